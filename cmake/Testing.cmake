@@ -1,0 +1,21 @@
+include(GoogleTest)
+
+# orvalis_add_test(NAME <name> SOURCES <files...> LIBS <targets...> [GUI])
+# GUI tests get a main that builds a QApplication on the offscreen platform with a private HOME.
+function(orvalis_add_test)
+    cmake_parse_arguments(T "GUI" "NAME" "SOURCES;LIBS" ${ARGN})
+    add_executable(${T_NAME} ${T_SOURCES})
+    target_link_libraries(${T_NAME} PRIVATE ${T_LIBS} GTest::gtest GTest::gmock)
+    if(T_GUI)
+        target_link_libraries(${T_NAME} PRIVATE orvalis_gui_test_main)
+    else()
+        target_link_libraries(${T_NAME} PRIVATE GTest::gtest_main)
+    endif()
+    target_compile_definitions(${T_NAME} PRIVATE
+        TEST_DATA_DIR="${CMAKE_CURRENT_SOURCE_DIR}/data"
+        ARCHIVE_FILE="${PROJECT_SOURCE_DIR}/data/storico.txt")
+    set_target_properties(${T_NAME} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
+    gtest_discover_tests(${T_NAME}
+        DISCOVERY_MODE PRE_TEST
+        PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen" TIMEOUT 600)
+endfunction()

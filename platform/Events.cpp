@@ -1,0 +1,49 @@
+#include "Events.h"
+
+#include "MsgBox.h"
+#include "core/VbError.h"
+
+#include <cstdlib>
+
+namespace vb {
+
+namespace {
+FatalHook& fatalHook()
+{
+    static FatalHook h;
+    return h;
+}
+} // namespace
+
+void DoEvents() { QCoreApplication::processEvents(QEventLoop::AllEvents); }
+
+void setFatalHook(FatalHook hook) { fatalHook() = std::move(hook); }
+
+void reportFatal(const QString& text)
+{
+    MsgBox(text, MsgIcon::Critical);
+    if (fatalHook())
+        fatalHook()(text);
+    // Nothing may run on after an unhandled error: no half-finished run, no stale window.
+    std::_Exit(EXIT_FAILURE);
+}
+
+void reportFatal(const std::exception& e)
+{
+    if (const auto* vbe = dynamic_cast<const VbError*>(&e))
+        reportFatal(QString::fromStdString(vbe->reportText()));
+    reportFatal(QString::fromLocal8Bit(e.what()));
+}
+
+Application::Application(int& argc, char** argv) : QApplication(argc, argv) {}
+
+bool Application::notify(QObject* receiver, QEvent* event)
+{
+    try {
+        return QApplication::notify(receiver, event);
+    } catch (const std::exception& e) {
+        reportFatal(e);
+    }
+}
+
+} // namespace vb

@@ -1,0 +1,40 @@
+#pragma once
+
+#include <QApplication>
+
+#include <exception>
+#include <functional>
+
+namespace vb {
+
+// Lets pending window events run (input, repaints, timers), then returns.
+void DoEvents();
+
+// Reports an error that escaped an event handler in a critical message box and ends the program.
+[[noreturn]] void reportFatal(const std::exception& e);
+[[noreturn]] void reportFatal(const QString& text);
+
+// The seam for tests: replaces the ending of the program (the box is still shown through the
+// message-box seam). The hook must not return normally; a test hook throws.
+using FatalHook = std::function<void(const QString& text)>;
+void setFatalHook(FatalHook hook);
+
+// Runs an event handler; an error escaping it is reported as a fatal error.
+template <typename F>
+void guarded(F&& handler)
+{
+    try {
+        std::forward<F>(handler)();
+    } catch (const std::exception& e) {
+        reportFatal(e);
+    }
+}
+
+// The application object: every event goes through a guard, so no error escapes unreported.
+class Application : public QApplication {
+public:
+    Application(int& argc, char** argv);
+    bool notify(QObject* receiver, QEvent* event) override;
+};
+
+} // namespace vb

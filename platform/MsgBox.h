@@ -1,0 +1,28 @@
+#pragma once
+
+#include <QString>
+
+#include <functional>
+
+namespace vb {
+
+enum class MsgIcon { None, Critical, Question, Exclamation, Information };
+enum class MsgButtons { Ok, OkCancel, YesNo };
+enum class MsgResult { Ok = 1, Cancel = 2, Yes = 6, No = 7 };
+
+struct MsgBoxRequest {
+    QString text;
+    QString title;
+    MsgIcon icon = MsgIcon::None;
+    MsgButtons buttons = MsgButtons::Ok;
+};
+
+// Shows a message box. An empty title means the application's title.
+MsgResult MsgBox(const QString& text, MsgIcon icon = MsgIcon::None,
+                 const QString& title = QString(), MsgButtons buttons = MsgButtons::Ok);
+
+// The seam for tests: while a handler is installed it answers every box instead of a dialog.
+using MsgBoxHandler = std::function<MsgResult(const MsgBoxRequest&)>;
+void setMsgBoxHandler(MsgBoxHandler handler);
+
+} // namespace vb

@@ -1,0 +1,46 @@
+#include "Events.h"
+#include "GuiTestSupport.h"
+
+#include <QDir>
+#include <QLocale>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+namespace vbtest {
+
+MsgBoxRecorder::MsgBoxRecorder(vb::MsgResult answer)
+{
+    vb::setMsgBoxHandler([this, answer](const vb::MsgBoxRequest& r) {
+        boxes.push_back(r);
+        return answer;
+    });
+}
+
+MsgBoxRecorder::~MsgBoxRecorder()
+{
+    // Back to the default test answer: no test may ever block on a dialog.
+    vb::setMsgBoxHandler([](const vb::MsgBoxRequest&) { return vb::MsgResult::Ok; });
+}
+
+} // namespace vbtest
+
+int main(int argc, char** argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    // A private home, so no test reads or writes the user's own data folders.
+    QTemporaryDir home;
+    qputenv("HOME", home.path().toLocal8Bit());
+    qputenv("XDG_DATA_HOME", (home.path() + "/.local/share").toLocal8Bit());
+    qputenv("XDG_CONFIG_HOME", (home.path() + "/.config").toLocal8Bit());
+    QLocale::setDefault(QLocale(QLocale::Italian, QLocale::Italy));
+
+    vb::Application app(argc, argv);
+    app.setApplicationName("Test");
+    vb::setMsgBoxHandler([](const vb::MsgBoxRequest&) { return vb::MsgResult::Ok; });
+    vb::setFatalHook([](const QString& text) { throw vbtest::FatalCalled{text}; });
+
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}

@@ -1,0 +1,28 @@
+#pragma once
+
+#include "MsgBox.h"
+
+#include <QString>
+
+#include <vector>
+
+namespace vbtest {
+
+// Thrown by the test fatal hook in place of ending the program. Not a std::exception, so no
+// guard on the way up catches it again.
+struct FatalCalled {
+    QString text;
+};
+
+// Records every message box and answers it with a fixed result while alive.
+class MsgBoxRecorder {
+public:
+    explicit MsgBoxRecorder(vb::MsgResult answer = vb::MsgResult::Ok);
+    ~MsgBoxRecorder();
+    MsgBoxRecorder(const MsgBoxRecorder&) = delete;
+    MsgBoxRecorder& operator=(const MsgBoxRecorder&) = delete;
+
+    std::vector<vb::MsgBoxRequest> boxes;
+};
+
+} // namespace vbtest
