@@ -19,3 +19,12 @@ function(orvalis_add_test)
         DISCOVERY_MODE PRE_TEST
         PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen" TIMEOUT 600)
 endfunction()
+
+# orvalis_add_bench(NAME <bench_name> SOURCES <files...> LIBS <targets...>)
+function(orvalis_add_bench)
+    cmake_parse_arguments(B "" "NAME" "SOURCES;LIBS" ${ARGN})
+    add_executable(${B_NAME} ${B_SOURCES})
+    target_link_libraries(${B_NAME} PRIVATE ${B_LIBS})
+    target_compile_definitions(${B_NAME} PRIVATE
+        ARCHIVE_FILE="${PROJECT_SOURCE_DIR}/data/storico.txt")
+endfunction()
