@@ -1,0 +1,45 @@
+#include "CsvExport.h"
+
+#include <QSaveFile>
+
+namespace orvalis {
+
+QString csvField(const QString& field)
+{
+    if (!field.contains(';') && !field.contains('"') && !field.contains('\n') &&
+        !field.contains('\r'))
+        return field;
+    QString q = field;
+    q.replace('"', QStringLiteral("\"\""));
+    return '"' + q + '"';
+}
+
+QString writeCsv(const QString& path, const QStringList& headers, const QList<QStringList>& rows)
+{
+    QByteArray out("\xEF\xBB\xBF");
+    auto appendRow = [&out](const QStringList& fields) {
+        QStringList quoted;
+        quoted.reserve(fields.size());
+        for (const QString& f : fields)
+            quoted << csvField(f);
+        out += quoted.join(';').toUtf8();
+        out += "\r\n";
+    };
+    appendRow(headers);
+    for (const QStringList& r : rows)
+        appendRow(r);
+
+    QSaveFile f(path);
+    if (!f.open(QIODevice::WriteOnly))
+        return f.errorString();
+    if (f.write(out) != out.size()) {
+        const QString why = f.errorString();
+        f.cancelWriting();
+        return why;
+    }
+    if (!f.commit())
+        return f.errorString();
+    return {};
+}
+
+} // namespace orvalis

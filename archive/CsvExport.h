@@ -1,0 +1,17 @@
+#pragma once
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+namespace orvalis {
+
+// Writes a table as CSV for Italian spreadsheets: ';' between fields, a field quoted when it
+// holds ';', '"' or a line break, UTF-8 with a byte-order mark. The file is written under a
+// temporary name and renamed at the end, so a failure never leaves a partial file.
+// Returns an empty text on success, else the reason.
+QString writeCsv(const QString& path, const QStringList& headers, const QList<QStringList>& rows);
+
+QString csvField(const QString& field);
+
+} // namespace orvalis

@@ -1,0 +1,107 @@
+#pragma once
+
+#include "DrawArchive.h"
+#include "core/VbError.h"
+
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+namespace orvalis {
+
+// The draw-archive host: the scripting object the statistics program asks for every draw datum,
+// wheel name, random number, combination count and outcome check.
+class ScriptHost {
+public:
+    ScriptHost();
+
+    // Where the archive is read from: the user's own copy when it exists, else the built-in one.
+    static QString userArchivePath();
+    static QString builtInArchivePath();
+
+    // Loads the archive. Raises vb::VbError (with the Italian message naming file and line)
+    // when it cannot be read.
+    void Startup();
+    void Startup(const QString& archivePath);
+    void Shutdown();
+
+    std::int32_t DrawCount(std::int16_t unused = 0) const;
+    QString WheelName(std::int16_t wheel) const;
+    std::int16_t DrawnNumber(std::int32_t draw, std::int16_t wheel, std::int32_t position,
+                             std::int16_t unused = 0) const;
+    double CombinationCount(std::int16_t n, std::int16_t k) const;
+
+    // A random integer lo <= n <= hi from the host's own generator.
+    std::int16_t RandomBetween(std::int16_t lo, std::int16_t hi)
+    {
+        if (hi < lo)
+            throw vb::VbError(vb::ErrInvalidCall);
+        const auto span = static_cast<std::uint32_t>(hi - lo) + 1;
+        return static_cast<std::int16_t>(lo + static_cast<std::int32_t>(bounded(span)));
+    }
+    void seed(std::uint64_t s);
+
+    QString JoinNumbers(const std::vector<std::int16_t>& numbers, const QString& sep = "-",
+                        bool unused = false) const;
+    void SplitNumbers(const QString& text, const QString& sep, std::vector<std::int16_t>& out) const;
+
+    // From draw `firstDraw` on, the first draw where at least `minHits` of the numbers came out
+    // on one of the wheels (wheels[1..]); `maxDraws` > 0 limits how many draws are looked at.
+    // True with the prize text ("Ambo 05-38") and the draw count; false leaves them empty.
+    bool CheckOutcome(const std::vector<std::int16_t>& numbers,
+                      const std::vector<QVariant>& wheels, double firstDraw,
+                      std::int16_t minHits, std::int16_t maxDraws, QString& outcome,
+                      std::int16_t& draws) const;
+
+    static QVariant ChooseValue(bool condition, const QVariant& ifTrue, const QVariant& ifFalse)
+    {
+        return condition ? ifTrue : ifFalse;
+    }
+
+    const DrawArchive& archive() const;
+    bool started() const { return m_archive.has_value(); }
+
+private:
+    std::uint64_t next();
+    std::uint32_t bounded(std::uint32_t span);
+    void requireArchive() const;
+
+    std::optional<DrawArchive> m_archive;
+    std::uint64_t m_state[4];
+};
+
+inline std::uint64_t ScriptHost::next()
+{
+    // xoshiro256**: fast, and good enough for drawing picks.
+    auto rotl = [](std::uint64_t x, int k) { return (x << k) | (x >> (64 - k)); };
+    const std::uint64_t result = rotl(m_state[1] * 5, 7) * 9;
+    const std::uint64_t t = m_state[1] << 17;
+    m_state[2] ^= m_state[0];
+    m_state[3] ^= m_state[1];
+    m_state[1] ^= m_state[2];
+    m_state[0] ^= m_state[3];
+    m_state[2] ^= t;
+    m_state[3] = rotl(m_state[3], 45);
+    return result;
+}
+
+inline std::uint32_t ScriptHost::bounded(std::uint32_t span)
+{
+    // Lemire's multiply-and-reject on 32 bits: unbiased over [0, span).
+    std::uint64_t m = (next() >> 32) * span;
+    auto low = static_cast<std::uint32_t>(m);
+    if (low < span) {
+        const std::uint32_t threshold = (0u - span) % span;
+        while (low < threshold) {
+            m = (next() >> 32) * span;
+            low = static_cast<std::uint32_t>(m);
+        }
+    }
+    return static_cast<std::uint32_t>(m >> 32);
+}
+
+} // namespace orvalis

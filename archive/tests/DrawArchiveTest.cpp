@@ -1,0 +1,95 @@
+#include "DrawArchive.h"
+
+#include <gtest/gtest.h>
+
+using orvalis::ArchiveError;
+using orvalis::DrawArchive;
+
+namespace {
+const QByteArray kSmall = "2020/01/02\tBA\t1\t2\t3\t4\t5\n"
+                          "2020/01/02\tRN\t90\t80\t70\t60\t50\n"
+                          "2020/01/04\tBA\t6\t7\t8\t9\t10\r\n"
+                          "2020/01/04\tBA\t6\t7\t8\t9\t10\n" // exact repeat: counts once
+                          "2020/01/07\tVE\t11\t12\t13\t14\t15\n";
+}
+
+TEST(DrawArchive, IndexesDistinctDatesAndAnswersZeroForAbsentWheels)
+{
+    ArchiveError err;
+    auto a = DrawArchive::parse(kSmall, "mem", &err);
+    ASSERT_TRUE(a) << err.message().toStdString();
+    EXPECT_EQ(a->drawCount(), 3);
+    EXPECT_EQ(a->date(1), 20200102);
+    EXPECT_EQ(a->date(3), 20200107);
+    EXPECT_EQ(a->number(1, 1, 1), 1);
+    EXPECT_EQ(a->number(1, 1, 5), 5);
+    EXPECT_EQ(a->number(1, 12, 1), 90); // RN is the national wheel, host wheel 12
+    EXPECT_EQ(a->number(2, 1, 3), 8);
+    EXPECT_EQ(a->number(2, 10, 1), 0);  // Venezia absent that day
+    EXPECT_EQ(a->number(3, 10, 2), 12);
+    EXPECT_EQ(a->number(4, 1, 1), 0);   // past the last draw
+    EXPECT_EQ(a->number(1, 11, 1), 0);  // wheel 11 is never used
+}
+
+TEST(DrawArchive, OutOfOrderDatesAreSorted)
+{
+    auto a = DrawArchive::parse("2021/05/01\tBA\t1\t2\t3\t4\t5\n2021/04/01\tBA\t6\t7\t8\t9\t10\n",
+                                "mem", nullptr);
+    ASSERT_TRUE(a);
+    EXPECT_EQ(a->date(1), 20210401);
+    EXPECT_EQ(a->number(1, 1, 1), 6);
+}
+
+TEST(DrawArchive, BadLinesNameFileLineAndFault)
+{
+    struct Case {
+        const char* text;
+        int line;
+        const char* fault;
+    };
+    const Case cases[] = {
+        {"2020/01/02\tBA\t1\t2\t3\t4\n", 1, "attesi 7 campi"},
+        {"2020/01/02\tBA\t1\t2\t3\t4\t5\t6\n", 1, "attesi 7 campi"},
+        {"2020/01/02\tBA\t1\t2\t3\t4\t5\n2020/13/02\tBA\t1\t2\t3\t4\t5\n", 2, "data non valida"},
+        {"2020/02/30\tBA\t1\t2\t3\t4\t5\n", 1, "data non valida"},
+        {"02/01/2020\tBA\t1\t2\t3\t4\t5\n", 1, "data non valida"},
+        {"2020/01/02\tXX\t1\t2\t3\t4\t5\n", 1, "ruota sconosciuta"},
+        {"2020/01/02\tBA\t1\t2\t3\t4\t91\n", 1, "fuori dall'intervallo"},
+        {"2020/01/02\tBA\t0\t2\t3\t4\t5\n", 1, "fuori dall'intervallo"},
+        {"2020/01/02\tBA\tx\t2\t3\t4\t5\n", 1, "fuori dall'intervallo"},
+        {"2020/01/02\tBA\t1\t2\t3\t2\t5\n", 1, "ripetuto"},
+        {"\n\n2020/01/02\tBA\t1\t2\t3\t4\t5\n2020/01/02\tBA\t1\t2\t3\t4\t6\n", 4, "conflitto con la riga 3"},
+        {"", 0, "nessuna estrazione"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        ArchiveError err;
+        EXPECT_FALSE(DrawArchive::parse(c.text, "prova.txt", &err));
+        EXPECT_EQ(err.line, c.line);
+        EXPECT_TRUE(err.fault.contains(QString::fromUtf8(c.fault))) << err.fault.toStdString();
+        EXPECT_TRUE(err.message().contains("prova.txt"));
+        if (c.line > 0) {
+            EXPECT_TRUE(err.message().contains(QStringLiteral("riga %1").arg(c.line)));
+        }
+    }
+}
+
+TEST(DrawArchive, BundledArchiveLoads)
+{
+    ArchiveError err;
+    auto a = DrawArchive::load(ARCHIVE_FILE, &err);
+    ASSERT_TRUE(a) << err.message().toStdString();
+    EXPECT_EQ(a->drawCount(), 7370);
+    EXPECT_EQ(a->date(1), 19390107);
+    EXPECT_EQ(a->number(1, 1, 1), 58);
+    EXPECT_EQ(a->date(a->drawCount()), 20260821);
+    EXPECT_EQ(a->number(a->drawCount(), 10, 5), 46);
+}
+
+TEST(DrawArchive, MissingFileIsAnError)
+{
+    ArchiveError err;
+    EXPECT_FALSE(DrawArchive::load("/nonexistent/storico.txt", &err));
+    EXPECT_EQ(err.line, 0);
+    EXPECT_TRUE(err.message().contains("/nonexistent/storico.txt"));
+}
