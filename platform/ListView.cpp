@@ -1,0 +1,610 @@
+#include "ListView.h"
+
+#include "ImageList.h"
+#include "Twips.h"
+#include "core/VbError.h"
+
+#include <QAbstractTableModel>
+#include <QCollator>
+#include <QHeaderView>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QStyledItemDelegate>
+#include <QTreeView>
+#include <QVBoxLayout>
+
+#include <algorithm>
+#include <functional>
+#include <numeric>
+
+namespace vb {
+
+namespace {
+
+constexpr int ErrIndexOutOfBounds = 35600;
+constexpr int ErrElementNotFound = 35601;
+constexpr int ErrKeyNotUnique = 35602;
+
+[[noreturn]] void raiseListError(int number)
+{
+    switch (number) {
+    case ErrIndexOutOfBounds: throw VbError(number, "Indice non compreso nei limiti");
+    case ErrElementNotFound: throw VbError(number, "Elemento non trovato");
+    case ErrKeyNotUnique: throw VbError(number, "Chiave non univoca nell'insieme");
+    default: throw VbError(number);
+    }
+}
+
+// The rows area: reports every press after the view has moved the selection.
+class ReportView : public QTreeView {
+public:
+    using QTreeView::QTreeView;
+    std::function<void(QMouseEvent*)> onPress;
+
+protected:
+    void mousePressEvent(QMouseEvent* e) override
+    {
+        QTreeView::mousePressEvent(e);
+        if (onPress)
+            onPress(e);
+    }
+};
+
+// Draws the optional grid lines of the report view.
+class GridDelegate : public QStyledItemDelegate {
+public:
+    GridDelegate(const bool* on, QObject* parent) : QStyledItemDelegate(parent), m_on(on) {}
+    void paint(QPainter* painter, const QStyleOptionViewItem& option,
+               const QModelIndex& index) const override
+    {
+        QStyledItemDelegate::paint(painter, option, index);
+        if (!*m_on)
+            return;
+        painter->save();
+        painter->setPen(option.palette.color(QPalette::Mid));
+        painter->drawLine(option.rect.bottomLeft(), option.rect.bottomRight());
+        painter->drawLine(option.rect.topRight(), option.rect.bottomRight());
+        painter->restore();
+    }
+
+private:
+    const bool* m_on;
+};
+
+} // namespace
+
+// The texts of the list as a table for the Qt view; the list itself holds the data.
+class ListViewModel : public QAbstractTableModel {
+public:
+    explicit ListViewModel(ListView* owner) : QAbstractTableModel(owner), m_lv(owner) {}
+
+    int rowCount(const QModelIndex& parent = {}) const override
+    {
+        return parent.isValid() ? 0 : m_lv->count();
+    }
+    int columnCount(const QModelIndex& parent = {}) const override
+    {
+        return parent.isValid() ? 0 : m_lv->columnCount();
+    }
+    QVariant data(const QModelIndex& index, int role) const override
+    {
+        if (!index.isValid() || index.row() >= m_lv->count() ||
+            index.column() >= m_lv->columnCount())
+            return {};
+        if (role == Qt::DisplayRole)
+            return m_lv->m_items[std::size_t(index.row())]->cell(index.column());
+        if (role == Qt::TextAlignmentRole)
+            return QVariant::fromValue(
+                (m_lv->m_columns[std::size_t(index.column())]->alignment() &
+                 Qt::AlignHorizontal_Mask) |
+                Qt::AlignVCenter);
+        return {};
+    }
+    QVariant headerData(int section, Qt::Orientation orientation, int role) const override
+    {
+        if (orientation != Qt::Horizontal || section < 0 || section >= m_lv->columnCount())
+            return {};
+        const ColumnHeader& c = *m_lv->m_columns[std::size_t(section)];
+        switch (role) {
+        case Qt::DisplayRole: return c.text();
+        case Qt::TextAlignmentRole:
+            return QVariant::fromValue((c.alignment() & Qt::AlignHorizontal_Mask) |
+                                       Qt::AlignVCenter);
+        case Qt::DecorationRole: {
+            const ImageList* images = m_lv->m_headerIcons;
+            if (c.icon() > 0 && images && c.icon() <= images->count())
+                return images->icon(c.icon());
+            return {};
+        }
+        default: return {};
+        }
+    }
+    Qt::ItemFlags flags(const QModelIndex& index) const override
+    {
+        if (!index.isValid())
+            return Qt::NoItemFlags;
+        return Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemNeverHasChildren;
+    }
+
+private:
+    friend class ListView;
+    ListView* m_lv;
+};
+
+struct ListView::Collation {
+    QCollator collator{QLocale(QLocale::Italian, QLocale::Italy)};
+    Collation() { collator.setCaseSensitivity(Qt::CaseInsensitive); }
+};
+
+// ---- ColumnHeader ----
+
+void ColumnHeader::setText(const QString& text)
+{
+    m_text = text;
+    m_owner->headerChanged(m_index - 1);
+}
+
+void ColumnHeader::setWidth(double twips)
+{
+    m_width = twips < 0 ? 0 : twips;
+    m_owner->applyColumnWidth(m_index - 1);
+}
+
+void ColumnHeader::setIcon(int image)
+{
+    if (image < 0)
+        raiseListError(ErrInvalidProperty);
+    m_icon = image;
+    m_owner->headerChanged(m_index - 1);
+}
+
+// ---- ListItem ----
+
+void ListItem::setText(const QString& text)
+{
+    if (m_cells.empty())
+        m_cells.resize(1);
+    m_cells[0] = text;
+    m_owner->cellChanged(this, 0);
+}
+
+QString ListItem::subItem(int i) const
+{
+    if (i < 1 || i >= m_owner->columnCount())
+        raiseListError(ErrInvalidProperty);
+    return cell(i);
+}
+
+void ListItem::setSubItem(int i, const QString& text)
+{
+    if (i < 1 || i >= m_owner->columnCount())
+        raiseListError(ErrInvalidProperty);
+    if (int(m_cells.size()) <= i)
+        m_cells.resize(std::size_t(i) + 1);
+    m_cells[std::size_t(i)] = text;
+    m_owner->cellChanged(this, i);
+}
+
+bool ListItem::selected() const
+{
+    return m_owner->selectedItem() == this;
+}
+
+// ---- ListView ----
+
+ListView::ListView(QWidget* parent)
+    : QWidget(parent), m_collation(std::make_unique<Collation>())
+{
+    m_model = new ListViewModel(this);
+    auto* view = new ReportView(this);
+    m_view = view;
+    view->setModel(m_model);
+    view->setItemDelegate(new GridDelegate(&m_gridLines, view));
+    view->setRootIsDecorated(false);
+    view->setItemsExpandable(false);
+    view->setUniformRowHeights(true);
+    view->setAllColumnsShowFocus(true);
+    view->setSelectionBehavior(QAbstractItemView::SelectRows);
+    view->setSelectionMode(QAbstractItemView::SingleSelection);
+    view->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    view->setSortingEnabled(false);
+    view->setTextElideMode(Qt::ElideRight);
+    QHeaderView* header = view->header();
+    header->setSectionsClickable(true);
+    header->setSectionsMovable(false);
+    header->setStretchLastSection(false);
+    header->setSortIndicatorShown(false);
+    header->setMinimumSectionSize(0);
+    header->setHighlightSections(false);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(view);
+    setFocusProxy(view);
+
+    view->viewport()->installEventFilter(this);
+    view->onPress = [this](QMouseEvent* e) { emitMouseDown(e); };
+    connect(header, &QHeaderView::sectionClicked, this, [this](int logical) {
+        if (logical >= 0 && logical < columnCount())
+            emit columnClick(m_columns[std::size_t(logical)].get());
+    });
+    // A width dragged by the user is the column's width from then on.
+    connect(header, &QHeaderView::sectionResized, this, [this](int logical, int, int newSize) {
+        if (logical >= 0 && logical < columnCount() && !m_view->header()->isSectionHidden(logical))
+            m_columns[std::size_t(logical)]->m_width = pixelsToTwipsX(newSize);
+    });
+    connect(view, &QAbstractItemView::clicked, this, [this](const QModelIndex& index) {
+        if (index.isValid() && index.row() < count())
+            emit itemClick(m_items[std::size_t(index.row())].get());
+    });
+}
+
+ListView::~ListView() = default;
+
+bool ListView::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::Paint && watched == m_view->viewport())
+        ++m_repaints;
+    return QWidget::eventFilter(watched, event);
+}
+
+void ListView::emitMouseDown(QMouseEvent* e)
+{
+    int button = 0;
+    switch (e->button()) {
+    case Qt::LeftButton: button = 1; break;
+    case Qt::RightButton: button = 2; break;
+    case Qt::MiddleButton: button = 4; break;
+    default: return;
+    }
+    int shift = 0;
+    if (e->modifiers() & Qt::ShiftModifier)
+        shift |= 1;
+    if (e->modifiers() & Qt::ControlModifier)
+        shift |= 2;
+    if (e->modifiers() & Qt::AltModifier)
+        shift |= 4;
+    const QPointF p = e->position();
+    emit mouseDown(button, shift, pixelsToTwipsX(int(p.x())), pixelsToTwipsY(int(p.y())));
+}
+
+// -- columns --
+
+ColumnHeader* ListView::addColumn(const QString& key, const QString& text, double widthTwips,
+                                  Qt::Alignment align, int index)
+{
+    const int pos = index == -1 ? columnCount() : index - 1;
+    if (pos < 0 || pos > columnCount())
+        raiseListError(ErrIndexOutOfBounds);
+    if (!key.isEmpty() && columnByKey(key))
+        raiseListError(ErrKeyNotUnique);
+    auto column = std::unique_ptr<ColumnHeader>(
+        new ColumnHeader(this, key, text, widthTwips < 0 ? 0 : widthTwips, align));
+    ColumnHeader* result = column.get();
+    m_model->beginInsertColumns(QModelIndex(), pos, pos);
+    m_columns.insert(m_columns.begin() + pos, std::move(column));
+    for (auto& it : m_items)
+        if (int(it->m_cells.size()) > pos)
+            it->m_cells.insert(it->m_cells.begin() + pos, QString());
+    renumberColumns();
+    m_model->endInsertColumns();
+    for (int c = 0; c < columnCount(); ++c)
+        applyColumnWidth(c);
+    return result;
+}
+
+void ListView::removeColumn(const QString& key)
+{
+    ColumnHeader* c = columnByKey(key);
+    if (!c)
+        raiseListError(ErrElementNotFound);
+    removeColumnAt(c->index());
+}
+
+void ListView::removeColumnAt(int index1)
+{
+    if (index1 < 1 || index1 > columnCount())
+        raiseListError(ErrIndexOutOfBounds);
+    const int pos = index1 - 1;
+    m_model->beginRemoveColumns(QModelIndex(), pos, pos);
+    m_columns.erase(m_columns.begin() + pos);
+    for (auto& it : m_items)
+        if (int(it->m_cells.size()) > pos)
+            it->m_cells.erase(it->m_cells.begin() + pos);
+    renumberColumns();
+    m_model->endRemoveColumns();
+}
+
+void ListView::clearColumns()
+{
+    while (columnCount() > 0)
+        removeColumnAt(columnCount());
+}
+
+ColumnHeader* ListView::column(int index1) const
+{
+    if (index1 < 1 || index1 > columnCount())
+        raiseListError(ErrIndexOutOfBounds);
+    return m_columns[std::size_t(index1 - 1)].get();
+}
+
+ColumnHeader* ListView::columnByKey(const QString& key) const
+{
+    if (key.isEmpty())
+        return nullptr;
+    for (const auto& c : m_columns)
+        if (c->key().compare(key, Qt::CaseInsensitive) == 0)
+            return c.get();
+    return nullptr;
+}
+
+void ListView::renumberColumns()
+{
+    for (int i = 0; i < columnCount(); ++i)
+        m_columns[std::size_t(i)]->m_index = i + 1;
+}
+
+void ListView::headerChanged(int col)
+{
+    if (col >= 0 && col < columnCount())
+        emit m_model->headerDataChanged(Qt::Horizontal, col, col);
+}
+
+void ListView::applyColumnWidth(int col)
+{
+    if (col < 0 || col >= columnCount())
+        return;
+    const double w = m_columns[std::size_t(col)]->width();
+    QHeaderView* header = m_view->header();
+    const QSignalBlocker block(header);
+    if (w <= 0) {
+        header->setSectionHidden(col, true);
+    } else {
+        header->setSectionHidden(col, false);
+        header->resizeSection(col, twipsToPixelsX(w));
+    }
+    m_view->viewport()->update();
+}
+
+// -- rows --
+
+ListItem* ListView::addItem(const QString& text)
+{
+    const bool wasEmpty = m_items.empty();
+    auto item = std::unique_ptr<ListItem>(new ListItem(this));
+    item->m_cells.push_back(text);
+    ListItem* result = item.get();
+    const int pos = m_sorted ? sortedPosition(result->cell(m_sortKey), -1) : count();
+    m_model->beginInsertRows(QModelIndex(), pos, pos);
+    m_items.insert(m_items.begin() + pos, std::move(item));
+    renumberRows(pos);
+    m_model->endInsertRows();
+    if (wasEmpty && !selectedItem())
+        setSelectedItem(result);
+    return result;
+}
+
+ListItem* ListView::item(int index1) const
+{
+    if (index1 < 1 || index1 > count())
+        raiseListError(ErrIndexOutOfBounds);
+    return m_items[std::size_t(index1 - 1)].get();
+}
+
+void ListView::removeItem(int index1)
+{
+    if (index1 < 1 || index1 > count())
+        raiseListError(ErrIndexOutOfBounds);
+    const int pos = index1 - 1;
+    m_model->beginRemoveRows(QModelIndex(), pos, pos);
+    m_items.erase(m_items.begin() + pos);
+    renumberRows(pos);
+    m_model->endRemoveRows();
+}
+
+void ListView::clear()
+{
+    m_model->beginResetModel();
+    m_items.clear();
+    m_model->endResetModel();
+}
+
+ListItem* ListView::selectedItem() const
+{
+    const QModelIndexList rows = m_view->selectionModel()->selectedRows();
+    if (rows.isEmpty() || rows.first().row() >= count())
+        return nullptr;
+    return m_items[std::size_t(rows.first().row())].get();
+}
+
+void ListView::setSelectedItem(ListItem* item)
+{
+    QItemSelectionModel* sel = m_view->selectionModel();
+    if (!item) {
+        sel->clearSelection();
+        return;
+    }
+    if (item->m_owner != this)
+        raiseListError(ErrInvalidCall);
+    sel->setCurrentIndex(m_model->index(item->m_row, 0),
+                         QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+}
+
+void ListView::renumberRows(int from)
+{
+    for (int i = std::max(0, from); i < count(); ++i)
+        m_items[std::size_t(i)]->m_row = i;
+}
+
+// Cell changes reach the view in one notice per turn of the event loop: a notice per cell
+// would cost the view a search per cell, and the screen only needs the final state.
+void ListView::cellChanged(ListItem* item, int col)
+{
+    if (m_sorted && col == m_sortKey) {
+        const int to = sortedPosition(item->cell(col), item->m_row);
+        if (to != item->m_row)
+            moveRow(item->m_row, to);
+    }
+    if (!m_changesPending) {
+        m_changesPending = true;
+        QMetaObject::invokeMethod(this, &ListView::flushChanges, Qt::QueuedConnection);
+    }
+}
+
+void ListView::flushChanges()
+{
+    if (!m_changesPending)
+        return;
+    m_changesPending = false;
+    if (count() > 0 && columnCount() > 0)
+        emit m_model->dataChanged(m_model->index(0, 0),
+                                  m_model->index(count() - 1, columnCount() - 1),
+                                  {Qt::DisplayRole});
+}
+
+// -- sorting --
+
+void ListView::setSorted(bool on)
+{
+    m_sorted = on;
+    sortRows();
+}
+
+void ListView::setSortKey(int key)
+{
+    if (key < 0)
+        raiseListError(ErrInvalidProperty);
+    m_sortKey = key;
+    sortRows();
+}
+
+void ListView::setSortOrder(int order)
+{
+    if (order != 0 && order != 1)
+        raiseListError(ErrInvalidProperty);
+    m_sortOrder = order;
+    sortRows();
+}
+
+int ListView::compareCells(const QString& a, const QString& b) const
+{
+    const int c = m_collation->collator.compare(a, b);
+    return m_sortOrder == 1 ? -c : c;
+}
+
+// Where a row with this sort value goes: after every row that sorts before it or equal to it.
+// skipRow is the row being moved (left out of the search), -1 for a new row.
+int ListView::sortedPosition(const QString& value, int skipRow) const
+{
+    const int n = count() - (skipRow >= 0 ? 1 : 0);
+    auto rowAt = [&](int j) { return (skipRow >= 0 && j >= skipRow) ? j + 1 : j; };
+    int lo = 0;
+    int hi = n;
+    while (lo < hi) {
+        const int mid = (lo + hi) / 2;
+        if (compareCells(value, m_items[std::size_t(rowAt(mid))]->cell(m_sortKey)) < 0)
+            hi = mid;
+        else
+            lo = mid + 1;
+    }
+    return lo;
+}
+
+void ListView::moveRow(int from, int to)
+{
+    const int dest = to > from ? to + 1 : to;
+    m_model->beginMoveRows(QModelIndex(), from, from, QModelIndex(), dest);
+    auto item = std::move(m_items[std::size_t(from)]);
+    m_items.erase(m_items.begin() + from);
+    m_items.insert(m_items.begin() + to, std::move(item));
+    renumberRows(std::min(from, to));
+    m_model->endMoveRows();
+}
+
+// Reorders the rows by the sort column, stable, with one collation key per row.
+void ListView::sortRows()
+{
+    if (!m_sorted || count() < 2)
+        return;
+    const int n = count();
+    const QCollator& coll = m_collation->collator;
+    std::vector<QCollatorSortKey> keys;
+    keys.reserve(std::size_t(n));
+    for (const auto& it : m_items)
+        keys.push_back(coll.sortKey(it->cell(m_sortKey)));
+    std::vector<int> perm(static_cast<std::size_t>(n));
+    std::iota(perm.begin(), perm.end(), 0);
+    const bool descending = m_sortOrder == 1;
+    std::stable_sort(perm.begin(), perm.end(), [&](int a, int b) {
+        const int c = keys[std::size_t(a)].compare(keys[std::size_t(b)]);
+        return descending ? c > 0 : c < 0;
+    });
+    bool identity = true;
+    for (int i = 0; i < n && identity; ++i)
+        identity = perm[std::size_t(i)] == i;
+    if (identity)
+        return;
+
+    emit m_model->layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
+    std::vector<int> newRow(static_cast<std::size_t>(n));
+    for (int i = 0; i < n; ++i)
+        newRow[std::size_t(perm[std::size_t(i)])] = i;
+    const QModelIndexList from = m_model->persistentIndexList();
+    QModelIndexList to;
+    to.reserve(from.size());
+    for (const QModelIndex& idx : from)
+        to.append(idx.isValid() && idx.row() < n
+                      ? m_model->index(newRow[std::size_t(idx.row())], idx.column())
+                      : QModelIndex());
+    std::vector<std::unique_ptr<ListItem>> reordered;
+    reordered.reserve(std::size_t(n));
+    for (int i = 0; i < n; ++i)
+        reordered.push_back(std::move(m_items[std::size_t(perm[std::size_t(i)])]));
+    m_items = std::move(reordered);
+    renumberRows();
+    m_model->changePersistentIndexList(from, to);
+    emit m_model->layoutChanged({}, QAbstractItemModel::VerticalSortHint);
+}
+
+// -- header pictures and display options --
+
+void ListView::setColumnHeaderIcons(const ImageList* images)
+{
+    m_headerIcons = images;
+    if (columnCount() > 0)
+        emit m_model->headerDataChanged(Qt::Horizontal, 0, columnCount() - 1);
+}
+
+void ListView::setGridLines(bool on)
+{
+    m_gridLines = on;
+    m_view->viewport()->update();
+}
+
+void ListView::setFullRowSelect(bool on)
+{
+    m_fullRowSelect = on;
+    m_view->setAllColumnsShowFocus(on);
+    m_view->viewport()->update();
+}
+
+void ListView::setHideSelection(bool on)
+{
+    m_hideSelection = on;
+    QPalette pal = m_view->palette();
+    const QPalette base = palette();
+    if (on) {
+        pal.setColor(QPalette::Inactive, QPalette::Highlight,
+                     base.color(QPalette::Inactive, QPalette::Base));
+        pal.setColor(QPalette::Inactive, QPalette::HighlightedText,
+                     base.color(QPalette::Inactive, QPalette::Text));
+    } else {
+        pal.setColor(QPalette::Inactive, QPalette::Highlight,
+                     base.color(QPalette::Active, QPalette::Highlight));
+        pal.setColor(QPalette::Inactive, QPalette::HighlightedText,
+                     base.color(QPalette::Active, QPalette::HighlightedText));
+    }
+    m_view->setPalette(pal);
+}
+
+} // namespace vb
