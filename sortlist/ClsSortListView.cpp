@@ -1,0 +1,188 @@
+#include "ClsSortListView.h"
+
+#include "ListView.h"
+#include "RepaintLock.h"
+#include "Screen.h"
+#include "SortKeys.h"
+#include "core/VbError.h"
+
+#include <limits>
+
+namespace {
+
+const QString kChiaveColonna = QStringLiteral("{SortKey}");
+
+// The text of column col (1-based) of a row.
+QString testoCella(const vb::ListItem& item, int col)
+{
+    return col == 1 ? item.text() : item.subItem(col - 1);
+}
+
+// Takes the temporary key column away again on every exit path; only the one it was given.
+class ColonnaTemporanea {
+public:
+    explicit ColonnaTemporanea(vb::ListView& lv) : m_lv(lv) {}
+    ~ColonnaTemporanea()
+    {
+        if (!m_col)
+            return;
+        try {
+            if (m_lv.columnByKey(kChiaveColonna) == m_col)
+                m_lv.removeColumn(kChiaveColonna);
+        } catch (const std::exception&) {
+        }
+    }
+    void tieni(vb::ColumnHeader* col) { m_col = col; }
+    ColonnaTemporanea(const ColonnaTemporanea&) = delete;
+    ColonnaTemporanea& operator=(const ColonnaTemporanea&) = delete;
+
+private:
+    vb::ListView& m_lv;
+    vb::ColumnHeader* m_col = nullptr;
+};
+
+} // namespace
+
+ClsSortListView::ClsSortListView(QObject* parent) : QObject(parent) {}
+
+ClsSortListView::~ClsSortListView()
+{
+    disconnect(mClick);
+}
+
+void ClsSortListView::setEseguiOrdinamento(bool value)
+{
+    mvarEseguiOrdinamento = value;
+    if (!value && mvarListViewObj)
+        mvarListViewObj->setSorted(false);
+}
+
+void ClsSortListView::setListViewObj(vb::ListView* list)
+{
+    disconnect(mClick);
+    mClick = {};
+    mvarListViewObj = list;
+    if (list)
+        mClick = connect(list, &vb::ListView::columnClick, this,
+                         &ClsSortListView::mvarListViewObj_ColumnClick);
+}
+
+vb::ListView* ClsSortListView::ListViewObj() const
+{
+    return mvarListViewObj.data();
+}
+
+void ClsSortListView::Ordina(qint16 idCol, qint32 TipoOrd)
+{
+    if (!mvarListViewObj)
+        throw vb::VbError(vb::ErrObjectNotSet);
+    if (mvarListViewObj->count() > 1) {
+        if (TipoOrd < std::numeric_limits<qint16>::min() ||
+            TipoOrd > std::numeric_limits<qint16>::max())
+            throw vb::VbError(vb::ErrOverflow);
+        mvarTipoOrd = qint16(TipoOrd);
+        OrdinaColonna(idCol, false);
+    }
+}
+
+void ClsSortListView::Aggiorna()
+{
+    if (mvarUltimaColonna >= 0)
+        OrdinaColonna(mvarUltimaColonna, false);
+}
+
+void ClsSortListView::RimuoviIconaHeadLv()
+{
+    if (!mvarListViewObj)
+        throw vb::VbError(vb::ErrObjectNotSet);
+    for (int i = 1; i <= mvarListViewObj->columnCount(); ++i)
+        mvarListViewObj->column(i)->setIcon(0);
+}
+
+void ClsSortListView::mvarListViewObj_ColumnClick(vb::ColumnHeader* columnHeader)
+{
+    if (columnHeader)
+        OrdinaColonna(qint16(columnHeader->index()), true);
+}
+
+// The one routine that sorts. A sort that fails is dropped silently; the pointer, the repaint
+// lock and the columns of the list are put back whichever way it ends.
+void ClsSortListView::OrdinaColonna(qint16 col, bool toggle)
+{
+    vb::BusyPointer busy;
+    if (!mvarEseguiOrdinamento)
+        return;
+    try {
+        vb::ListView* lv = mvarListViewObj.data();
+        if (!lv)
+            throw vb::VbError(vb::ErrObjectNotSet);
+        vb::RepaintLock lock(lv);
+
+        const int tipo = TipoColonna(col);
+        if (toggle)
+            mvarTipoOrd = (col == mvarUltimaColonna && mvarTipoOrd == 0) ? 1 : 0;
+        mvarUltimaColonna = col;
+        lv->setSorted(false);
+        Riordina(*lv, col, tipo);
+        ImpostaIconaHead(col);
+        emit OrdinamentoEseguito(col);
+    } catch (const std::exception&) {
+    }
+}
+
+// Text columns through the list's own sort; numbers and dates through a key column that sorts
+// as text and goes away again.
+void ClsSortListView::Riordina(vb::ListView& lv, qint16 col, int tipo)
+{
+    if (tipo == sortlist::TipoTesto) {
+        lv.setSortKey(col - 1);
+        lv.setSortOrder(mvarTipoOrd);
+        lv.setSorted(true);
+        return;
+    }
+    ColonnaTemporanea temporanea(lv);
+    vb::ColumnHeader* header = lv.addColumn(kChiaveColonna, QStringLiteral("Sort"), 0);
+    temporanea.tieni(header);
+    const int k = header->index();
+    const int n = lv.count();
+    for (int i = 1; i <= n; ++i) {
+        vb::ListItem* item = lv.item(i);
+        const std::optional<QString> chiave =
+            sortlist::ChiaveOrdinamento(testoCella(*item, col), tipo);
+        if (!chiave)
+            throw vb::VbError(vb::ErrTypeMismatch);
+        item->setSubItem(k - 1, *chiave);
+    }
+    lv.setSortKey(k - 1);
+    lv.setSortOrder(mvarTipoOrd);
+    lv.setSorted(true);
+    lv.removeColumn(kChiaveColonna);
+}
+
+void ClsSortListView::ImpostaIconaHead(qint16 col)
+{
+    try {
+        vb::ListView* lv = mvarListViewObj.data();
+        if (!lv)
+            throw vb::VbError(vb::ErrObjectNotSet);
+        for (int i = 1; i <= lv->columnCount(); ++i) {
+            vb::ColumnHeader* h = lv->column(i);
+            h->setIcon(h->index() == col ? (mvarTipoOrd == 1 ? 2 : 1) : 0);
+        }
+    } catch (const std::exception&) {
+    }
+}
+
+// The kind of a column: its first non-empty cell decides.
+int ClsSortListView::TipoColonna(qint16 col)
+{
+    vb::ListView* lv = mvarListViewObj.data();
+    if (!lv)
+        throw vb::VbError(vb::ErrObjectNotSet);
+    for (int i = 1; i <= lv->count(); ++i) {
+        const QString testo = testoCella(*lv->item(i), col);
+        if (!testo.isEmpty())
+            return sortlist::TipoDaCella(testo);
+    }
+    return sortlist::TipoTesto;
+}
