@@ -1,0 +1,212 @@
+#include "Form1.h"
+
+#include "ConvertiFile.h"
+#include "Events.h"
+#include "FileListBox.h"
+#include "KwBrwFld.h"
+#include "MsgBox.h"
+#include "Percorsi.h"
+#include "Twips.h"
+
+#include <QCloseEvent>
+#include <QDir>
+#include <QFile>
+#include <QGroupBox>
+#include <QIcon>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPainter>
+#include <QPixmap>
+#include <QPushButton>
+
+namespace {
+
+const char* const kAvviso =
+    "Questa utility va lanciata se si stanno usando le formazioni statistiche usate dalle "
+    "versioni inferiori o uguali alla 1.3.7 in una versione successiva di Orvalis dalla 1.3.8 "
+    "in poi.Va lanciata solo una volta per aggiornare le vecchie formazioni statistiche alla "
+    "nuova struttura del file.";
+
+QLabel* makeLabel(QWidget* parent, const QString& text, double left, double top, double width,
+                  double height)
+{
+    auto* l = new QLabel(text, parent);
+    l->setWordWrap(true);
+    l->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    vb::placeTwips(l, left, top, width, height);
+    return l;
+}
+
+// A result label: single border, the number right-aligned when asked.
+QLabel* makeBoxLabel(QWidget* parent, double left, double top, double width, double height,
+                     bool rightAligned)
+{
+    QLabel* l = makeLabel(parent, QString(), left, top, width, height);
+    l->setWordWrap(false);
+    l->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+    l->setLineWidth(1);
+    l->setAlignment((rightAligned ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignTop);
+    return l;
+}
+
+// A formation file going from the short record to the long one.
+QIcon drawIcon()
+{
+    QPixmap pm(16, 16);
+    pm.fill(Qt::transparent);
+    QPainter p(&pm);
+    p.setPen(QColor(64, 64, 64));
+    p.setBrush(Qt::white);
+    p.drawRect(1, 1, 6, 9);
+    p.setBrush(QColor(255, 255, 128));
+    p.drawRect(8, 1, 6, 13);
+    p.setPen(Qt::NoPen);
+    p.setBrush(QColor(0, 128, 0));
+    const QPoint arrow[] = {{3, 11}, {7, 11}, {7, 9}, {10, 12}, {7, 15}, {7, 13}, {3, 13}};
+    p.drawPolygon(arrow, 7);
+    return QIcon(pm);
+}
+
+} // namespace
+
+Form1::Form1(QWidget* parent) : QWidget(parent), m_io(&defaultFrzIo())
+{
+    setWindowTitle(QStringLiteral("Frelando statistiche"));
+    setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::CustomizeWindowHint |
+                   Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
+    setWindowIcon(drawIcon());
+    QFont f = font();
+    f.setPointSize(8);
+    setFont(f);
+    setFixedSize(vb::twipsToPixelsX(6975), vb::twipsToPixelsY(7395));
+
+    File1 = new vb::FileListBox(this);
+    File1->setPattern(QStringLiteral("*.frz"));
+    vb::placeTwips(File1, 60, 480, 6885, 3600);
+
+    Text1 = new QLineEdit(this);
+    vb::placeTwips(Text1, 1590, 60, 4425, 345);
+
+    Command1 = new QPushButton(QStringLiteral("---"), this);
+    vb::placeTwips(Command1, 6060, 60, 885, 375);
+
+    Label1[0] = makeLabel(this, QStringLiteral("Percorso formazioni"), 60, 90, 1485, 315);
+
+    Command2 = new QPushButton(QStringLiteral("ESEGUI"), this);
+    vb::placeTwips(Command2, 60, 6090, 2085, 585);
+
+    Frame1 = new QGroupBox(this);
+    vb::placeTwips(Frame1, 60, 4110, 6885, 1935);
+
+    Label1[1] = makeLabel(Frame1, QStringLiteral("Formazioni aggiornate"), 120, 1110, 1815, 315);
+    LabFrzAgg = makeBoxLabel(Frame1, 5490, 1050, 1305, 375, true);
+    Label1[2] = makeLabel(Frame1, QStringLiteral("Formazione processata"), 90, 240, 1815, 315);
+    LabFrzProc = makeBoxLabel(Frame1, 1830, 210, 4965, 375, false);
+    LabFrzAggNo = makeBoxLabel(Frame1, 5490, 1470, 1305, 375, true);
+    Label1[3] = makeLabel(Frame1, QStringLiteral("Formazioni che non devono esssere aggiornate"),
+                          120, 1530, 5055, 315);
+    LabFrzTot = makeBoxLabel(Frame1, 5490, 630, 1305, 375, true);
+    Label1[4] = makeLabel(Frame1, QStringLiteral("Formazioni totali"), 120, 690, 1815, 315);
+
+    Label2 = makeLabel(this, QString::fromUtf8(kAvviso), 60, 6720, 6885, 615);
+    Label2->setAutoFillBackground(true);
+    QPalette pal = Label2->palette();
+    pal.setColor(QPalette::Window, QColor(255, 255, 128)); // 8454143
+    Label2->setPalette(pal);
+
+    KwBrwFld1 = new vb::KwBrwFld(this);
+
+    // Labels take no focus: the tab order runs over the list, the text and the two buttons.
+    setTabOrder(File1, Text1);
+    setTabOrder(Text1, Command1);
+    setTabOrder(Command1, Command2);
+    File1->setFocus();
+
+    connect(Text1, &QLineEdit::textChanged, this, [this] { AggiornaFileList(); });
+    connect(Command1, &QPushButton::clicked, this, [this] { Command1_Click(); });
+    connect(Command2, &QPushButton::clicked, this, [this] { Command2_Click(); });
+
+    Form_Load();
+}
+
+Form1::~Form1() { delete KwBrwFld1; }
+
+void Form1::Form_Load()
+{
+    Text1->setText(AggiungiSlash(GetCartellaSpeciale(kCartellaDatiApplicazione)) +
+                   QStringLiteral("orvalis/formazioni/"));
+}
+
+void Form1::AggiornaFileList()
+{
+    // A folder still being typed, or gone, keeps the last good list and count.
+    try {
+        File1->setPath(Text1->text());
+        File1->Refresh();
+        LabFrzTot->setText(QString::number(File1->ListCount()));
+    } catch (const vb::VbError&) {
+    }
+}
+
+void Form1::Command1_Click()
+{
+    const QString folder = KwBrwFld1->SfogliaCartella(Text1);
+    if (folder.isEmpty())
+        return;
+    Text1->setText(folder);
+    AggiornaFileList();
+}
+
+void Form1::Command2_Click()
+{
+    // The folder stays put during a run: the list must not change under the files being
+    // converted.
+    Command2->setEnabled(false);
+    Text1->setEnabled(false);
+    Command1->setEnabled(false);
+    LabFrzAgg->clear();
+    LabFrzAggNo->clear();
+    LabFrzProc->clear();
+    vb::DoEvents();
+    InitProcess();
+    Text1->setEnabled(true);
+    Command1->setEnabled(true);
+    Command2->setEnabled(true);
+}
+
+void Form1::InitProcess()
+{
+    std::int32_t n = 0;
+    std::int32_t nn = 0;
+    const int count = File1->ListCount();
+    for (int i = 0; i < count; ++i) {
+        File1->setListIndex(i);
+        LabFrzProc->setText(File1->List(i));
+        QString sFile = File1->Path();
+        if (!sFile.endsWith(QDir::separator()))
+            sFile += QDir::separator();
+        sFile += File1->List(i);
+        ConvertiFile(sFile, n, nn);
+        LabFrzAgg->setText(QString::number(n));
+        LabFrzAggNo->setText(QString::number(nn));
+        vb::DoEvents();
+    }
+    vb::MsgBox(QStringLiteral("Fine"), vb::MsgIcon::None, QString(), vb::MsgButtons::Ok);
+}
+
+void Form1::ConvertiFile(const QString& sFile, std::int32_t& n, std::int32_t& nn)
+{
+    const auto err = ::ConvertiFile(QFile::encodeName(sFile).toStdString(), n, nn, *m_io);
+    if (err)
+        vb::MsgBox(QString::fromStdString(err->reportText()), vb::MsgIcon::Critical,
+                   QStringLiteral("Form1.ConvertiFile"));
+}
+
+void Form1::closeEvent(QCloseEvent* event)
+{
+    if (!Command2->isEnabled()) {
+        event->ignore();
+        return;
+    }
+    QWidget::closeEvent(event);
+}

@@ -1,0 +1,55 @@
+#pragma once
+
+#include <QWidget>
+
+#include <array>
+#include <cstdint>
+
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class FrzIo;
+
+namespace vb {
+class FileListBox;
+class KwBrwFld;
+} // namespace vb
+
+// The converter window: proposes the formation folder, lists its ".frz" files and converts
+// them all on "ESEGUI".
+class Form1 : public QWidget {
+public:
+    explicit Form1(QWidget* parent = nullptr);
+    ~Form1() override;
+
+    vb::FileListBox* File1;
+    QLineEdit* Text1;
+    QPushButton* Command1;
+    std::array<QLabel*, 5> Label1;
+    QPushButton* Command2;
+    QGroupBox* Frame1;
+    QLabel* LabFrzAgg;
+    QLabel* LabFrzProc;
+    QLabel* LabFrzAggNo;
+    QLabel* LabFrzTot;
+    QLabel* Label2;
+    vb::KwBrwFld* KwBrwFld1;
+
+    void AggiornaFileList();
+    void InitProcess();
+
+    // The file operations of the conversion (tests make them fail).
+    void setFileIo(FrzIo* io) { m_io = io; }
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    void Form_Load();
+    void Command1_Click();
+    void Command2_Click();
+    void ConvertiFile(const QString& sFile, std::int32_t& n, std::int32_t& nn);
+
+    FrzIo* m_io;
+};

@@ -1,0 +1,41 @@
+#include "Percorsi.h"
+
+#include "ConvertiFile.h"
+
+#include <QDir>
+#include <QFile>
+#include <QStandardPaths>
+
+QString GetCartellaSpeciale(std::int32_t nFolder)
+{
+    QStandardPaths::StandardLocation where;
+    switch (nFolder) {
+    case 0: where = QStandardPaths::DesktopLocation; break;
+    case 5: where = QStandardPaths::DocumentsLocation; break;
+    case kCartellaDatiApplicazione: where = QStandardPaths::GenericDataLocation; break;
+    default: return QString();
+    }
+    const QString path = QStandardPaths::writableLocation(where);
+    if (path.isEmpty())
+        return QString();
+    return QDir::toNativeSeparators(QDir::cleanPath(path));
+}
+
+QString AggiungiSlash(const QString& sPath)
+{
+    // Blanks only, as the program's trimming always did: a tab is part of the name.
+    qsizetype first = 0;
+    qsizetype last = sPath.size();
+    while (first < last && sPath.at(first) == u' ')
+        ++first;
+    while (last > first && sPath.at(last - 1) == u' ')
+        --last;
+    QString s = sPath.mid(first, last - first);
+    if (s.isEmpty())
+        return s;
+    if (!s.endsWith(QDir::separator()))
+        s += QDir::separator();
+    return s;
+}
+
+void EliminaFile(const QString& sFile) { EliminaFile(QFile::encodeName(sFile).toStdString()); }

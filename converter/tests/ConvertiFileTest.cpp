@@ -1,0 +1,275 @@
+#include "ConvertiFile.h"
+#include "FaultyIo.h"
+#include "FrzFixture.h"
+#include "FrzLayout.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <filesystem>
+#include <random>
+
+namespace fs = std::filesystem;
+using frzfix::Bytes;
+
+namespace {
+
+class TempFolder {
+public:
+    TempFolder()
+    {
+        std::random_device rd;
+        path_ = fs::temp_directory_path() / ("frz-test-" + std::to_string(rd()));
+        fs::create_directories(path_);
+    }
+    ~TempFolder() { fs::remove_all(path_); }
+    const fs::path& path() const { return path_; }
+
+private:
+    fs::path path_;
+};
+
+std::vector<std::string> names(const fs::path& folder)
+{
+    std::vector<std::string> out;
+    for (const auto& e : fs::directory_iterator(folder))
+        out.push_back(e.path().filename().string());
+    std::sort(out.begin(), out.end());
+    return out;
+}
+
+} // namespace
+
+TEST(ConvertiRecord, PairEntryIsSignExtendedAtItsOffset)
+{
+    std::mt19937 rng(1);
+    Bytes oldRec = frzfix::oldRecord(rng);
+    // Entry (i = 4, j = 3) is entry 4 + 11 * 2 = 26.
+    const std::size_t entry = 26;
+    const Bytes oldPair = {0xFF, 0xFF, 0x2C, 0x01}; // (-1, 300)
+    std::copy(oldPair.begin(), oldPair.end(), oldRec.begin() + 468 + 4 * entry);
+
+    FrzRecordNew newRec;
+    ConvertiRecord(FrzRecordOld::read(oldRec.data()), newRec);
+    EXPECT_EQ(newRec.pairs[frzPairIndex(4, 3)].first, -1);
+    EXPECT_EQ(newRec.pairs[frzPairIndex(4, 3)].second, 300);
+    Bytes out(kFrzRecordNewSize);
+    newRec.write(out.data());
+    const Bytes expected = {0xFF, 0xFF, 0xFF, 0xFF, 0x2C, 0x01, 0x00, 0x00};
+    EXPECT_EQ(Bytes(out.begin() + 468 + 8 * entry, out.begin() + 468 + 8 * entry + 8), expected);
+}
+
+TEST(ConvertiRecord, EveryFieldLandsWhereTheLayoutSays)
+{
+    for (unsigned seed : {2u, 3u, 4u, 5u}) {
+        SCOPED_TRACE(seed);
+        std::mt19937 rng(seed);
+        const Bytes oldRec = frzfix::oldRecord(rng);
+        Bytes out(kFrzRecordNewSize, 0);
+        ConvertiRecords(oldRec.data(), out.data(), 1);
+        const Bytes expected = frzfix::expectedNew(oldRec);
+        for (const auto& f : frzfix::kCopiedFields) {
+            SCOPED_TRACE(f.name);
+            EXPECT_TRUE(std::equal(out.begin() + f.newOffset, out.begin() + f.newOffset + f.size,
+                                   expected.begin() + f.newOffset));
+        }
+        EXPECT_EQ(out, expected);
+    }
+}
+
+TEST(FrzLayout, OldLayoutLengthTest)
+{
+    const struct {
+        std::uint64_t length;
+        bool old;
+    } cases[] = {{0, false},           {100, false},         {610, false},
+                 {611, true},          {611 + 732, true},    {611 + 732 + 1, false},
+                 {611 + 732 * 5, true}, {611 + 952 * 2, false}, {611 + 952 * 183, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.length);
+        EXPECT_EQ(IsOldLayoutLength(c.length), c.old);
+    }
+}
+
+TEST(ConvertiFile, FixtureFolderEndsAsTheLayoutSays)
+{
+    TempFolder dir;
+    frzfix::writeFixtureFolder(dir.path());
+    const auto before = names(dir.path());
+    std::int32_t n = 0;
+    std::int32_t nn = 0;
+    std::int32_t expectedN = 0;
+    std::int32_t expectedNn = 0;
+    for (const auto& f : frzfix::fixtureFolder()) {
+        SCOPED_TRACE(f.name);
+        const auto err = ConvertiFile((dir.path() / f.name).string(), n, nn);
+        ASSERT_FALSE(err) << err->reportText();
+        (f.converts ? expectedN : expectedNn)++;
+        EXPECT_EQ(n, expectedN);
+        EXPECT_EQ(nn, expectedNn);
+        EXPECT_EQ(frzfix::readBytes(dir.path() / f.name), f.after);
+    }
+    EXPECT_EQ(names(dir.path()), before) << "no backup left, nothing else created";
+}
+
+TEST(ConvertiFile, HeaderOnlyFileIsNeverMoved)
+{
+    TempFolder dir;
+    const fs::path file = dir.path() / "vuota.frz";
+    const Bytes content = frzfix::oldFile(0, 21);
+    frzfix::writeBytes(file, content);
+    FaultyIo io;
+    std::int32_t n = 0;
+    std::int32_t nn = 0;
+    EXPECT_FALSE(ConvertiFile(file.string(), n, nn, io));
+    EXPECT_EQ(n, 0);
+    EXPECT_EQ(nn, 1);
+    EXPECT_TRUE(io.log.empty()) << io.log.front();
+    EXPECT_EQ(frzfix::readBytes(file), content);
+}
+
+TEST(ConvertiFile, AmbiguousLengthIsDecidedByContent)
+{
+    const struct {
+        const char* what;
+        Bytes content;
+        bool converts;
+    } cases[] = {
+        {"new layout, 183 records", frzfix::newFile(183, 31), false},
+        {"new layout, 366 records", frzfix::newFile(366, 32), false},
+        {"old layout, 238 records", frzfix::oldFile(238, 33), true},
+        // Zeros fit both layouts: nothing tells which, so the file is left alone.
+        {"all zero", Bytes(611 + 952 * 183, 0), false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempFolder dir;
+        const fs::path file = dir.path() / "f.frz";
+        frzfix::writeBytes(file, c.content);
+        std::int32_t n = 0;
+        std::int32_t nn = 0;
+        EXPECT_FALSE(ConvertiFile(file.string(), n, nn));
+        EXPECT_EQ(n, c.converts ? 1 : 0);
+        EXPECT_EQ(nn, c.converts ? 0 : 1);
+        EXPECT_EQ(frzfix::readBytes(file),
+                  c.converts ? frzfix::expectedFile(c.content) : c.content);
+        EXPECT_EQ(names(dir.path()), std::vector<std::string>{"f.frz"});
+    }
+}
+
+TEST(ConvertiFile, SecondRunChangesNothing)
+{
+    TempFolder dir;
+    frzfix::writeFixtureFolder(dir.path());
+    std::int32_t n = 0;
+    std::int32_t nn = 0;
+    for (const auto& f : frzfix::fixtureFolder())
+        ASSERT_FALSE(ConvertiFile((dir.path() / f.name).string(), n, nn));
+    n = nn = 0;
+    for (const auto& f : frzfix::fixtureFolder()) {
+        SCOPED_TRACE(f.name);
+        ASSERT_FALSE(ConvertiFile((dir.path() / f.name).string(), n, nn));
+        EXPECT_EQ(frzfix::readBytes(dir.path() / f.name), f.after);
+    }
+    EXPECT_EQ(n, 0);
+    EXPECT_EQ(nn, static_cast<std::int32_t>(frzfix::fixtureFolder().size()));
+}
+
+TEST(ConvertiFile, FailureLeavesTheFileAsItWas)
+{
+    const struct {
+        const char* op;
+        int occurrence;
+        int err;
+        const char* report;
+    } cases[] = {
+        {"move", 1, EACCES, "70- Autorizzazione negata"},
+        {"openRead", 1, EIO, "57- Errore di I/O della periferica"},
+        {"createNew", 1, EACCES, "70- Autorizzazione negata"},
+        {"read", 2, EIO, "57- Errore di I/O della periferica"},
+        {"write", 1, ENOSPC, "61- Disco pieno"},
+        {"write", 2, ENOSPC, "61- Disco pieno"}, // half of the records written
+        {"sync", 1, EIO, "57- Errore di I/O della periferica"},
+        {"close", 1, EIO, "57- Errore di I/O della periferica"},
+        {"syncFolder", 1, EIO, "57- Errore di I/O della periferica"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.op) + " #" + std::to_string(c.occurrence));
+        TempFolder dir;
+        const fs::path file = dir.path() / "a.frz";
+        const Bytes content = frzfix::oldFile(40, 41);
+        frzfix::writeBytes(file, content);
+        FaultyIo io;
+        io.failOp = c.op;
+        io.failOccurrence = c.occurrence;
+        io.failErrno = c.err;
+        std::int32_t n = 5;
+        std::int32_t nn = 7;
+        const auto err = ConvertiFile(file.string(), n, nn, io);
+        ASSERT_TRUE(err);
+        EXPECT_EQ(err->reportText(), c.report);
+        EXPECT_EQ(n, 5);
+        EXPECT_EQ(nn, 7);
+        EXPECT_EQ(frzfix::readBytes(file), content);
+        EXPECT_EQ(names(dir.path()), std::vector<std::string>{"a.frz"});
+    }
+}
+
+TEST(ConvertiFile, ExistingBackupStopsTheFileAndStaysUntouched)
+{
+    TempFolder dir;
+    const fs::path file = dir.path() / "a.frz";
+    const Bytes content = frzfix::oldFile(2, 51);
+    const Bytes backup = {'v', 'e', 'c', 'c', 'h', 'i', 'o'};
+    frzfix::writeBytes(file, content);
+    frzfix::writeBytes(dir.path() / "a.frz.bak", backup);
+    std::int32_t n = 0;
+    std::int32_t nn = 0;
+    const auto err = ConvertiFile(file.string(), n, nn);
+    ASSERT_TRUE(err);
+    EXPECT_EQ(err->reportText(), "58- File gi\u00e0 esistente");
+    EXPECT_EQ(n + nn, 0);
+    EXPECT_EQ(frzfix::readBytes(file), content);
+    EXPECT_EQ(frzfix::readBytes(dir.path() / "a.frz.bak"), backup);
+}
+
+TEST(ConvertiFile, MissingFileIsReported)
+{
+    TempFolder dir;
+    std::int32_t n = 0;
+    std::int32_t nn = 0;
+    const auto err = ConvertiFile((dir.path() / "manca.frz").string(), n, nn);
+    ASSERT_TRUE(err);
+    EXPECT_EQ(err->reportText(), "53- Impossibile trovare il file");
+    EXPECT_EQ(n + nn, 0);
+}
+
+TEST(ConvertiFile, NewContentIsDurableBeforeTheBackupGoes)
+{
+    TempFolder dir;
+    const fs::path file = dir.path() / "a.frz";
+    frzfix::writeBytes(file, frzfix::oldFile(3, 61));
+    FaultyIo io;
+    std::int32_t n = 0;
+    std::int32_t nn = 0;
+    ASSERT_FALSE(ConvertiFile(file.string(), n, nn, io));
+    EXPECT_EQ(n, 1);
+
+    const auto at = [&](const std::string& prefix) {
+        const auto it = std::find_if(io.log.begin(), io.log.end(),
+                                     [&](const std::string& s) { return s.rfind(prefix, 0) == 0; });
+        EXPECT_NE(it, io.log.end()) << prefix;
+        return it - io.log.begin();
+    };
+    const std::string created = io.log.at(at("create "));
+    const std::string handle = created.substr(created.find('#'));
+    const auto lastWrite = io.log.rend() - std::find(io.log.rbegin(), io.log.rend(), "write " + handle) - 1;
+    const auto synced = at("sync " + handle);
+    const auto folderSynced = at("syncFolder " + dir.path().string());
+    const auto removed = at("remove " + file.string() + ".bak");
+    EXPECT_LT(lastWrite, synced);
+    EXPECT_LT(synced, folderSynced);
+    EXPECT_LT(folderSynced, removed);
+    EXPECT_EQ(names(dir.path()), std::vector<std::string>{"a.frz"});
+}

@@ -1,0 +1,309 @@
+#include "FaultyIo.h"
+#include "FileListBox.h"
+#include "Form1.h"
+#include "FrzFixture.h"
+#include "GuiTestSupport.h"
+#include "KwBrwFld.h"
+#include "Percorsi.h"
+#include "Twips.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+QString dataHome() { return QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation); }
+
+QStringList listed(const Form1& f)
+{
+    QStringList out;
+    for (int i = 0; i < f.File1->ListCount(); ++i)
+        out << f.File1->List(i);
+    return out;
+}
+
+int frzCount() { return static_cast<int>(frzfix::fixtureFolder().size()); }
+
+} // namespace
+
+TEST(Form1, ControlsSitWhereTheDesignPutsThem)
+{
+    Form1 f;
+    EXPECT_EQ(f.windowTitle(), "Frelando statistiche");
+    EXPECT_EQ(f.size(), QSize(vb::twipsToPixelsX(6975), vb::twipsToPixelsY(7395)));
+    EXPECT_EQ(f.minimumSize(), f.maximumSize()) << "fixed border";
+    EXPECT_FALSE(f.windowFlags() & Qt::WindowMinimizeButtonHint);
+    EXPECT_FALSE(f.windowFlags() & Qt::WindowMaximizeButtonHint);
+    EXPECT_EQ(f.windowIcon().pixmap(16, 16).size(), QSize(16, 16));
+
+    const struct {
+        QWidget* w;
+        QWidget* container;
+        int left, top, width, height;
+        QString text;
+    } controls[] = {
+        {f.File1, &f, 60, 480, 6885, 3600, {}},
+        {f.Text1, &f, 1590, 60, 4425, 345, {}},
+        {f.Command1, &f, 6060, 60, 885, 375, "---"},
+        {f.Label1[0], &f, 60, 90, 1485, 315, "Percorso formazioni"},
+        {f.Command2, &f, 60, 6090, 2085, 585, "ESEGUI"},
+        {f.Frame1, &f, 60, 4110, 6885, 1935, ""},
+        {f.Label1[1], f.Frame1, 120, 1110, 1815, 315, "Formazioni aggiornate"},
+        {f.LabFrzAgg, f.Frame1, 5490, 1050, 1305, 375, ""},
+        {f.Label1[2], f.Frame1, 90, 240, 1815, 315, "Formazione processata"},
+        {f.LabFrzProc, f.Frame1, 1830, 210, 4965, 375, ""},
+        {f.LabFrzAggNo, f.Frame1, 5490, 1470, 1305, 375, ""},
+        {f.Label1[3], f.Frame1, 120, 1530, 5055, 315,
+         "Formazioni che non devono esssere aggiornate"},
+        {f.LabFrzTot, f.Frame1, 5490, 630, 1305, 375, {}},
+        {f.Label1[4], f.Frame1, 120, 690, 1815, 315, "Formazioni totali"},
+        {f.Label2, &f, 60, 6720, 6885, 615, {}},
+    };
+    for (const auto& c : controls) {
+        SCOPED_TRACE(c.w->metaObject()->className() + (" " + c.text).toStdString());
+        EXPECT_EQ(c.w->parentWidget(), c.container);
+        EXPECT_EQ(c.w->geometry(), vb::twipsRect(c.left, c.top, c.width, c.height));
+        if (!c.text.isNull()) {
+            if (auto* b = qobject_cast<QPushButton*>(c.w)) {
+                EXPECT_EQ(b->text(), c.text);
+            } else if (auto* l = qobject_cast<QLabel*>(c.w)) {
+                EXPECT_EQ(l->text(), c.text);
+            } else if (auto* g = qobject_cast<QGroupBox*>(c.w)) {
+                EXPECT_EQ(g->title(), c.text);
+            }
+        }
+    }
+    for (QLabel* l : {f.LabFrzAgg, f.LabFrzAggNo, f.LabFrzTot})
+        EXPECT_TRUE(l->alignment() & Qt::AlignRight);
+    for (QLabel* l : {f.LabFrzAgg, f.LabFrzAggNo, f.LabFrzTot, f.LabFrzProc})
+        EXPECT_NE(l->frameShape(), QFrame::NoFrame);
+
+    EXPECT_EQ(f.Label2->text(),
+              "Questa utility va lanciata se si stanno usando le formazioni statistiche usate "
+              "dalle versioni inferiori o uguali alla 1.3.7 in una versione successiva di "
+              "Orvalis dalla 1.3.8 in poi.Va lanciata solo una volta per aggiornare le vecchie "
+              "formazioni statistiche alla nuova struttura del file.");
+    EXPECT_TRUE(f.Label2->autoFillBackground());
+    EXPECT_EQ(f.Label2->palette().color(QPalette::Window), QColor(255, 255, 128));
+
+    // Tab order: list, folder text, "---", "ESEGUI".
+    QList<QWidget*> chain;
+    QWidget* w = f.File1;
+    do {
+        if (w->focusPolicy() & Qt::TabFocus)
+            chain << w;
+        w = w->nextInFocusChain();
+    } while (w != f.File1);
+    EXPECT_EQ(chain, (QList<QWidget*>{f.File1, f.Text1, f.Command1, f.Command2}));
+}
+
+TEST(Form1, LoadProposesTheFormationFolder)
+{
+    const fs::path folder = fs::path(dataHome().toStdString()) / "orvalis" / "formazioni";
+    frzfix::writeFixtureFolder(folder);
+    Form1 f;
+    EXPECT_EQ(f.Text1->text(), dataHome() + "/orvalis/formazioni/");
+    EXPECT_EQ(f.File1->Path(), QString::fromStdString(folder.string()));
+    EXPECT_EQ(f.File1->ListCount(), frzCount());
+    EXPECT_EQ(f.LabFrzTot->text(), QString::number(frzCount()));
+    EXPECT_FALSE(listed(f).contains("leggimi.txt"));
+    fs::remove_all(folder);
+}
+
+TEST(Form1, MissingFormationFolderLeavesTheCurrentFolderListed)
+{
+    Form1 f;
+    EXPECT_EQ(f.File1->Path(), QDir::currentPath());
+    EXPECT_EQ(f.LabFrzTot->text(), "");
+}
+
+TEST(Form1, FolderTextKeepsTheLastGoodList)
+{
+    QTemporaryDir tmp;
+    frzfix::writeFixtureFolder(tmp.filePath("ab").toStdString());
+    Form1 f;
+    f.Text1->setText(tmp.filePath("ab"));
+    ASSERT_EQ(f.File1->ListCount(), frzCount());
+
+    // Typing on: "abc" names no folder, so the list and the count stay.
+    QTest::keyClicks(f.Text1, "c");
+    EXPECT_EQ(f.Text1->text(), tmp.filePath("abc"));
+    EXPECT_EQ(f.File1->ListCount(), frzCount());
+    EXPECT_EQ(f.LabFrzTot->text(), QString::number(frzCount()));
+
+    // Back to an existing, empty folder: the list follows.
+    QTest::keyClick(f.Text1, Qt::Key_Backspace);
+    QTest::keyClick(f.Text1, Qt::Key_Backspace);
+    QTest::keyClick(f.Text1, Qt::Key_Backspace);
+    EXPECT_EQ(f.File1->Path(), QDir::cleanPath(tmp.path()));
+    EXPECT_EQ(f.File1->ListCount(), 0);
+    EXPECT_EQ(f.LabFrzTot->text(), "0");
+}
+
+TEST(Form1, RunConvertsTheListAndEndsWithFine)
+{
+    QTemporaryDir tmp;
+    frzfix::writeFixtureFolder(tmp.path().toStdString());
+    Form1 f;
+    f.Text1->setText(tmp.path());
+    f.LabFrzAgg->setText("99");
+    vbtest::MsgBoxRecorder boxes;
+    QTest::mouseClick(f.Command2, Qt::LeftButton);
+
+    ASSERT_EQ(boxes.boxes.size(), 1u);
+    EXPECT_EQ(boxes.boxes[0].text, "Fine");
+    EXPECT_EQ(boxes.boxes[0].title, QApplication::applicationName());
+    EXPECT_EQ(boxes.boxes[0].icon, vb::MsgIcon::None);
+    EXPECT_EQ(boxes.boxes[0].buttons, vb::MsgButtons::Ok);
+
+    EXPECT_EQ(f.LabFrzAgg->text(), "3");
+    EXPECT_EQ(f.LabFrzAggNo->text(), QString::number(frzCount() - 3));
+    EXPECT_EQ(f.LabFrzTot->text(), QString::number(frzCount()));
+    EXPECT_EQ(f.LabFrzProc->text(), f.File1->List(frzCount() - 1));
+    EXPECT_EQ(f.File1->ListIndex(), frzCount() - 1);
+    EXPECT_TRUE(f.Command2->isEnabled());
+    for (const auto& file : frzfix::fixtureFolder()) {
+        SCOPED_TRACE(file.name);
+        EXPECT_EQ(frzfix::readBytes(tmp.filePath(QString::fromStdString(file.name)).toStdString()),
+                  file.after);
+    }
+    EXPECT_EQ(QDir(tmp.path()).entryList({"*.bak"}, QDir::Files), QStringList());
+}
+
+TEST(Form1, FailedFileIsReportedAndTheRunGoesOn)
+{
+    QTemporaryDir tmp;
+    frzfix::writeFixtureFolder(tmp.path().toStdString());
+    const frzfix::Bytes bak = {1, 2, 3};
+    frzfix::writeBytes(tmp.filePath("Ambo.frz.bak").toStdString(), bak);
+    Form1 f;
+    f.Text1->setText(tmp.path());
+    FaultyIo io;
+    io.failOp = "write";
+    io.failOccurrence = 2; // the second file: half of its records written
+    io.failErrno = ENOSPC;
+    f.setFileIo(&io);
+    vbtest::MsgBoxRecorder boxes;
+    f.Command2->click();
+
+    ASSERT_EQ(boxes.boxes.size(), 3u);
+    for (int k : {0, 1}) {
+        EXPECT_EQ(boxes.boxes[k].title, "Form1.ConvertiFile");
+        EXPECT_EQ(boxes.boxes[k].icon, vb::MsgIcon::Critical);
+    }
+    EXPECT_EQ(boxes.boxes[0].text, "58- File gi\u00e0 esistente");
+    EXPECT_EQ(boxes.boxes[1].text, "61- Disco pieno");
+    EXPECT_EQ(boxes.boxes[2].text, "Fine");
+    EXPECT_EQ(f.LabFrzAgg->text(), "1");
+    EXPECT_EQ(f.LabFrzAggNo->text(), QString::number(frzCount() - 3));
+    for (const auto& file : frzfix::fixtureFolder()) {
+        SCOPED_TRACE(file.name);
+        const bool failed = file.name == "Ambo.frz" || file.name == "cinquina.FRZ";
+        EXPECT_EQ(frzfix::readBytes(tmp.filePath(QString::fromStdString(file.name)).toStdString()),
+                  failed ? file.content : file.after);
+    }
+    EXPECT_EQ(frzfix::readBytes(tmp.filePath("Ambo.frz.bak").toStdString()), bak);
+}
+
+TEST(Form1, EmptyListClearsTheLabelsAndShowsFine)
+{
+    QTemporaryDir tmp;
+    Form1 f;
+    f.Text1->setText(tmp.path());
+    f.LabFrzAgg->setText("1");
+    f.LabFrzAggNo->setText("2");
+    f.LabFrzProc->setText("x.frz");
+    vbtest::MsgBoxRecorder boxes;
+    f.Command2->click();
+    ASSERT_EQ(boxes.boxes.size(), 1u);
+    EXPECT_EQ(boxes.boxes[0].text, "Fine");
+    EXPECT_EQ(f.LabFrzAgg->text(), "");
+    EXPECT_EQ(f.LabFrzAggNo->text(), "");
+    EXPECT_EQ(f.LabFrzProc->text(), "");
+    EXPECT_EQ(f.LabFrzTot->text(), "0");
+}
+
+TEST(Form1, ClosingIsRefusedDuringARun)
+{
+    QTemporaryDir tmp;
+    frzfix::writeFixtureFolder(tmp.path().toStdString());
+    Form1 f;
+    f.Text1->setText(tmp.path());
+    f.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&f));
+
+    bool closedDuringRun = true;
+    bool runningWhenAsked = false;
+    // Fires at the first pause of the run, as a click on the window's close button would.
+    QTimer::singleShot(0, &f, [&] {
+        runningWhenAsked = !f.Command2->isEnabled();
+        closedDuringRun = f.close();
+    });
+    vbtest::MsgBoxRecorder boxes;
+    f.Command2->click();
+    EXPECT_TRUE(runningWhenAsked);
+    EXPECT_FALSE(closedDuringRun);
+    EXPECT_TRUE(f.isVisible());
+    ASSERT_EQ(boxes.boxes.size(), 1u);
+
+    EXPECT_TRUE(f.close()) << "after \"Fine\" the window closes";
+}
+
+TEST(Form1, FolderButtonTakesTheChosenFolder)
+{
+    QTemporaryDir tmp;
+    frzfix::writeFixtureFolder(tmp.filePath("scelta").toStdString());
+    Form1 f;
+    const QString before = f.Text1->text();
+    QString askedFrom;
+
+    vb::KwBrwFld::setAnswer([&](const QString& start) {
+        askedFrom = start;
+        return QString();
+    });
+    f.Command1->click();
+    EXPECT_EQ(askedFrom, before.trimmed());
+    EXPECT_EQ(f.Text1->text(), before) << "cancel changes nothing";
+
+    vb::KwBrwFld::setAnswer([&](const QString&) { return tmp.filePath("scelta"); });
+    f.Command1->click();
+    vb::KwBrwFld::setAnswer({});
+    EXPECT_EQ(f.Text1->text(), tmp.filePath("scelta"));
+    EXPECT_EQ(f.File1->ListCount(), frzCount());
+    EXPECT_EQ(f.LabFrzTot->text(), QString::number(frzCount()));
+}
+
+TEST(Percorsi, AggiungiSlash)
+{
+    const struct {
+        const char* in;
+        const char* out;
+    } cases[] = {
+        {"", ""},           {"    ", ""},         {"  /a/b  ", "/a/b/"}, {"/a/b/", "/a/b/"},
+        {"/a/b/ ", "/a/b/"}, {"rel", "rel/"},     {"/", "/"},           {"\t/a", "\t/a/"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.in);
+        EXPECT_EQ(AggiungiSlash(c.in), c.out);
+    }
+}
+
+TEST(Percorsi, GetCartellaSpeciale)
+{
+    EXPECT_EQ(GetCartellaSpeciale(26), QDir::cleanPath(dataHome()));
+    EXPECT_EQ(GetCartellaSpeciale(9999), "");
+}
