@@ -3,6 +3,8 @@
 #include "MsgBox.h"
 #include "core/VbError.h"
 
+#include <QElapsedTimer>
+
 #include <cstdlib>
 
 namespace vb {
@@ -16,6 +18,18 @@ FatalHook& fatalHook()
 } // namespace
 
 void DoEvents() { QCoreApplication::processEvents(QEventLoop::AllEvents); }
+
+void EventYield::operator()()
+{
+    static QElapsedTimer clock;
+    if (!clock.isValid())
+        clock.start();
+    const qint64 now = clock.elapsed();
+    if (m_last < 0 || now - m_last >= m_intervalMs) {
+        m_last = now;
+        DoEvents();
+    }
+}
 
 void setFatalHook(FatalHook hook) { fatalHook() = std::move(hook); }
 

@@ -10,6 +10,18 @@ namespace vb {
 // Lets pending window events run (input, repaints, timers), then returns.
 void DoEvents();
 
+// Lets pending window events run from a long loop without letting the wait dominate it: events
+// run at the first call and then at most once every `intervalMs` milliseconds.
+class EventYield {
+public:
+    explicit EventYield(int intervalMs = 10) : m_intervalMs(intervalMs) {}
+    void operator()();
+
+private:
+    int m_intervalMs;
+    qint64 m_last = -1;
+};
+
 // Reports an error that escaped an event handler in a critical message box and ends the program.
 [[noreturn]] void reportFatal(const std::exception& e);
 [[noreturn]] void reportFatal(const QString& text);

@@ -1,0 +1,184 @@
+#include "Controls.h"
+
+#include "Twips.h"
+
+#include <QFontDatabase>
+#include <QPainter>
+
+namespace vb {
+
+QFont formFont(double points, bool bold)
+{
+    // Liberation Sans has the metrics closest to the Windows dialog face, so the designed
+    // widths still hold the texts; any other sans-serif will do when it is missing.
+    QFont q(QFontDatabase::hasFamily(QStringLiteral("Liberation Sans"))
+                ? QStringLiteral("Liberation Sans")
+                : renderFamily(QStringLiteral("MS Sans Serif")));
+    q.setPointSizeF(points);
+    q.setBold(bold);
+    return q;
+}
+
+Label::Label(QWidget* parent) : QLabel(parent)
+{
+    setFont(formFont());
+    setAlignment(Qt::AlignLeft | Qt::AlignTop);
+}
+
+void Label::setCaption(const QString& caption)
+{
+    if (caption == text())
+        return;
+    setText(caption);
+    if (m_autoSize)
+        adjustSize();
+    emit Change();
+}
+
+void Label::setBorderSingle(bool on)
+{
+    setFrameStyle(on ? (QFrame::Panel | QFrame::Sunken) : QFrame::NoFrame);
+    setLineWidth(1);
+}
+
+void Label::setBackColor(OleColor c)
+{
+    setAutoFillBackground(true);
+    QPalette p = palette();
+    p.setColor(QPalette::Window, toQColor(c));
+    setPalette(p);
+}
+
+void Label::setForeColor(OleColor c)
+{
+    QPalette p = palette();
+    p.setColor(QPalette::WindowText, toQColor(c));
+    setPalette(p);
+}
+
+void Label::setAutoSize(bool on)
+{
+    m_autoSize = on;
+    setWordWrap(!on);
+    if (on)
+        adjustSize();
+}
+
+HScrollBar::HScrollBar(QWidget* parent) : QScrollBar(Qt::Horizontal, parent), m_lastValue(value())
+{
+    setPageStep(10);
+    auto report = [this] {
+        if (value() != m_lastValue) {
+            m_lastValue = value();
+            emit Change();
+        }
+    };
+    connect(this, &QScrollBar::valueChanged, this, [this, report] {
+        if (!isSliderDown())
+            report();
+    });
+    connect(this, &QScrollBar::sliderReleased, this, report);
+}
+
+ComboList::ComboList(QWidget* parent) : QComboBox(parent)
+{
+    setEditable(false);
+    setFont(formFont());
+    connect(this, &QComboBox::currentIndexChanged, this, [this](int i) {
+        if (i >= 0)
+            emit Click();
+    });
+}
+
+ToggleCheck::ToggleCheck(const QString& caption, QWidget* parent) : QPushButton(caption, parent)
+{
+    setCheckable(true);
+    setFont(formFont());
+    connect(this, &QPushButton::toggled, this, [this] { emit Click(); });
+}
+
+CheckBox::CheckBox(const QString& caption, QWidget* parent) : QCheckBox(caption, parent)
+{
+    setFont(formFont());
+    connect(this, &QCheckBox::toggled, this, [this] { emit Click(); });
+}
+
+PictureButton::PictureButton(QWidget* parent) : QToolButton(parent)
+{
+    setFont(formFont());
+    setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
+    setAutoRaise(false);
+}
+
+void PictureButton::setPicture(const QPixmap& p)
+{
+    setIcon(QIcon(p));
+    setIconSize(p.size());
+    setToolButtonStyle(text().isEmpty() ? Qt::ToolButtonIconOnly : Qt::ToolButtonTextUnderIcon);
+}
+
+SSPanel::SSPanel(QWidget* parent)
+    : QFrame(parent), m_back(toQColor(SystemColor(15))), m_fore(toQColor(SystemColor(18))),
+      m_flood(toQColor(SystemColor(13)))
+{
+    setFont(formFont());
+}
+
+void SSPanel::setFloodPercent(int percent)
+{
+    percent = std::clamp(percent, 0, 100);
+    if (percent == m_percent)
+        return;
+    m_percent = percent;
+    update();
+}
+
+void SSPanel::setBackColor(OleColor c)
+{
+    m_back = toQColor(c);
+    update();
+}
+
+void SSPanel::setForeColor(OleColor c)
+{
+    m_fore = toQColor(c);
+    update();
+}
+
+void SSPanel::setFloodColor(OleColor c)
+{
+    m_flood = toQColor(c);
+    update();
+}
+
+void SSPanel::setCaption(const QString& c)
+{
+    m_caption = c;
+    update();
+}
+
+void SSPanel::paintEvent(QPaintEvent*)
+{
+    QPainter p(this);
+    const QRect r = rect();
+    p.fillRect(r, m_back);
+    // Raised bevel: light top-left, dark bottom-right.
+    p.setPen(palette().color(QPalette::Light));
+    p.drawLine(r.topLeft(), r.topRight());
+    p.drawLine(r.topLeft(), r.bottomLeft());
+    p.setPen(palette().color(QPalette::Dark));
+    p.drawLine(r.bottomLeft(), r.bottomRight());
+    p.drawLine(r.topRight(), r.bottomRight());
+    if (m_percent > 0) {
+        const QRect inner = r.adjusted(2, 2, -2, -2);
+        QRect fill = inner;
+        fill.setWidth(inner.width() * m_percent / 100);
+        p.fillRect(fill, m_flood);
+    }
+    if (!m_caption.isEmpty()) {
+        p.setPen(m_fore);
+        p.drawText(r, Qt::AlignCenter, m_caption);
+    }
+}
+
+} // namespace vb

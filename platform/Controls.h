@@ -1,0 +1,124 @@
+#pragma once
+
+#include "StdFont.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFrame>
+#include <QLabel>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QToolButton>
+
+namespace vb {
+
+// The window's default font, "MS Sans Serif" at the given size, rendered with a face this
+// system has.
+QFont formFont(double points = 8.25, bool bold = false);
+
+// A label whose caption changes raise Change; optional single border, background colour and
+// auto-size (the label grows to fit its caption).
+class Label : public QLabel {
+    Q_OBJECT
+public:
+    explicit Label(QWidget* parent = nullptr);
+    QString caption() const { return text(); }
+    void setCaption(const QString& caption);
+    void setBorderSingle(bool on);
+    void setBackColor(OleColor c);
+    void setForeColor(OleColor c);
+    void setAutoSize(bool on);
+
+signals:
+    void Change();
+
+private:
+    bool m_autoSize = false;
+};
+
+// A horizontal scroll bar that raises Change when its value has changed: at once for arrow and
+// page clicks and values set in code, at the release for a dragged thumb.
+class HScrollBar : public QScrollBar {
+    Q_OBJECT
+public:
+    explicit HScrollBar(QWidget* parent = nullptr);
+
+signals:
+    void Change();
+
+private:
+    int m_lastValue;
+};
+
+// A drop-down list that only lets the user pick; Click is raised whenever the selection changes.
+class ComboList : public QComboBox {
+    Q_OBJECT
+public:
+    explicit ComboList(QWidget* parent = nullptr);
+    int listIndex() const { return currentIndex(); }
+    void setListIndex(int i) { setCurrentIndex(i); }
+
+signals:
+    void Click();
+};
+
+// A check box drawn as a toggle button; Click is raised whenever its value changes.
+class ToggleCheck : public QPushButton {
+    Q_OBJECT
+public:
+    explicit ToggleCheck(const QString& caption, QWidget* parent = nullptr);
+    int value() const { return isChecked() ? 1 : 0; }
+    void setValue(int v) { setChecked(v != 0); }
+
+signals:
+    void Click();
+};
+
+// A plain check box whose Click is raised whenever its value changes.
+class CheckBox : public QCheckBox {
+    Q_OBJECT
+public:
+    explicit CheckBox(const QString& caption, QWidget* parent = nullptr);
+    int value() const { return isChecked() ? 1 : 0; }
+    void setValue(int v) { setChecked(v != 0); }
+
+signals:
+    void Click();
+};
+
+// A command button with a picture above its caption (or a picture alone).
+class PictureButton : public QToolButton {
+    Q_OBJECT
+public:
+    explicit PictureButton(QWidget* parent = nullptr);
+    QString caption() const { return text(); }
+    void setCaption(const QString& c) { setText(c); }
+    void setPicture(const QPixmap& p);
+};
+
+// A 3D panel: raised bevel, background colour, optional caption, and a progress fill from the
+// left set in percent (0..100).
+class SSPanel : public QFrame {
+    Q_OBJECT
+public:
+    explicit SSPanel(QWidget* parent = nullptr);
+    int floodPercent() const { return m_percent; }
+    void setFloodPercent(int percent);
+    void setBackColor(OleColor c);
+    void setForeColor(OleColor c);
+    void setFloodColor(OleColor c);
+    QString caption() const { return m_caption; }
+    void setCaption(const QString& c);
+
+protected:
+    void paintEvent(QPaintEvent* e) override;
+
+private:
+    int m_percent = 0;
+    QColor m_back;
+    QColor m_fore;
+    QColor m_flood;
+    QString m_caption;
+};
+
+} // namespace vb

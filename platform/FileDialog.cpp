@@ -1,0 +1,25 @@
+#include "FileDialog.h"
+
+#include <QFileDialog>
+
+namespace vb {
+
+namespace {
+SaveFileAnswer& answer()
+{
+    static SaveFileAnswer a;
+    return a;
+}
+} // namespace
+
+void setSaveFileAnswer(SaveFileAnswer a) { answer() = std::move(a); }
+
+QString GetSaveFileName(QWidget* parent, const QString& title, const QString& proposed,
+                        const QString& filter)
+{
+    if (answer())
+        return answer()(proposed);
+    return QFileDialog::getSaveFileName(parent, title, proposed, filter);
+}
+
+} // namespace vb

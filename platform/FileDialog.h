@@ -1,0 +1,19 @@
+#pragma once
+
+#include <QString>
+
+#include <functional>
+
+class QWidget;
+
+namespace vb {
+
+// Asks the user for a file name to save to; "" when cancelled.
+QString GetSaveFileName(QWidget* parent, const QString& title, const QString& proposed,
+                        const QString& filter);
+
+// The seam for tests: while set, it answers in place of the dialog (it gets the proposed name).
+using SaveFileAnswer = std::function<QString(const QString& proposed)>;
+void setSaveFileAnswer(SaveFileAnswer answer);
+
+} // namespace vb

@@ -1,0 +1,332 @@
+#include "Form1.h"
+
+#include "CercaColonna.h"
+#include "Events.h"
+#include "ModOrvalisScript.h"
+#include "Pictures.h"
+#include "Twips.h"
+#include "core/VbMath.h"
+
+#include <QCloseEvent>
+#include <QTimer>
+
+namespace {
+
+const char* const kWheelCaptions[12] = {"", "BA", "CA", "FI", "GE", "MI", "NA",
+                                        "PA", "RM", "TO", "VE", "NZ"};
+const char* const kWheelNames[13] = {"",        "Bari",   "Cagliari", "Firenze", "Genova",
+                                     "Milano",  "Napoli", "Palermo",  "Roma",    "Torino",
+                                     "Venezia", "",       "Nazionale"};
+
+// The search draws its picks from the host's generator.
+struct HostRandom : stats::RandomSource {
+    std::int16_t RandomBetween(std::int16_t low, std::int16_t high) override
+    {
+        return ModOrvalisScript::RandomBetween(low, high);
+    }
+};
+
+// Shows the progress, lets the window breathe, and tells the search whether to stop.
+struct RunProgress : stats::SearchProgress {
+    vb::SSPanel* panel;
+    const std::int16_t* stop;
+    vb::EventYield yield;
+    RunProgress(vb::SSPanel* p, const std::int16_t* s) : panel(p), stop(s) {}
+    bool Avanzamento(std::int16_t percent) override
+    {
+        panel->setFloodPercent(percent);
+        yield();
+        return *stop != 0;
+    }
+};
+
+double numericValue(const QString& text)
+{
+    bool ok = false;
+    const double v = text.trimmed().toDouble(&ok);
+    if (!ok)
+        throw vb::VbError(vb::ErrTypeMismatch);
+    return v;
+}
+
+} // namespace
+
+QString Form1::windowTitleFor(int major, int minor, int revision)
+{
+    return QStringLiteral(" Vantero - ") + QStringLiteral("Versione ") + QString::number(major) +
+           '.' + QString::number(minor) + '.' + QString::number(revision);
+}
+
+Form1::Form1(QWidget* parent) : QWidget(parent)
+{
+    setObjectName("Form1");
+    setFont(vb::formFont());
+    setWindowIcon(QIcon(ImmagineIconaVantero()));
+    resize(vb::twipsToPixelsX(14865), vb::twipsToPixelsY(7620));
+
+    // Top band: the tool panel.
+    SSPanel1 = new vb::SSPanel(this);
+    vb::placeTwips(SSPanel1, 0, 0, 14865, 945);
+
+    const char* labelTexts[3] = {"Estr. pronostico", "Quantita numeri", "Ampiezza derivata"};
+    const double labelGeom[3][4] = {{90, 60, 1185, 315}, {3870, 60, 1215, 315}, {5910, 60, 1455, 315}};
+    for (int i = 0; i < 3; ++i) {
+        Label1[i] = new vb::Label(SSPanel1);
+        Label1[i]->setCaption(QString::fromLatin1(labelTexts[i]));
+        Label1[i]->setBackColor(16777152);
+        Label1[i]->setBorderSingle(true);
+        vb::placeTwips(Label1[i], labelGeom[i][0], labelGeom[i][1], labelGeom[i][2], labelGeom[i][3]);
+    }
+    LabIdEstr = new vb::Label(SSPanel1);
+    LabIdEstr->setBackColor(8454143);
+    LabIdEstr->setBorderSingle(true);
+    LabIdEstr->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    vb::placeTwips(LabIdEstr, 1290, 60, 735, 315);
+
+    HScroll1 = new vb::HScrollBar(SSPanel1);
+    vb::placeTwips(HScroll1, 2040, 60, 1815, 315);
+
+    CmbQuantita = new vb::ComboList(SSPanel1);
+    vb::placeTwips(CmbQuantita, 5100, 60, 795, 315);
+    CmbAmpiezzaDerivata = new vb::ComboList(SSPanel1);
+    vb::placeTwips(CmbAmpiezzaDerivata, 7350, 60, 2325, 315);
+
+    Command1 = new vb::PictureButton(SSPanel1);
+    Command1->setCaption(QStringLiteral("ESEGUI"));
+    Command1->setPicture(ImmagineSpunta32());
+    vb::placeTwips(Command1, 9720, 60, 1815, 795);
+
+    SSPanel2 = new vb::SSPanel(SSPanel1);
+    vb::placeTwips(SSPanel2, 90, 420, 9585, 405);
+    for (int i = 1; i <= 11; ++i) {
+        ChkRuota[i] = new vb::ToggleCheck(QString::fromLatin1(kWheelCaptions[i]), SSPanel2);
+        vb::placeTwips(ChkRuota[i], 90 + 360 * (i - 1), 60, 345, 285);
+    }
+    ChkClearList = new vb::CheckBox(QStringLiteral("Pulisci lista ad ogni esecuzione"), SSPanel2);
+    vb::placeTwips(ChkClearList, 4260, 120, 3255, 225);
+    PbExport = new vb::PictureButton(SSPanel2);
+    PbExport->setPicture(ImmagineEsporta16());
+    PbExport->setToolTip(QStringLiteral("Esporta la lista"));
+    vb::placeTwips(PbExport, 8970, 60, 555, 285);
+
+    // Results.
+    ListView1 = new vb::ListView(this);
+    vb::placeTwips(ListView1, 30, 960, 14805, 2505);
+    ListView1->addColumn(QString(), QStringLiteral("Ruota"), 2000);
+    ListView1->addColumn(QString(), QStringLiteral("Numeri"), 3000);
+    ListView1->addColumn(QString(), QStringLiteral("MaxConsNeg"), 1440, Qt::AlignRight);
+    ListView1->addColumn(QString(), QStringLiteral("Derivata"), 2000);
+    ListView1->addColumn(QString(), QStringLiteral("Colpi"), 1440);
+    ListView1->addColumn(QString(), QStringLiteral("Esito"), 1440);
+
+    // Bottom band: the progress panel.
+    PanPerc = new vb::SSPanel(this);
+    PanPerc->setBackColor(14215660);
+    PanPerc->setForeColor(vb::SystemColor(18));
+    PanPerc->setFloodColor(vb::RGB(0, 0, 128));
+    LabRuota = new vb::Label(PanPerc);
+    LabRuota->setFont(vb::formFont(9.75, true));
+    LabRuota->setForeColor(16777215);
+    LabRuota->setAutoSize(true);
+    LabRuota->setAttribute(Qt::WA_TranslucentBackground);
+    vb::placeTwips(LabRuota, 90, 30, 90, 240);
+    LabRuota->setCaption(QStringLiteral("-"));
+
+    // Keyboard order of the design.
+    QWidget* order[] = {HScroll1, CmbQuantita, ListView1, Command1, CmbAmpiezzaDerivata};
+    for (std::size_t i = 1; i < std::size(order); ++i)
+        setTabOrder(order[i - 1], order[i]);
+    QWidget* prev = CmbAmpiezzaDerivata;
+    for (int i = 1; i <= 11; ++i) {
+        setTabOrder(prev, ChkRuota[i]);
+        prev = ChkRuota[i];
+    }
+    setTabOrder(prev, ChkClearList);
+    setTabOrder(ChkClearList, PbExport);
+
+    // Events.
+    connect(Command1, &QToolButton::clicked, this, [this] { vb::guarded([this] { Command1_Click(); }); });
+    for (int i = 1; i <= 11; ++i)
+        connect(ChkRuota[i], &vb::ToggleCheck::Click, this, [this] { vb::guarded([this] { AbilitaButton(); }); });
+    connect(HScroll1, &vb::HScrollBar::Change, this, [this] { vb::guarded([this] { HScroll1_Change(); }); });
+    connect(LabIdEstr, &vb::Label::Change, this, [this] { vb::guarded([this] { Azzera(); }); });
+    connect(CmbQuantita, &vb::ComboList::Click, this, [this] { vb::guarded([this] { Azzera(); }); });
+    connect(CmbAmpiezzaDerivata, &vb::ComboList::Click, this, [this] { vb::guarded([this] { Azzera(); }); });
+    connect(PbExport, &QToolButton::clicked, this, [this] { vb::guarded([this] { PbExport_Click(); }); });
+}
+
+Form1::~Form1() = default;
+
+void Form1::Form_Load()
+{
+    setWindowTitle(windowTitleFor(VANTERO_VERSION_MAJOR, VANTERO_VERSION_MINOR, VANTERO_VERSION_REVISION));
+    ModOrvalisScript::OpenHost();
+    LoadCombo();
+    LoadColori();
+    HScroll1->setMinimum(1);
+    const auto count = ModOrvalisScript::DrawCount(0);
+    if (count > 32767)
+        throw vb::VbError(vb::ErrOverflow);
+    HScroll1->setMaximum(static_cast<std::int16_t>(count));
+    HScroll1->setValue(HScroll1->maximum());
+    AbilitaButton();
+    AbilitaPbExport();
+}
+
+void Form1::LoadCombo()
+{
+    CmbQuantita->clear();
+    for (int k = 3; k <= 10; ++k)
+        CmbQuantita->addItem(QString::number(k));
+    CmbQuantita->setListIndex(0);
+    CmbAmpiezzaDerivata->clear();
+    CmbAmpiezzaDerivata->addItem(QStringLiteral("CicloTeoricoEstratto"));
+    CmbAmpiezzaDerivata->addItem(QStringLiteral("CiclTeoEstr/QNum"));
+    CmbAmpiezzaDerivata->setListIndex(0);
+}
+
+void Form1::LoadColori()
+{
+    mColori = {65280, 33023, 255, 16711935, 12632064, 8388736, 16576, 4210752, 8388736, 64};
+}
+
+void Form1::AbilitaButton()
+{
+    if (numericValue(LabIdEstr->caption()) > mAmpiezzaCiclo) {
+        int checked = 0;
+        for (int i = 1; i <= 11; ++i)
+            checked += ChkRuota[i]->value();
+        Command1->setEnabled(checked > 0);
+    }
+}
+
+void Form1::AbilitaPbExport() { PbExport->setEnabled(ListView1->count() > 0); }
+
+void Form1::Azzera() { ListView1->clear(); }
+
+std::int16_t Form1::GetIdRuotaByName(const QString& sNome) const
+{
+    for (int w = 1; w <= 12; ++w)
+        if (kWheelNames[w][0] != '\0' && sNome == QLatin1String(kWheelNames[w]))
+            return static_cast<std::int16_t>(w);
+    return 0;
+}
+
+double Form1::selectedDraw() const { return numericValue(LabIdEstr->caption()); }
+
+void Form1::HScroll1_Change() { LabIdEstr->setCaption(QString::number(HScroll1->value())); }
+
+void Form1::setInputsEnabled(bool on)
+{
+    HScroll1->setEnabled(on);
+    CmbQuantita->setEnabled(on);
+    CmbAmpiezzaDerivata->setEnabled(on);
+    for (int i = 1; i <= 11; ++i)
+        ChkRuota[i]->setEnabled(on);
+    ChkClearList->setEnabled(on);
+}
+
+void Form1::Command1_Click()
+{
+    if (Command1->caption() != QLatin1String("ESEGUI")) {
+        mStopRichiesto = -1;
+        return;
+    }
+    Command1->setCaption(QStringLiteral("STOP"));
+    m_running = true;
+    setInputsEnabled(false);
+    vb::DoEvents();
+    EseguiStat();
+    AbilitaPbExport();
+    setInputsEnabled(true);
+    m_running = false;
+    Command1->setCaption(QStringLiteral("ESEGUI"));
+    if (m_closeAfterRun)
+        QTimer::singleShot(0, this, &QWidget::close);
+}
+
+void Form1::EseguiStat()
+{
+    mStopRichiesto = 0;
+    if (ChkClearList->value() == 1)
+        ListView1->clear();
+    const int kScelta = vb::nearest<std::int16_t>(numericValue(CmbQuantita->currentText()));
+    mAmpiezzaCiclo = stats::AmpiezzaCiclo(CmbAmpiezzaDerivata->listIndex() == 0, kScelta);
+
+    for (int i = 1; i <= 11; ++i) {
+        if (ChkRuota[i]->value() == 1) {
+            const auto ruota = static_cast<std::int16_t>(
+                ModOrvalisScript::ChooseValue(i == 11, 12, i).toInt());
+            if (CalcolaPresCiclo(ruota)) {
+                const auto k = vb::nearest<std::int16_t>(numericValue(CmbQuantita->currentText()));
+                CercaColonna(k, ruota);
+            }
+        }
+        if (mStopRichiesto)
+            break;
+    }
+}
+
+bool Form1::CalcolaPresCiclo(std::int16_t Ruota)
+{
+    const auto last = vb::nearest<std::int32_t>(selectedDraw());
+    return stats::CalcolaPresCiclo(mPresCiclo, mAmpiezzaCiclo, last,
+                                   [Ruota](std::int32_t draw, std::int32_t position) {
+                                       return ModOrvalisScript::DrawnNumber(draw, Ruota, position, 0);
+                                   });
+}
+
+void Form1::CercaColonna(std::int16_t nClasse, std::int16_t nRuota)
+{
+    const QString ruota = ModOrvalisScript::WheelName(nRuota);
+    LabRuota->setCaption(ruota);
+    vb::DoEvents();
+
+    const double budget = stats::BudgetRicerca(ModOrvalisScript::CombinationCount(90, nClasse));
+    HostRandom rng;
+    RunProgress progress(PanPerc, &mStopRichiesto);
+    const stats::RisultatoRicerca r = stats::CercaCombinazione(mPresCiclo, nClasse, budget, rng, progress);
+
+    const QString numeri = ModOrvalisScript::JoinNumbers(r.numeri, QStringLiteral("-"), false);
+    vb::ListItem* item = ListView1->addItem(ruota);
+    item->setSubItem(1, numeri);
+    item->setSubItem(2, QString::number(r.maxConsNeg));
+    item->setSubItem(3, QString::fromStdString(stats::StringaDerivata(r.derivata)));
+
+    std::vector<std::int16_t> numbers;
+    ModOrvalisScript::SplitNumbers(numeri, QStringLiteral("-"), numbers);
+    const std::vector<QVariant> wheels{QVariant(), QVariant(nRuota)};
+    QString esito;
+    std::int16_t colpi = 0;
+    if (ModOrvalisScript::CheckOutcome(numbers, wheels, selectedDraw() + 1, 1, 0, esito, colpi)) {
+        item->setSubItem(4, QString::number(colpi));
+        item->setSubItem(5, esito);
+    }
+
+    PanPerc->setFloodPercent(0);
+    LabRuota->setCaption(QString());
+}
+
+void Form1::PbExport_Click() { ModOrvalisScript::ExportList(*ListView1); }
+
+void Form1::closeEvent(QCloseEvent* e)
+{
+    if (m_running) {
+        // The run still needs the host: stop it, and close once it has unwound.
+        mStopRichiesto = -1;
+        m_closeAfterRun = true;
+        e->ignore();
+        return;
+    }
+    ModOrvalisScript::CloseHost();
+    e->accept();
+}
+
+void Form1::resizeEvent(QResizeEvent* e)
+{
+    QWidget::resizeEvent(e);
+    // The two aligned panels follow the window's width.
+    SSPanel1->setGeometry(0, 0, width(), vb::twipsToPixelsY(945));
+    const int panH = vb::twipsToPixelsY(315);
+    PanPerc->setGeometry(0, height() - panH, width(), panH);
+}

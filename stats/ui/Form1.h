@@ -1,0 +1,73 @@
+#pragma once
+
+#include "Controls.h"
+#include "ListView.h"
+#include "PresenzaCiclo.h"
+
+#include <QWidget>
+
+#include <array>
+#include <cstdint>
+
+// The statistics window of Vantero: the choices, the run and its results.
+class Form1 : public QWidget {
+    Q_OBJECT
+public:
+    explicit Form1(QWidget* parent = nullptr);
+    ~Form1() override;
+
+    // The window's start-up: title, host, choice lists, colours, draw selector.
+    void Form_Load();
+
+    void LoadCombo();
+    void LoadColori();
+    void AbilitaButton();
+    void AbilitaPbExport();
+    void Azzera();
+    std::int16_t GetIdRuotaByName(const QString& sNome) const;
+
+    void EseguiStat();
+    bool CalcolaPresCiclo(std::int16_t Ruota);
+    void CercaColonna(std::int16_t nClasse, std::int16_t nRuota);
+
+    // True from the press of "ESEGUI" until the run has unwound.
+    bool running() const { return m_running; }
+
+    // Controls, by their names in the window's design.
+    vb::SSPanel* SSPanel1;
+    vb::SSPanel* SSPanel2;
+    vb::SSPanel* PanPerc;
+    std::array<vb::Label*, 3> Label1;
+    vb::Label* LabIdEstr;
+    vb::Label* LabRuota;
+    vb::HScrollBar* HScroll1;
+    vb::ComboList* CmbQuantita;
+    vb::ComboList* CmbAmpiezzaDerivata;
+    vb::PictureButton* Command1;
+    vb::PictureButton* PbExport;
+    std::array<vb::ToggleCheck*, 12> ChkRuota{}; // 1..11
+    vb::CheckBox* ChkClearList;
+    vb::ListView* ListView1;
+
+    // State of the window.
+    std::int16_t mStopRichiesto = 0;
+    std::int16_t mAmpiezzaCiclo = 0;
+    stats::PresenceMatrix mPresCiclo;
+    std::array<std::int32_t, 10> mColori{};
+
+    static QString windowTitleFor(int major, int minor, int revision);
+
+protected:
+    void closeEvent(QCloseEvent* e) override;
+    void resizeEvent(QResizeEvent* e) override;
+
+private:
+    void Command1_Click();
+    void HScroll1_Change();
+    void PbExport_Click();
+    void setInputsEnabled(bool on);
+    double selectedDraw() const;
+
+    bool m_running = false;
+    bool m_closeAfterRun = false;
+};

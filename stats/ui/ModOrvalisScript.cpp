@@ -1,0 +1,107 @@
+#include "ModOrvalisScript.h"
+
+#include "CsvExport.h"
+#include "FileDialog.h"
+#include "ListView.h"
+#include "MsgBox.h"
+
+#include <QDir>
+#include <QStandardPaths>
+
+#include <memory>
+
+namespace ModOrvalisScript {
+
+namespace {
+std::unique_ptr<orvalis::ScriptHost>& hostRef()
+{
+    static std::unique_ptr<orvalis::ScriptHost> host;
+    return host;
+}
+} // namespace
+
+void OpenHost()
+{
+    if (hostRef())
+        return;
+    auto host = std::make_unique<orvalis::ScriptHost>();
+    host->Startup();
+    hostRef() = std::move(host);
+}
+
+void CloseHost()
+{
+    if (!hostRef())
+        return;
+    hostRef()->Shutdown();
+    hostRef().reset();
+}
+
+bool HostOpen() { return hostRef() != nullptr; }
+
+orvalis::ScriptHost& Host()
+{
+    if (!hostRef())
+        throw vb::VbError(vb::ErrObjectNotSet);
+    return *hostRef();
+}
+
+std::int32_t DrawCount(std::int16_t unused) { return Host().DrawCount(unused); }
+QString WheelName(std::int16_t wheel) { return Host().WheelName(wheel); }
+std::int16_t DrawnNumber(std::int32_t draw, std::int16_t wheel, std::int32_t position,
+                         std::int16_t unused)
+{
+    return Host().DrawnNumber(draw, wheel, position, unused);
+}
+double CombinationCount(std::int16_t n, std::int16_t k) { return Host().CombinationCount(n, k); }
+std::int16_t RandomBetween(std::int16_t low, std::int16_t high)
+{
+    return Host().RandomBetween(low, high);
+}
+QString JoinNumbers(const std::vector<std::int16_t>& numbers, const QString& sep, bool unused)
+{
+    return Host().JoinNumbers(numbers, sep, unused);
+}
+void SplitNumbers(const QString& text, const QString& sep, std::vector<std::int16_t>& out)
+{
+    Host().SplitNumbers(text, sep, out);
+}
+bool CheckOutcome(const std::vector<std::int16_t>& numbers, const std::vector<QVariant>& wheels,
+                  double firstDraw, std::int16_t minHits, std::int16_t maxDraws,
+                  QString& outcome, std::int16_t& draws)
+{
+    return Host().CheckOutcome(numbers, wheels, firstDraw, minHits, maxDraws, outcome, draws);
+}
+QVariant ChooseValue(bool condition, const QVariant& ifTrue, const QVariant& ifFalse)
+{
+    return orvalis::ScriptHost::ChooseValue(condition, ifTrue, ifFalse);
+}
+
+void ExportList(vb::ListView& list)
+{
+    Host(); // the host must be there, as for every call
+    const QString docs = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    const QString proposed = QDir(docs.isEmpty() ? QDir::homePath() : docs).filePath("risultati.csv");
+    const QString path = vb::GetSaveFileName(list.window(), QStringLiteral("Esporta risultati"),
+                                             proposed, QStringLiteral("File CSV (*.csv)"));
+    if (path.isEmpty())
+        return;
+
+    QStringList headers;
+    for (int c = 1; c <= list.columnCount(); ++c)
+        headers << list.column(c)->text();
+    QList<QStringList> rows;
+    for (int r = 1; r <= list.count(); ++r) {
+        const vb::ListItem* item = list.item(r);
+        QStringList row{item->text()};
+        for (int c = 2; c <= list.columnCount(); ++c)
+            row << item->subItem(c - 1);
+        rows << row;
+    }
+    const QString why = orvalis::writeCsv(path, headers, rows);
+    if (!why.isEmpty())
+        vb::MsgBox(QStringLiteral("Impossibile esportare i risultati nel file \"%1\": %2").arg(path, why),
+                   vb::MsgIcon::Critical);
+}
+
+} // namespace ModOrvalisScript

@@ -1,0 +1,41 @@
+#pragma once
+
+#include "ScriptHost.h"
+
+#include <QString>
+#include <QVariant>
+
+#include <cstdint>
+#include <vector>
+
+namespace vb {
+class ListView;
+}
+
+// The one link to the draw-archive host: it holds the host object from OpenHost to CloseHost
+// and passes each call on unchanged. A call with no host raises "object not set".
+namespace ModOrvalisScript {
+
+void OpenHost();
+void CloseHost();
+bool HostOpen();
+orvalis::ScriptHost& Host();
+
+std::int32_t DrawCount(std::int16_t unused);
+QString WheelName(std::int16_t wheel);
+std::int16_t DrawnNumber(std::int32_t draw, std::int16_t wheel, std::int32_t position,
+                         std::int16_t unused);
+double CombinationCount(std::int16_t n, std::int16_t k);
+std::int16_t RandomBetween(std::int16_t low, std::int16_t high);
+QString JoinNumbers(const std::vector<std::int16_t>& numbers, const QString& sep, bool unused);
+void SplitNumbers(const QString& text, const QString& sep, std::vector<std::int16_t>& out);
+bool CheckOutcome(const std::vector<std::int16_t>& numbers, const std::vector<QVariant>& wheels,
+                  double firstDraw, std::int16_t minHits, std::int16_t maxDraws,
+                  QString& outcome, std::int16_t& draws);
+QVariant ChooseValue(bool condition, const QVariant& ifTrue, const QVariant& ifFalse);
+
+// Exports the list's columns and rows, in display order, to a CSV file the user names.
+// A failure is told in a message box naming the file and the reason; cancelling does nothing.
+void ExportList(vb::ListView& list);
+
+} // namespace ModOrvalisScript

@@ -1,0 +1,67 @@
+#include "Pictures.h"
+
+#include <QPainter>
+#include <QPainterPath>
+
+namespace {
+QPixmap blank(int size)
+{
+    QPixmap p(size, size);
+    p.fill(Qt::transparent);
+    return p;
+}
+} // namespace
+
+QPixmap ImmagineSpunta32()
+{
+    QPixmap pm = blank(32);
+    QPainter p(&pm);
+    p.setRenderHint(QPainter::Antialiasing);
+    QPainterPath tick;
+    tick.moveTo(5, 17);
+    tick.lineTo(13, 25);
+    tick.lineTo(27, 7);
+    p.setPen(QPen(QColor(0, 110, 0), 6, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    p.drawPath(tick);
+    p.setPen(QPen(QColor(40, 190, 40), 3.5, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    p.drawPath(tick);
+    return pm;
+}
+
+QPixmap ImmagineEsporta16()
+{
+    QPixmap pm = blank(16);
+    QPainter p(&pm);
+    // A sheet with grid rows...
+    p.setPen(QColor(90, 90, 90));
+    p.setBrush(Qt::white);
+    p.drawRect(1, 1, 10, 13);
+    p.setPen(QColor(0, 128, 0));
+    for (int y = 4; y <= 12; y += 3)
+        p.drawLine(3, y, 9, y);
+    // ...and an arrow leaving it.
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(Qt::NoPen);
+    p.setBrush(QColor(30, 90, 200));
+    QPolygonF arrow;
+    arrow << QPointF(8, 9) << QPointF(12, 9) << QPointF(12, 6.5) << QPointF(15.5, 10.5)
+          << QPointF(12, 14.5) << QPointF(12, 12) << QPointF(8, 12);
+    p.drawPolygon(arrow);
+    return pm;
+}
+
+QPixmap ImmagineIconaVantero()
+{
+    QPixmap pm = blank(16);
+    QPainter p(&pm);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(QColor(20, 60, 140));
+    p.setBrush(QColor(235, 240, 255));
+    p.drawRoundedRect(QRectF(0.5, 0.5, 15, 15), 2, 2);
+    // A small chart line over the frame.
+    p.setPen(QPen(QColor(0, 160, 0), 1.6));
+    p.drawPolyline(QPolygonF{{2, 12}, {5, 7}, {8, 10}, {11, 4}, {14, 6}});
+    p.setPen(QPen(QColor(230, 120, 0), 1.6));
+    p.drawPolyline(QPolygonF{{2, 6}, {5, 11}, {8, 5}, {11, 12}, {14, 9}});
+    return pm;
+}

@@ -1,0 +1,389 @@
+#include "Form1.h"
+#include "DrawArchive.h"
+#include "FileDialog.h"
+#include "GuiTestSupport.h"
+#include "ModOrvalisScript.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+namespace {
+
+const orvalis::DrawArchive& bundled()
+{
+    static const auto a = orvalis::DrawArchive::load(ARCHIVE_FILE, nullptr);
+    return *a;
+}
+
+QString userArchive()
+{
+    return QDir(QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation))
+        .filePath("orvalis/storico.txt");
+}
+
+void writeUserArchive(const QByteArray& text)
+{
+    QDir().mkpath(QFileInfo(userArchive()).path());
+    QFile f(userArchive());
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(text);
+}
+
+// A window loaded on an archive: the bundled one unless a test wrote a user archive first.
+struct Window : ::testing::Test {
+    std::unique_ptr<Form1> form;
+    vbtest::MsgBoxRecorder boxes;
+
+    void load()
+    {
+        form = std::make_unique<Form1>();
+        form->Form_Load();
+        ModOrvalisScript::Host().seed(20261216);
+    }
+    void TearDown() override
+    {
+        if (form)
+            form->close();
+        form.reset();
+        ModOrvalisScript::CloseHost();
+        QFile::remove(userArchive());
+    }
+    void selectDraw(int draw) { form->HScroll1->setValue(draw); }
+    void check(std::initializer_list<int> boxes)
+    {
+        for (int i : boxes)
+            form->ChkRuota[i]->setValue(1);
+    }
+    void run() { form->Command1->click(); }
+    QStringList row(int r) const
+    {
+        const vb::ListItem* it = form->ListView1->item(r);
+        QStringList cells{it->text()};
+        for (int c = 1; c <= 5; ++c)
+            cells << it->subItem(c);
+        return cells;
+    }
+};
+
+// The longest run of '0' digits in a derived series text.
+int longestZeroRun(const QString& s)
+{
+    int run = 0, best = 0;
+    for (QChar c : s) {
+        run = c == '0' ? run + 1 : 0;
+        best = std::max(best, run);
+    }
+    return best;
+}
+
+// What the archive says of a combination on a wheel after a draw: the first draw with a hit.
+std::pair<QString, QString> expectedOutcome(const std::vector<int>& nums, int wheel, int selected)
+{
+    static const char* prizes[] = {"", "Estratto", "Ambo", "Terno", "Quaterna", "Cinquina"};
+    const auto& a = bundled();
+    for (int d = selected + 1; d <= a.drawCount(); ++d) {
+        std::vector<int> hits;
+        for (int pos = 1; pos <= 5; ++pos) {
+            const int n = a.number(d, wheel, pos);
+            if (n && std::find(nums.begin(), nums.end(), n) != nums.end())
+                hits.push_back(n);
+        }
+        if (!hits.empty()) {
+            std::sort(hits.begin(), hits.end());
+            QStringList parts;
+            for (int h : hits)
+                parts << QStringLiteral("%1").arg(h, 2, 10, QLatin1Char('0'));
+            return {QString::number(d - selected), QString::fromLatin1(prizes[hits.size()]) + ' ' + parts.join('-')};
+        }
+    }
+    return {};
+}
+
+} // namespace
+
+TEST(Form1Title, VersionAtTheEnd)
+{
+    EXPECT_EQ(Form1::windowTitleFor(1, 0, 12), " Vantero - Versione 1.0.12");
+}
+
+TEST_F(Window, StartsOnTheLatestDrawWithNothingToRun)
+{
+    load();
+    EXPECT_TRUE(form->windowTitle().startsWith(" Vantero - Versione "));
+    EXPECT_EQ(form->HScroll1->minimum(), 1);
+    EXPECT_EQ(form->HScroll1->maximum(), 7370);
+    EXPECT_EQ(form->HScroll1->value(), 7370);
+    EXPECT_EQ(form->LabIdEstr->caption(), "7370");
+    ASSERT_EQ(form->CmbQuantita->count(), 8);
+    EXPECT_EQ(form->CmbQuantita->itemText(0), "3");
+    EXPECT_EQ(form->CmbQuantita->itemText(7), "10");
+    EXPECT_EQ(form->CmbQuantita->currentText(), "3");
+    EXPECT_EQ(form->CmbAmpiezzaDerivata->currentText(), "CicloTeoricoEstratto");
+    EXPECT_EQ(form->CmbAmpiezzaDerivata->itemText(1), "CiclTeoEstr/QNum");
+    EXPECT_FALSE(form->Command1->isEnabled());
+    EXPECT_FALSE(form->PbExport->isEnabled());
+    EXPECT_EQ(form->Command1->caption(), "ESEGUI");
+    EXPECT_EQ(form->mColori[0], 65280);
+    EXPECT_EQ(form->mColori[9], 64);
+    for (int i = 1; i <= 11; ++i)
+        EXPECT_EQ(form->ChkRuota[i]->value(), 0);
+}
+
+TEST_F(Window, WheelBoxesEnableTheRunButton)
+{
+    load();
+    form->ChkRuota[4]->setValue(1);
+    EXPECT_TRUE(form->Command1->isEnabled());
+    form->ChkRuota[11]->setValue(1);
+    form->ChkRuota[4]->setValue(0);
+    EXPECT_TRUE(form->Command1->isEnabled());
+    form->ChkRuota[11]->setValue(0);
+    EXPECT_FALSE(form->Command1->isEnabled());
+}
+
+TEST_F(Window, AfterAnEighteenDrawRunAnEarlyDrawLeavesTheButtonAlone)
+{
+    load();
+    selectDraw(100);
+    check({1});
+    run();
+    ASSERT_EQ(form->mAmpiezzaCiclo, 18);
+    selectDraw(18);
+    form->ChkRuota[1]->setValue(0); // no wheel left, yet the button stays as it was
+    EXPECT_TRUE(form->Command1->isEnabled());
+}
+
+TEST_F(Window, WheelNamesMapBackToHostWheels)
+{
+    load();
+    struct Case { const char* name; int wheel; };
+    const Case cases[] = {{"Bari", 1}, {"Venezia", 10}, {"Nazionale", 12}, {"nazionale", 0},
+                          {"", 0}, {"Roma ", 0}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(form->GetIdRuotaByName(QString::fromLatin1(c.name)), c.wheel);
+    }
+}
+
+TEST_F(Window, ThreeWheelsGiveThreeRowsThatAgreeWithTheArchive)
+{
+    load();
+    const int selected = 7000;
+    selectDraw(selected);
+    form->CmbQuantita->setCurrentText("5");
+    form->CmbAmpiezzaDerivata->setListIndex(1); // 5-draw window for k = 5
+    check({1, 8, 11});
+    run();
+    EXPECT_EQ(form->mAmpiezzaCiclo, 5);
+    EXPECT_EQ(form->Command1->caption(), "ESEGUI");
+    EXPECT_TRUE(form->PbExport->isEnabled());
+    ASSERT_EQ(form->ListView1->count(), 3);
+
+    const auto& a = bundled();
+    for (int r = 1; r <= 3; ++r) {
+        const QStringList cells = row(r);
+        SCOPED_TRACE(cells.join(" | ").toStdString());
+        const int wheel = form->GetIdRuotaByName(cells[0]);
+        ASSERT_TRUE(wheel == 1 || wheel == 8 || wheel == 12);
+        const QStringList pieces = cells[1].split('-');
+        ASSERT_EQ(pieces.size(), 5);
+        std::vector<int> nums;
+        for (const QString& p : pieces)
+            nums.push_back(p.toInt());
+        EXPECT_TRUE(std::is_sorted(nums.begin(), nums.end()));
+        ASSERT_EQ(cells[3].size(), 5);
+        QString series;
+        for (int p = 1; p <= 5; ++p) {
+            int hits = 0;
+            for (int pos = 1; pos <= 5; ++pos)
+                hits += std::count(nums.begin(), nums.end(), a.number(selected - 5 + p, wheel, pos));
+            series += QString::number(hits);
+        }
+        EXPECT_EQ(cells[3], series);
+        EXPECT_EQ(cells[2], QString::number(longestZeroRun(series)));
+        const auto outcome = expectedOutcome(nums, wheel, selected);
+        EXPECT_EQ(cells[4], outcome.first);
+        EXPECT_EQ(cells[5], outcome.second);
+        EXPECT_FALSE(cells[5].isEmpty());
+    }
+}
+
+TEST_F(Window, StopDuringTheSecondWheelLeavesTwoRows)
+{
+    load();
+    check({2, 5, 9});
+    form->CmbQuantita->setCurrentText("6");
+    QObject::connect(form->LabRuota, &vb::Label::Change, form.get(), [this] {
+        if (form->LabRuota->caption() == "Milano")
+            form->Command1->click(); // the "STOP" press arrives while the run yields
+    });
+    run();
+    EXPECT_EQ(form->Command1->caption(), "ESEGUI");
+    ASSERT_EQ(form->ListView1->count(), 2);
+    QStringList wheels{row(1)[0], row(2)[0]};
+    wheels.sort();
+    EXPECT_EQ(wheels, (QStringList{"Cagliari", "Milano"}));
+    EXPECT_EQ(form->PanPerc->floodPercent(), 0);
+    EXPECT_EQ(form->LabRuota->caption(), "");
+}
+
+TEST_F(Window, NoRoomForTheWindowGivesNoRow)
+{
+    load();
+    selectDraw(17);
+    check({1, 2});
+    run();
+    EXPECT_EQ(form->ListView1->count(), 0);
+    EXPECT_FALSE(form->PbExport->isEnabled());
+    selectDraw(18);
+    run();
+    EXPECT_EQ(form->ListView1->count(), 2);
+}
+
+TEST_F(Window, ChangingAChoiceEmptiesTheListButKeepsExport)
+{
+    load();
+    check({3});
+    form->CmbAmpiezzaDerivata->setListIndex(1);
+    form->CmbQuantita->setCurrentText("10");
+    run();
+    ASSERT_EQ(form->ListView1->count(), 1);
+    form->CmbQuantita->setCurrentText("9");
+    EXPECT_EQ(form->ListView1->count(), 0);
+    EXPECT_TRUE(form->PbExport->isEnabled());
+    run();
+    ASSERT_EQ(form->ListView1->count(), 1);
+    selectDraw(7000);
+    EXPECT_EQ(form->ListView1->count(), 0);
+    run();
+    form->CmbAmpiezzaDerivata->setListIndex(0);
+    EXPECT_EQ(form->ListView1->count(), 0);
+}
+
+TEST_F(Window, RowsAccumulateUnlessTheListIsCleared)
+{
+    load();
+    check({1});
+    form->CmbAmpiezzaDerivata->setListIndex(1);
+    form->CmbQuantita->setCurrentText("10");
+    run();
+    run();
+    EXPECT_EQ(form->ListView1->count(), 2);
+    form->ChkClearList->setValue(1);
+    run();
+    EXPECT_EQ(form->ListView1->count(), 1);
+}
+
+TEST_F(Window, InputsAreLockedDuringARunAndCloseWaitsForIt)
+{
+    load();
+    check({1, 2});
+    form->show();
+    bool closedDuringRun = true;
+    bool inputsLocked = false;
+    QObject::connect(form->LabRuota, &vb::Label::Change, form.get(), [&] {
+        if (form->LabRuota->caption() == "Bari") {
+            inputsLocked = !form->HScroll1->isEnabled() && !form->CmbQuantita->isEnabled() &&
+                           !form->ChkRuota[5]->isEnabled() && !form->ChkClearList->isEnabled() &&
+                           form->Command1->isEnabled();
+            closedDuringRun = form->close();
+        }
+    });
+    run();
+    EXPECT_TRUE(inputsLocked);
+    EXPECT_FALSE(closedDuringRun);
+    EXPECT_EQ(form->ListView1->count(), 1); // the close request stopped the run
+    EXPECT_TRUE(ModOrvalisScript::HostOpen());
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(form->isVisible());
+    EXPECT_FALSE(ModOrvalisScript::HostOpen());
+}
+
+TEST_F(Window, FixedSeedRowOnAFixtureArchive)
+{
+    // Number 1 comes out in every draw of Bari: any combination holding it has no empty draw.
+    QByteArray text;
+    for (int d = 1; d <= 30; ++d)
+        text += QStringLiteral("2020/%1/%2\tBA\t1\t%3\t%4\t%5\t%6\n")
+                    .arg(1 + (d - 1) / 28, 2, 10, QLatin1Char('0'))
+                    .arg(1 + (d - 1) % 28, 2, 10, QLatin1Char('0'))
+                    .arg(10 + d).arg(50 + d % 7).arg(60 + d % 5).arg(80 + d % 3)
+                    .toLatin1();
+    writeUserArchive(text);
+    load();
+    EXPECT_EQ(form->HScroll1->maximum(), 30);
+    selectDraw(20);
+    check({1});
+    run();
+    ASSERT_EQ(form->ListView1->count(), 1);
+    const QStringList first = row(1);
+    EXPECT_EQ(first[0], "Bari");
+    EXPECT_EQ(first[2], "0");
+    EXPECT_TRUE(first[1].startsWith("01-")) << first[1].toStdString();
+    EXPECT_EQ(first[3].size(), 18);
+    EXPECT_FALSE(first[3].contains('0'));
+    EXPECT_EQ(first[4], "1"); // number 1 comes out again at the very next draw
+    EXPECT_TRUE(first[5].contains("01")) << first[5].toStdString();
+
+    // The same seed replays the same search.
+    form->ChkClearList->setValue(1);
+    ModOrvalisScript::Host().seed(20261216);
+    run();
+    EXPECT_EQ(row(1), first);
+}
+
+TEST_F(Window, AMalformedUserArchiveStopsTheStartWithItsLine)
+{
+    writeUserArchive("2020/01/01\tBA\t1\t2\t3\t4\t5\n2020/01/02\tBA\t1\t2\t3\t4\n");
+    form = std::make_unique<Form1>();
+    try {
+        form->Form_Load();
+        FAIL() << "the window must not load";
+    } catch (const vb::VbError& e) {
+        const QString d = QString::fromStdString(e.description());
+        EXPECT_TRUE(d.contains("riga 2")) << d.toStdString();
+        EXPECT_TRUE(d.contains("storico.txt"));
+    }
+    EXPECT_FALSE(ModOrvalisScript::HostOpen());
+}
+
+TEST_F(Window, ExportWritesTheListOrSaysWhyNot)
+{
+    load();
+    check({1, 2});
+    form->CmbAmpiezzaDerivata->setListIndex(1);
+    form->CmbQuantita->setCurrentText("10");
+    run();
+    QTemporaryDir dir;
+    const QString path = dir.filePath("risultati.csv");
+    vb::setSaveFileAnswer([&](const QString& proposed) {
+        EXPECT_TRUE(proposed.endsWith("risultati.csv"));
+        return path;
+    });
+    form->PbExport->click();
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QList<QByteArray> lines = f.readAll().split('\n');
+    EXPECT_EQ(lines[0], "\xEF\xBB\xBFRuota;Numeri;MaxConsNeg;Derivata;Colpi;Esito\r");
+    EXPECT_TRUE(lines[1].startsWith(row(1)[0].toUtf8() + ';' + row(1)[1].toUtf8() + ';'));
+    EXPECT_TRUE(boxes.boxes.empty());
+
+    const QString bad = dir.filePath("no/such/folder/x.csv");
+    vb::setSaveFileAnswer([&](const QString&) { return bad; });
+    form->PbExport->click();
+    ASSERT_EQ(boxes.boxes.size(), 1u);
+    EXPECT_EQ(boxes.boxes[0].icon, vb::MsgIcon::Critical);
+    EXPECT_TRUE(boxes.boxes[0].text.contains(bad));
+
+    vb::setSaveFileAnswer([&](const QString&) { return QString(); }); // cancelled
+    form->PbExport->click();
+    EXPECT_EQ(boxes.boxes.size(), 1u);
+    vb::setSaveFileAnswer({});
+}
