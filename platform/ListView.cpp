@@ -239,11 +239,19 @@ ListView::ListView(QWidget* parent)
     });
 }
 
-ListView::~ListView() = default;
+// The view and the model go first: the widget's own teardown would still ask them about
+// columns and rows that are already gone.
+ListView::~ListView()
+{
+    delete m_view;
+    m_view = nullptr;
+    delete m_model;
+    m_model = nullptr;
+}
 
 bool ListView::eventFilter(QObject* watched, QEvent* event)
 {
-    if (event->type() == QEvent::Paint && watched == m_view->viewport())
+    if (event->type() == QEvent::Paint && m_view && watched == m_view->viewport())
         ++m_repaints;
     return QWidget::eventFilter(watched, event);
 }

@@ -1,0 +1,172 @@
+#include "SortKeys.h"
+
+#include <QLocale>
+
+#include <gtest/gtest.h>
+
+using namespace sortlist;
+
+namespace {
+
+struct KeyCase {
+    const char* cell;
+    int tipo;
+    const char* key;
+};
+
+TEST(ChiaveOrdinamento, KeyTable)
+{
+    const KeyCase cases[] = {
+        {"7", TipoNumero, "000000000000000000000000000007.000000000000"},
+        {"12,5", TipoNumero, "000000000000000000000000000012.500000000000"},
+        {"12.5", TipoNumero, "000000000000000000000000000012.500000000000"},
+        {"-3", TipoNumero, "&999999999999999999999999999996"},
+        {"-12,5", TipoNumero, "&999999999999999999999999999986"},
+        {"-0,5", TipoNumero, "&999999999999999999999999999998"},
+        {"abc", TipoNumero, "000000000000000000000000000000.000000000000"},
+        // Magnitude of a negative number: the fraction only rounds it, halves away from zero.
+        {"-2,6", TipoNumero, "&999999999999999999999999999996"},
+        {"-2,4", TipoNumero, "&999999999999999999999999999997"},
+        {"-0", TipoNumero, "000000000000000000000000000000.000000000000"},
+        {"35%", TipoNumero, "000000000000000000000000000035.000000000000"},
+        {"1.2.3", TipoNumero, "000000000000000000000000000001.2.3000000000"},
+        {"0,123456789012345", TipoNumero, "000000000000000000000000000000.123456789012345"},
+        {"12/05/2005 10:30", TipoData, "20050512103000"},
+        {"12-05-2005", TipoData, "20050512000000"},
+        {"3-4-12", TipoData, "20120403000000"},
+        {"1/2/99 23:59:58", TipoData, "19990201235958"},
+        {"12/05/2005 10,30", TipoData, "20050512103000"},
+        {"Bari", TipoTesto, ""},
+    };
+    for (const KeyCase& c : cases) {
+        SCOPED_TRACE(c.cell);
+        const std::optional<QString> key = ChiaveOrdinamento(QString::fromUtf8(c.cell), c.tipo);
+        ASSERT_TRUE(key.has_value());
+        EXPECT_EQ(key->toStdString(), c.key);
+    }
+}
+
+TEST(ChiaveOrdinamento, UnreadableDateHasNoKey)
+{
+    for (const char* cell : {"31/02/2005", "12/13/2005", "Bari", "12/05/2005 25:00", "3-17-45-6"}) {
+        SCOPED_TRACE(cell);
+        EXPECT_FALSE(ChiaveOrdinamento(QString::fromUtf8(cell), TipoData).has_value());
+    }
+}
+
+// The keys order as texts exactly as the numbers do by value (negative fractions by their
+// rounded magnitude, as the keys are meant to).
+TEST(ChiaveOrdinamento, KeysOrderLikeTheNumbers)
+{
+    const char* ascending[] = {"-1000", "-12,5", "-3", "-0,5", "0", "0,05", "0,5",
+                               "7",     "9",     "10", "12,5", "100", "2000000"};
+    for (std::size_t i = 1; i < std::size(ascending); ++i) {
+        SCOPED_TRACE(ascending[i]);
+        EXPECT_LT(*ChiaveOrdinamento(QString::fromUtf8(ascending[i - 1]), TipoNumero),
+                  *ChiaveOrdinamento(QString::fromUtf8(ascending[i]), TipoNumero));
+    }
+}
+
+TEST(IsNumero, Cases)
+{
+    const std::pair<const char*, bool> cases[] = {
+        {"-12,5", true}, {"+7", true},   {"35%", true},  {"1.2.3", true}, {"12-5", false},
+        {"5 %", false},  {"a1", false},  {"%5", false},  {"5%%", false},  {"-", true},
+        {"", true},      {"1/2", false}, {"012001", true},
+    };
+    for (const auto& [text, expected] : cases) {
+        SCOPED_TRACE(text);
+        EXPECT_EQ(IsNumero(QString::fromUtf8(text)), expected);
+    }
+}
+
+TEST(IsData, Cases)
+{
+    const std::pair<const char*, bool> cases[] = {
+        {"12-05-2005", true},       {"12/05/2005", true},  {"3-4-12", true},
+        {"12/05/2005 10:30", true}, {"5/6/2005", true},    {"1-2/3", false},
+        {"31/02/2005", false},      {"13/13/2005", false}, {"12/05", false},
+        {"3-17-45-60-88", false},   {"Bari", false},       {"12.05.2005", false},
+        {"-12,5", false},           {"10-mag-2005", true}, {"10-11-12", true},
+    };
+    for (const auto& [text, expected] : cases) {
+        SCOPED_TRACE(text);
+        EXPECT_EQ(IsData(QString::fromUtf8(text)), expected);
+    }
+}
+
+TEST(TipoDaCella, FirstCellDecides)
+{
+    const std::pair<const char*, int> cases[] = {
+        {"3-4-12", TipoTesto},   {"12-05-2005", TipoData}, {"1-2/3", TipoTesto},
+        {"7", TipoNumero},       {"-12,5", TipoNumero},    {"Bari", TipoTesto},
+        {"01201100", TipoNumero}, {"12/05/2005 10:30", TipoData},
+    };
+    for (const auto& [text, expected] : cases) {
+        SCOPED_TRACE(text);
+        EXPECT_EQ(TipoDaCella(QString::fromUtf8(text)), expected);
+    }
+}
+
+// Day/month/year whatever the machine's locale is.
+TEST(LeggiDataOra, ItalianOrderUnderAnotherLocale)
+{
+    const QLocale before;
+    QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+    const std::optional<QDateTime> dt = LeggiDataOra(QStringLiteral("12/05/2005"));
+    QLocale::setDefault(before);
+    ASSERT_TRUE(dt.has_value());
+    EXPECT_EQ(dt->date(), QDate(2005, 5, 12));
+    EXPECT_TRUE(IsData(QStringLiteral("25/12/2005")));
+}
+
+TEST(LeggiDataOra, Forms)
+{
+    const std::pair<const char*, QDateTime> cases[] = {
+        {"01/01/29", QDateTime(QDate(2029, 1, 1), QTime(0, 0))},
+        {"01/01/30", QDateTime(QDate(1930, 1, 1), QTime(0, 0))},
+        {"7 - 3 - 2001", QDateTime(QDate(2001, 3, 7), QTime(0, 0))},
+        {"10:30", QDateTime(QDate(1899, 12, 30), QTime(10, 30))},
+        {"2/Dicembre/2005 8.05.09", QDateTime(QDate(2005, 12, 2), QTime(8, 5, 9))},
+    };
+    for (const auto& [text, expected] : cases) {
+        SCOPED_TRACE(text);
+        const std::optional<QDateTime> dt = LeggiDataOra(QString::fromUtf8(text));
+        ASSERT_TRUE(dt.has_value());
+        EXPECT_EQ(*dt, expected);
+    }
+    for (const char* bad : {"", "12/05/2005x", "12/05/2005 10", "99:00", "1/1/050", "12/05/2005 10:60"}) {
+        SCOPED_TRACE(bad);
+        EXPECT_FALSE(LeggiDataOra(QString::fromUtf8(bad)).has_value());
+    }
+}
+
+TEST(InvertiCifre, EveryDigitAndOthersKept)
+{
+    EXPECT_EQ(InvertiCifre(QStringLiteral("0123456789")), QStringLiteral("9876543210"));
+    EXPECT_EQ(InvertiCifre(QStringLiteral("-1.5a")), QStringLiteral("-8.4a"));
+}
+
+TEST(RiempiStringa, Cases)
+{
+    const QString modello = QStringLiteral("000000000000");
+    EXPECT_EQ(RiempiStringa(QStringLiteral("5"), modello), QStringLiteral("500000000000"));
+    EXPECT_EQ(RiempiStringa(QString(), modello), modello);
+    EXPECT_EQ(RiempiStringa(QStringLiteral("123456789012345"), modello),
+              QStringLiteral("123456789012345"));
+    EXPECT_EQ(RiempiStringa(QStringLiteral("ab"), QStringLiteral("xyzw")), QStringLiteral("abzw"));
+}
+
+TEST(LeggiNumero, LeadingNumber)
+{
+    const std::pair<const char*, double> cases[] = {
+        {"12.5", 12.5}, {" 1 2 ", 12}, {"-3", -3}, {"+7", 7}, {"35%", 35},
+        {"1.2.3", 1.2}, {"abc", 0},    {".5", 0.5}, {"5.", 5}, {"--5", 0},
+    };
+    for (const auto& [text, expected] : cases) {
+        SCOPED_TRACE(text);
+        EXPECT_DOUBLE_EQ(LeggiNumero(QString::fromUtf8(text)), expected);
+    }
+}
+
+} // namespace
