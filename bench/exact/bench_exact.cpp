@@ -1,0 +1,143 @@
+// Exact optimum of "MaxConsNeg" for every wheel and every k from 3 to 10 over the 18-draw window
+// ending at the latest draw of the bundled archive. With --all, every window of the archive too.
+#include "CercaEsatta.h"
+
+#include <algorithm>
+#include <array>
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <map>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr int kRuote = 11;
+const std::array<const char*, kRuote> kSigle = {"BA", "CA", "FI", "GE", "MI", "NA",
+                                                "PA", "RM", "TO", "VE", "RN"};
+using Estrazione = std::array<std::array<int, 5>, kRuote>;
+
+// Draws in date order; a wheel not drawn on a date has zeros.
+std::vector<Estrazione> leggiArchivio(const char* percorso)
+{
+    std::ifstream in(percorso);
+    std::map<std::string, Estrazione> perData;
+    std::string riga;
+    while (std::getline(in, riga)) {
+        std::istringstream campi(riga);
+        std::string data, sigla;
+        std::array<int, 5> n{};
+        campi >> data >> sigla >> n[0] >> n[1] >> n[2] >> n[3] >> n[4];
+        Estrazione& e = perData.try_emplace(data, Estrazione{}).first->second;
+        for (int r = 0; r < kRuote; ++r)
+            if (sigla == kSigle[r])
+                e[r] = n;
+    }
+    std::vector<Estrazione> estrazioni;
+    for (const auto& [data, e] : perData)
+        estrazioni.push_back(e);
+    return estrazioni;
+}
+
+stats::MaschereNumeri maschere(const std::vector<Estrazione>& archivio, int ruota, int ultima,
+                               int ampiezza)
+{
+    stats::MaschereNumeri m{};
+    for (int p = 1; p <= ampiezza; ++p)
+        for (int n : archivio[ultima - ampiezza + p - 1][ruota])
+            if (n >= 1 && n <= 90)
+                m[n] |= 1u << (p - 1);
+    return m;
+}
+
+double microsecondi(const stats::MaschereNumeri& m, int ampiezza, int k,
+                    std::optional<stats::RisultatoEsatto>& risultato)
+{
+    const auto t0 = std::chrono::steady_clock::now();
+    risultato = stats::CercaEsatta(m, ampiezza, k);
+    const auto t1 = std::chrono::steady_clock::now();
+    return std::chrono::duration<double, std::micro>(t1 - t0).count();
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    constexpr int kAmpiezza = 18;
+    constexpr int kRipetizioni = 21;
+    const std::vector<Estrazione> archivio = leggiArchivio(ARCHIVE_FILE);
+    const int ultima = static_cast<int>(archivio.size());
+    if (ultima < kAmpiezza) {
+        std::printf("archive too short: %d draws\n", ultima);
+        return 1;
+    }
+
+    // First call of each case as a user meets it, and the median of repeated calls.
+    double totalePrimo = 0, totaleMediana = 0, peggiore = 0;
+    const char* peggioreRuota = "";
+    int peggioreK = 0;
+    std::printf("draw %d, window %d draws\nwheel  k  MaxConsNeg  numbers                         "
+                "first us  median us\n",
+                ultima, kAmpiezza);
+    for (int ruota = 0; ruota < kRuote; ++ruota) {
+        const stats::MaschereNumeri m = maschere(archivio, ruota, ultima, kAmpiezza);
+        for (int k = 3; k <= 10; ++k) {
+            std::optional<stats::RisultatoEsatto> r;
+            const double primo = microsecondi(m, kAmpiezza, k, r);
+            std::vector<double> tempi;
+            for (int i = 0; i < kRipetizioni; ++i)
+                tempi.push_back(microsecondi(m, kAmpiezza, k, r));
+            std::nth_element(tempi.begin(), tempi.begin() + kRipetizioni / 2, tempi.end());
+            const double mediana = tempi[kRipetizioni / 2];
+            totalePrimo += primo;
+            totaleMediana += mediana;
+            if (std::max(primo, mediana) > peggiore) {
+                peggiore = std::max(primo, mediana);
+                peggioreRuota = kSigle[ruota];
+                peggioreK = k;
+            }
+            std::string numeri;
+            for (int n : r->numeri)
+                numeri += (numeri.empty() ? "" : "-") + std::to_string(n);
+            std::printf("%-5s %2d  %10d  %-30s %9.1f %10.1f\n", kSigle[ruota], k, r->maxConsNeg,
+                        numeri.c_str(), primo, mediana);
+        }
+    }
+    std::printf("\ntotal, 11 wheels x k 3..10: first calls %.3f ms, medians %.3f ms\n",
+                totalePrimo / 1000, totaleMediana / 1000);
+    std::printf("average per wheel (k 3..10): %.3f ms (goal < 1 ms)\n", totalePrimo / 1000 / kRuote);
+    std::printf("worst single case: %.3f ms, %s k=%d (goal < 20 ms)\n", peggiore / 1000,
+                peggioreRuota, peggioreK);
+
+    if (argc > 1 && std::strcmp(argv[1], "--all") == 0) {
+        double totale = 0, massimo = 0;
+        long casi = 0;
+        int massimoUltima = 0, massimoK = 0;
+        const char* massimoRuota = "";
+        for (int u = kAmpiezza; u <= ultima; ++u)
+            for (int ruota = 0; ruota < kRuote; ++ruota) {
+                const stats::MaschereNumeri m = maschere(archivio, ruota, u, kAmpiezza);
+                for (int k = 3; k <= 10; ++k) {
+                    std::optional<stats::RisultatoEsatto> r;
+                    const double t = microsecondi(m, kAmpiezza, k, r);
+                    totale += t;
+                    ++casi;
+                    if (t > massimo) {
+                        massimo = t;
+                        massimoUltima = u;
+                        massimoRuota = kSigle[ruota];
+                        massimoK = k;
+                    }
+                }
+            }
+        std::printf("\nevery window of the archive: %ld cases, %.1f ms, %.1f us per case, "
+                    "worst %.3f ms (draw %d, %s k=%d)\n",
+                    casi, totale / 1000, totale / casi, massimo / 1000, massimoUltima,
+                    massimoRuota, massimoK);
+    }
+    return 0;
+}
