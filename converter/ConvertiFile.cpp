@@ -6,6 +6,8 @@
 #include <new>
 #include <vector>
 
+#include <sys/mman.h>
+
 namespace {
 
 constexpr int kErrInputPastEnd = 62;
@@ -29,6 +31,38 @@ vb::VbError errorFromErrno(int e)
     default: return vb::VbError(vb::ErrPathAccess);
     }
 }
+
+// The records of one file, held whole. Asked for in huge pages where the system allows: taking
+// a large file's memory one small page at a time costs more than its conversion (on a virtual
+// machine several times more).
+class RecordBuffer {
+public:
+    explicit RecordBuffer(std::size_t size) : m_size(size)
+    {
+        if (size == 0)
+            return;
+        void* p = ::mmap(nullptr, size, PROT_READ | PROT_WRITE,
+                         MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        if (p == MAP_FAILED)
+            throw std::bad_alloc();
+        ::madvise(p, size, MADV_HUGEPAGE);
+        m_data = static_cast<std::uint8_t*>(p);
+    }
+    ~RecordBuffer()
+    {
+        if (m_data)
+            ::munmap(m_data, m_size);
+    }
+    RecordBuffer(const RecordBuffer&) = delete;
+    RecordBuffer& operator=(const RecordBuffer&) = delete;
+
+    std::uint8_t* data() { return m_data; }
+    std::size_t size() const { return m_size; }
+
+private:
+    std::uint8_t* m_data = nullptr;
+    std::size_t m_size;
+};
 
 std::string folderOf(const std::string& path)
 {
@@ -128,11 +162,11 @@ std::optional<vb::VbError> ConvertiFile(const std::string& sFile, std::int32_t& 
         FrzHeader header;
         if (int e = io.readAt(in, 0, header.bytes.data(), header.bytes.size()))
             return fail(errorFromErrno(e));
-        std::vector<std::uint8_t> oldRecords(count * kFrzRecordOldSize);
+        RecordBuffer oldRecords(count * kFrzRecordOldSize);
         if (int e = io.readAt(in, kFrzHeaderSize, oldRecords.data(), oldRecords.size()))
             return fail(errorFromErrno(e));
 
-        std::vector<std::uint8_t> newRecords(count * kFrzRecordNewSize);
+        RecordBuffer newRecords(count * kFrzRecordNewSize);
         ConvertiRecords(oldRecords.data(), newRecords.data(), count);
 
         if (int e = io.writeAt(out, 0, header.bytes.data(), header.bytes.size()))

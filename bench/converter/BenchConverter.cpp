@@ -4,6 +4,7 @@
 #include "ConvertiFile.h"
 #include "FrzLayout.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -54,28 +55,29 @@ void writeOldFile(const fs::path& p, std::size_t records, std::mt19937& rng)
     std::fclose(f);
 }
 
-// The reference: read the file whole, write the bytes under a new name, flush, delete the source.
+// The reference, as cp does it: stream the bytes through a small buffer under a new name,
+// flush, delete the source.
 void plainCopy(const fs::path& from, const fs::path& to)
 {
     const int in = ::open(from.c_str(), O_RDONLY);
-    const auto size = static_cast<std::size_t>(fs::file_size(from));
-    std::vector<char> buf(size);
-    std::size_t got = 0;
-    while (got < size) {
-        const ssize_t r = ::read(in, buf.data() + got, size - got);
-        if (r <= 0)
+    const int out = ::open(to.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
+    if (in < 0 || out < 0)
+        std::exit(EXIT_FAILURE);
+    std::vector<char> buf(128 * 1024);
+    for (;;) {
+        const ssize_t r = ::read(in, buf.data(), buf.size());
+        if (r < 0)
             std::exit(EXIT_FAILURE);
-        got += static_cast<std::size_t>(r);
+        if (r == 0)
+            break;
+        for (ssize_t put = 0; put < r;) {
+            const ssize_t w = ::write(out, buf.data() + put, static_cast<std::size_t>(r - put));
+            if (w <= 0)
+                std::exit(EXIT_FAILURE);
+            put += w;
+        }
     }
     ::close(in);
-    const int out = ::open(to.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
-    std::size_t put = 0;
-    while (put < size) {
-        const ssize_t w = ::write(out, buf.data() + put, size - put);
-        if (w <= 0)
-            std::exit(EXIT_FAILURE);
-        put += static_cast<std::size_t>(w);
-    }
     ::fsync(out);
     ::close(out);
     const int dir = ::open(to.parent_path().c_str(), O_RDONLY | O_DIRECTORY);
@@ -93,27 +95,56 @@ int main()
     fs::create_directories(root / "small");
     std::mt19937 rng(2026);
 
-    // One large file first, so the peak memory is this file's conversion.
+    // One large file first, so the peak memory is this file's conversion. The disk is shared
+    // and noisy: conversion and copy alternate three times and the medians are reported.
     const std::size_t bigRecords = 20000;
     const fs::path big = root / "big" / "grande.frz";
-    writeOldFile(big, bigRecords, rng);
-    const auto bigSize = fs::file_size(big);
-    const long rssBefore = peakRssKb();
+    const fs::path bigCopy = root / "big" / "copia.frz";
+    std::uint64_t bigSize = 0;
+    long rssBefore = 0;
+    long rssAfter = 0;
+    std::vector<double> convMs;
+    std::vector<double> copyMs;
     std::int32_t n = 0;
     std::int32_t nn = 0;
-    auto t0 = Clock::now();
-    if (auto err = ConvertiFile(big.string(), n, nn)) {
-        std::fprintf(stderr, "%s\n", err->reportText().c_str());
-        return EXIT_FAILURE;
-    }
-    const double bigMs = msSince(t0);
-    const long rssAfter = peakRssKb();
+    for (int round = 0; round < 3; ++round) {
+        writeOldFile(big, bigRecords, rng);
+        bigSize = fs::file_size(big);
+        ::sync(); // both sides start from a clean page cache
+        if (round == 0)
+            rssBefore = peakRssKb();
+        auto t0 = Clock::now();
+        if (auto err = ConvertiFile(big.string(), n, nn)) {
+            std::fprintf(stderr, "%s\n", err->reportText().c_str());
+            return EXIT_FAILURE;
+        }
+        convMs.push_back(msSince(t0));
+        if (round == 0)
+            rssAfter = peakRssKb();
+        fs::remove(big);
 
-    const fs::path bigCopy = root / "big" / "copia.frz";
-    writeOldFile(big, bigRecords, rng);
-    t0 = Clock::now();
-    plainCopy(big, bigCopy);
-    const double bigCopyMs = msSince(t0);
+        writeOldFile(big, bigRecords, rng);
+        ::sync();
+        t0 = Clock::now();
+        plainCopy(big, bigCopy);
+        copyMs.push_back(msSince(t0));
+        fs::remove(bigCopy);
+    }
+    const auto median = [](std::vector<double> v) {
+        std::sort(v.begin(), v.end());
+        return v[v.size() / 2];
+    };
+    const double bigMs = median(convMs);
+    const double bigCopyMs = median(copyMs);
+
+    // The record conversion alone, in memory, to tell CPU from disk.
+    std::vector<std::uint8_t> oldBuf(bigRecords * kFrzRecordOldSize);
+    for (auto& b : oldBuf)
+        b = static_cast<std::uint8_t>(rng());
+    std::vector<std::uint8_t> newBuf(bigRecords * kFrzRecordNewSize);
+    auto t0 = Clock::now();
+    ConvertiRecords(oldBuf.data(), newBuf.data(), bigRecords);
+    const double memMs = msSince(t0);
 
     // 500 small files of 1 to 20 records.
     const int smallFiles = 500;
@@ -127,6 +158,7 @@ int main()
         }
     };
     writeSmall(root / "small");
+    ::sync();
     n = nn = 0;
     t0 = Clock::now();
     for (int k = 0; k < smallFiles; ++k)
@@ -139,6 +171,7 @@ int main()
     fs::create_directories(root / "small");
     smallBytes = 0;
     writeSmall(root / "small");
+    ::sync();
     t0 = Clock::now();
     for (int k = 0; k < smallFiles; ++k) {
         const fs::path p = root / "small" / ("f" + std::to_string(k) + ".frz");
@@ -149,6 +182,7 @@ int main()
     std::printf("one file, %zu records, %.1f MB:\n", bigRecords, bigSize / 1e6);
     std::printf("  ConvertiFile   %8.1f ms\n", bigMs);
     std::printf("  plain copy     %8.1f ms   ratio %.2f (goal <= 2)\n", bigCopyMs, bigMs / bigCopyMs);
+    std::printf("  (records converted in memory alone: %.1f ms)\n", memMs);
     std::printf("  peak memory    +%.1f MB during the conversion = %.2f x the file (goal <= 3)\n",
                 (rssAfter - rssBefore) / 1024.0, (rssAfter - rssBefore) * 1024.0 / bigSize);
     std::printf("%d small files, %.1f MB in all (%d converted):\n", smallFiles, smallBytes / 1e6,
