@@ -22,8 +22,7 @@ const std::array<const char*, kRuote> kSigle = {"BA", "CA", "FI", "GE", "MI", "N
 using Estrazione = std::array<std::array<int, 5>, kRuote>;
 
 // Draws in date order; a wheel not drawn on a date has zeros.
-std::vector<Estrazione> leggiArchivio(const char* percorso)
-{
+std::vector<Estrazione> leggiArchivio(const char* percorso) {
     std::ifstream in(percorso);
     std::map<std::string, Estrazione> perData;
     std::string riga;
@@ -44,8 +43,7 @@ std::vector<Estrazione> leggiArchivio(const char* percorso)
 }
 
 stats::MaschereNumeri maschere(const std::vector<Estrazione>& archivio, int ruota, int ultima,
-                               int ampiezza)
-{
+                               int ampiezza) {
     stats::MaschereNumeri m{};
     for (int p = 1; p <= ampiezza; ++p)
         for (int n : archivio[ultima - ampiezza + p - 1][ruota])
@@ -55,8 +53,7 @@ stats::MaschereNumeri maschere(const std::vector<Estrazione>& archivio, int ruot
 }
 
 double microsecondi(const stats::MaschereNumeri& m, int ampiezza, int k,
-                    std::optional<stats::RisultatoEsatto>& risultato)
-{
+                    std::optional<stats::RisultatoEsatto>& risultato) {
     const auto t0 = std::chrono::steady_clock::now();
     risultato = stats::CercaEsatta(m, ampiezza, k);
     const auto t1 = std::chrono::steady_clock::now();
@@ -65,8 +62,7 @@ double microsecondi(const stats::MaschereNumeri& m, int ampiezza, int k,
 
 } // namespace
 
-int main(int argc, char** argv)
-{
+int main(int argc, char** argv) {
     constexpr int kAmpiezza = 18;
     constexpr int kRipetizioni = 21;
     const std::vector<Estrazione> archivio = leggiArchivio(ARCHIVE_FILE);
@@ -109,12 +105,13 @@ int main(int argc, char** argv)
     }
     std::printf("\ntotal, 11 wheels x k 3..10: first calls %.3f ms, medians %.3f ms\n",
                 totalePrimo / 1000, totaleMediana / 1000);
-    std::printf("average per wheel (k 3..10): %.3f ms (goal < 1 ms)\n", totalePrimo / 1000 / kRuote);
+    std::printf("average per wheel (k 3..10): %.3f ms (goal < 1 ms)\n",
+                totalePrimo / 1000 / kRuote);
     std::printf("worst single case: %.3f ms, %s k=%d (goal < 20 ms)\n", peggiore / 1000,
                 peggioreRuota, peggioreK);
 
     if (argc > 1 && std::strcmp(argv[1], "--all") == 0) {
-        double totale = 0, massimo = 0;
+        double totale = 0, massimo = 0, massimoGrezzo = 0;
         long casi = 0;
         int massimoUltima = 0, massimoK = 0;
         const char* massimoRuota = "";
@@ -123,9 +120,13 @@ int main(int argc, char** argv)
                 const stats::MaschereNumeri m = maschere(archivio, ruota, u, kAmpiezza);
                 for (int k = 3; k <= 10; ++k) {
                     std::optional<stats::RisultatoEsatto> r;
-                    const double t = microsecondi(m, kAmpiezza, k, r);
+                    double t = microsecondi(m, kAmpiezza, k, r);
                     totale += t;
                     ++casi;
+                    massimoGrezzo = std::max(massimoGrezzo, t);
+                    // A slow call is timed again: on a shared machine one call can be preempted.
+                    for (int i = 0; i < 4 && t > 20; ++i)
+                        t = std::min(t, microsecondi(m, kAmpiezza, k, r));
                     if (t > massimo) {
                         massimo = t;
                         massimoUltima = u;
@@ -134,10 +135,10 @@ int main(int argc, char** argv)
                     }
                 }
             }
-        std::printf("\nevery window of the archive: %ld cases, %.1f ms, %.1f us per case, "
-                    "worst %.3f ms (draw %d, %s k=%d)\n",
-                    casi, totale / 1000, totale / casi, massimo / 1000, massimoUltima,
-                    massimoRuota, massimoK);
+        std::printf("\nevery window of the archive: %ld cases, %.1f ms, %.1f us per case\n"
+                    "worst case %.3f ms (draw %d, %s k=%d), slowest single call %.3f ms\n",
+                    casi, totale / 1000, totale / casi, massimo / 1000, massimoUltima, massimoRuota,
+                    massimoK, massimoGrezzo / 1000);
     }
     return 0;
 }

@@ -12,7 +12,9 @@ constexpr int kAmpiezzaMax = 18;
 constexpr int kClasseMin = 3;
 constexpr int kClasseMax = 10;
 
-std::uint32_t bassi(int n) { return n >= 32 ? ~0u : (std::uint32_t{1} << n) - 1; }
+std::uint32_t bassi(int n) {
+    return n >= 32 ? ~0u : (std::uint32_t{1} << n) - 1;
+}
 
 // One candidate for the cover: the windows of length L+1 its mask hits, and the smallest number
 // carrying that mask.
@@ -28,8 +30,7 @@ class Copertura {
 public:
     Copertura(std::vector<Insieme> insiemi, int nFinestre)
         : insiemi_(std::move(insiemi)), tutte_(bassi(nFinestre)), perFinestra_(nFinestre),
-          vicine_(nFinestre, 0), fallito_(std::size_t{1} << nFinestre, 0)
-    {
+          vicine_(nFinestre, 0), fallito_(std::size_t{1} << nFinestre, 0) {
         for (int e = 0; e < nFinestre; ++e) {
             for (int i = 0; i < static_cast<int>(insiemi_.size()); ++i) {
                 if (insiemi_[i].finestre >> e & 1u) {
@@ -41,8 +42,7 @@ public:
     }
 
     bool risolvi(int budget) { return cerca(0, budget); }
-    std::vector<int> numeriScelti() const
-    {
+    std::vector<int> numeriScelti() const {
         std::vector<int> numeri;
         for (int i : scelti_)
             numeri.push_back(insiemi_[i].numero);
@@ -50,8 +50,7 @@ public:
     }
 
 private:
-    bool cerca(std::uint32_t coperte, int resto)
-    {
+    bool cerca(std::uint32_t coperte, int resto) {
         if (coperte == tutte_)
             return true;
         if (resto == 0)
@@ -107,8 +106,7 @@ private:
         return ricorda(fallito_[coperte], resto);
     }
 
-    static bool ricorda(std::uint8_t& noto, int resto)
-    {
+    static bool ricorda(std::uint8_t& noto, int resto) {
         noto = static_cast<std::uint8_t>(std::max<int>(noto, resto + 1));
         return false;
     }
@@ -124,8 +122,7 @@ private:
 // Keeps the first of equal keys and drops a key contained in another: a number whose hits are a
 // subset of another's never does better than that one.
 template <typename Chiave>
-std::vector<Insieme> senzaDominati(const std::vector<Insieme>& tutti, Chiave chiave)
-{
+std::vector<Insieme> senzaDominati(const std::vector<Insieme>& tutti, Chiave chiave) {
     std::vector<Insieme> utili;
     for (std::size_t a = 0; a < tutti.size(); ++a) {
         const std::uint32_t ka = chiave(tutti[a]);
@@ -145,8 +142,7 @@ std::vector<Insieme> senzaDominati(const std::vector<Insieme>& tutti, Chiave chi
 
 } // namespace
 
-int longestZeroRun(std::uint32_t mask, int width)
-{
+int longestZeroRun(std::uint32_t mask, int width) {
     if (width <= 0)
         return 0;
     std::uint32_t zeri = ~mask & bassi(width);
@@ -159,8 +155,7 @@ int longestZeroRun(std::uint32_t mask, int width)
     return lunghezza;
 }
 
-std::optional<RisultatoEsatto> CercaEsatta(const MaschereNumeri& maschere, int ampiezza, int k)
-{
+std::optional<RisultatoEsatto> CercaEsatta(const MaschereNumeri& maschere, int ampiezza, int k) {
     if (ampiezza < kAmpiezzaMin || ampiezza > kAmpiezzaMax || k < kClasseMin || k > kClasseMax)
         return std::nullopt;
 

@@ -22,8 +22,7 @@ using stats::MaschereNumeri;
 // five numbers, or zeros when that wheel was not drawn on that date.
 class Archivio {
 public:
-    static const Archivio& bundled()
-    {
+    static const Archivio& bundled() {
         static const Archivio archivio(ARCHIVE_FILE);
         return archivio;
     }
@@ -31,8 +30,7 @@ public:
     int ultima() const { return static_cast<int>(estrazioni_.size()); }
     int indice(const std::string& data) const { return 1 + static_cast<int>(date_.at(data)); }
 
-    MaschereNumeri maschere(int ruota, int ultima, int ampiezza) const
-    {
+    MaschereNumeri maschere(int ruota, int ultima, int ampiezza) const {
         MaschereNumeri m{};
         for (int p = 1; p <= ampiezza; ++p) {
             for (int n : estrazioni_.at(ultima - ampiezza + p - 1)[ruota]) {
@@ -48,10 +46,9 @@ public:
 private:
     using Estrazione = std::array<std::array<int, 5>, kRuote>;
 
-    explicit Archivio(const char* percorso)
-    {
+    explicit Archivio(const char* percorso) {
         static const std::array<std::string, kRuote> sigle = {"BA", "CA", "FI", "GE", "MI", "NA",
-                                                               "PA", "RM", "TO", "VE", "RN"};
+                                                              "PA", "RM", "TO", "VE", "RN"};
         std::ifstream in(percorso);
         std::map<std::string, Estrazione> perData;
         std::string riga;
@@ -59,8 +56,7 @@ private:
             std::istringstream campi(riga);
             std::string data, sigla;
             std::array<int, 5> numeri{};
-            campi >> data >> sigla >> numeri[0] >> numeri[1] >> numeri[2] >> numeri[3] >>
-                numeri[4];
+            campi >> data >> sigla >> numeri[0] >> numeri[1] >> numeri[2] >> numeri[3] >> numeri[4];
             Estrazione& e = perData.try_emplace(data, Estrazione{}).first->second;
             for (int r = 0; r < kRuote; ++r) {
                 if (sigle[r] == sigla)
@@ -77,8 +73,7 @@ private:
     std::map<std::string, std::size_t> date_;
 };
 
-std::uint32_t unione(const MaschereNumeri& m, const std::vector<int>& numeri)
-{
+std::uint32_t unione(const MaschereNumeri& m, const std::vector<int>& numeri) {
     std::uint32_t u = 0;
     for (int n : numeri)
         u |= m[n];
@@ -87,8 +82,7 @@ std::uint32_t unione(const MaschereNumeri& m, const std::vector<int>& numeri)
 
 // k different numbers 1..90 ascending whose longest empty run is the one reported.
 void verificaCombinazione(const MaschereNumeri& m, int ampiezza, int k,
-                          const stats::RisultatoEsatto& r)
-{
+                          const stats::RisultatoEsatto& r) {
     ASSERT_EQ(static_cast<int>(r.numeri.size()), k);
     for (std::size_t i = 0; i < r.numeri.size(); ++i) {
         EXPECT_GE(r.numeri[i], 1);
@@ -100,8 +94,7 @@ void verificaCombinazione(const MaschereNumeri& m, int ampiezza, int k,
     EXPECT_EQ(longestZeroRun(unione(m, r.numeri), ampiezza), r.maxConsNeg);
 }
 
-int forzaBrutaTerne(const MaschereNumeri& m, int ampiezza)
-{
+int forzaBrutaTerne(const MaschereNumeri& m, int ampiezza) {
     int migliore = ampiezza;
     for (int a = 1; a <= 88; ++a)
         for (int b = a + 1; b <= 89; ++b) {
@@ -114,8 +107,7 @@ int forzaBrutaTerne(const MaschereNumeri& m, int ampiezza)
 
 // Every union of up to ten masks, level by level (a mask may come back: more numbers only add
 // hits): the best longest empty run with at most j masks, j = 0..10.
-std::array<int, 11> ottimiPerUnioni(const MaschereNumeri& m, int ampiezza)
-{
+std::array<int, 11> ottimiPerUnioni(const MaschereNumeri& m, int ampiezza) {
     const std::uint32_t finestra = (1u << ampiezza) - 1;
     std::vector<std::uint32_t> maschere;
     for (int n = 1; n <= 90; ++n)
@@ -145,8 +137,7 @@ std::array<int, 11> ottimiPerUnioni(const MaschereNumeri& m, int ampiezza)
 
 // The search of the program's run: ascending random picks, kept while they improve, given up
 // after a budget of tries without improvement.
-int ricercaCasuale(const MaschereNumeri& m, int ampiezza, int k, unsigned seme)
-{
+int ricercaCasuale(const MaschereNumeri& m, int ampiezza, int k, unsigned seme) {
     std::mt19937 gen(seme);
     auto tra = [&](int da, int a) { return da + static_cast<int>(gen() % (a - da + 1)); };
     const long budget = k == 3 ? 11748 : 60000;
@@ -171,22 +162,21 @@ int ricercaCasuale(const MaschereNumeri& m, int ampiezza, int k, unsigned seme)
     return migliore;
 }
 
-TEST(LongestZeroRun, MeasuresTheLongestEmptyStretch)
-{
+TEST(LongestZeroRun, MeasuresTheLongestEmptyStretch) {
     struct Caso {
         std::uint32_t maschera;
         int ampiezza;
         int atteso;
     };
     const Caso casi[] = {
-        {0b000100, 6, 3},          // hit only in the third draw: the last three are empty
-        {0b111, 3, 0},             // a hit in every draw
-        {0, 3, 3},                 // never out
-        {0, 18, 18},               //
+        {0b000100, 6, 3},               // hit only in the third draw: the last three are empty
+        {0b111, 3, 0},                  // a hit in every draw
+        {0, 3, 3},                      // never out
+        {0, 18, 18},                    // never out in the widest window
         {0b000000000000000001, 18, 17}, // run to the end of the window
         {0b100000000000000000, 18, 17}, // run from its start
-        {0b100100010000110001, 18, 4},  //
-        {0b1111110000, 4, 4},      // bits beyond the window do not count
+        {0b100100010000110001, 18, 4},  // the longest of several runs
+        {0b1111110000, 4, 4},           // bits beyond the window do not count
     };
     for (const auto& c : casi) {
         SCOPED_TRACE(c.maschera);
@@ -194,8 +184,7 @@ TEST(LongestZeroRun, MeasuresTheLongestEmptyStretch)
     }
 }
 
-TEST(CercaEsatta, RefusesWidthOrQuantityOutOfRange)
-{
+TEST(CercaEsatta, RefusesWidthOrQuantityOutOfRange) {
     const MaschereNumeri m{};
     EXPECT_FALSE(CercaEsatta(m, 1, 5));
     EXPECT_FALSE(CercaEsatta(m, 19, 5));
@@ -205,8 +194,7 @@ TEST(CercaEsatta, RefusesWidthOrQuantityOutOfRange)
     EXPECT_TRUE(CercaEsatta(m, 18, 10));
 }
 
-TEST(CercaEsatta, NothingEverOutGivesTheWholeWindow)
-{
+TEST(CercaEsatta, NothingEverOutGivesTheWholeWindow) {
     const MaschereNumeri m{};
     const auto r = CercaEsatta(m, 7, 4);
     ASSERT_TRUE(r);
@@ -214,8 +202,7 @@ TEST(CercaEsatta, NothingEverOutGivesTheWholeWindow)
     verificaCombinazione(m, 7, 4, *r);
 }
 
-TEST(CercaEsatta, AgreesWithEveryTripleOnRealWindows)
-{
+TEST(CercaEsatta, AgreesWithEveryTripleOnRealWindows) {
     const Archivio& archivio = Archivio::bundled();
     ASSERT_GT(archivio.ultima(), 5000);
     // The latest draw and a spread of older ones, the oldest before the Nazionale wheel existed.
@@ -225,8 +212,8 @@ TEST(CercaEsatta, AgreesWithEveryTripleOnRealWindows)
     for (int ultima : ultime)
         for (int ruota = 0; ruota < Archivio::kRuote; ++ruota)
             for (int ampiezza : {18, 6}) {
-                SCOPED_TRACE(::testing::Message() << "draw " << ultima << " wheel " << ruota
-                                                  << " width " << ampiezza);
+                SCOPED_TRACE(::testing::Message()
+                             << "draw " << ultima << " wheel " << ruota << " width " << ampiezza);
                 const MaschereNumeri m = archivio.maschere(ruota, ultima, ampiezza);
                 const auto r = CercaEsatta(m, ampiezza, 3);
                 ASSERT_TRUE(r);
@@ -236,8 +223,7 @@ TEST(CercaEsatta, AgreesWithEveryTripleOnRealWindows)
             }
 }
 
-TEST(CercaEsatta, AgreesWithEveryUnionOfMasksForEveryQuantity)
-{
+TEST(CercaEsatta, AgreesWithEveryUnionOfMasksForEveryQuantity) {
     const Archivio& archivio = Archivio::bundled();
     struct Finestra {
         int ultima;
@@ -268,8 +254,7 @@ TEST(CercaEsatta, AgreesWithEveryUnionOfMasksForEveryQuantity)
 // Few distinct masks shared by many numbers, so every choice of at most k of them can be tried:
 // k numbers reach the OR of a set of masks when the set has at most k masks and at least k
 // numbers carry them.
-TEST(CercaEsatta, AgreesWithBruteForceOnSyntheticMatrices)
-{
+TEST(CercaEsatta, AgreesWithBruteForceOnSyntheticMatrices) {
     std::mt19937 gen(20261216);
     for (int k = 3; k <= 10; ++k)
         for (int prova = 0; prova < 60; ++prova) {
@@ -317,8 +302,7 @@ TEST(CercaEsatta, AgreesWithBruteForceOnSyntheticMatrices)
 
 // Bari, 18 draws up to 2026/08/21, ten numbers: every draw can be hit, yet the random search
 // settles for a run of one.
-TEST(CercaEsatta, ReachesZeroWhereTheRandomSearchStopsShort)
-{
+TEST(CercaEsatta, ReachesZeroWhereTheRandomSearchStopsShort) {
     const Archivio& archivio = Archivio::bundled();
     const int ultima = archivio.indice("2026/08/21"), ruota = 0, ampiezza = 18, k = 10;
     const MaschereNumeri m = archivio.maschere(ruota, ultima, ampiezza);
