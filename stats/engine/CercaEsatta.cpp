@@ -1,7 +1,9 @@
 #include "CercaEsatta.h"
 
 #include <algorithm>
+#include <array>
 #include <bit>
+#include <utility>
 
 namespace stats {
 
@@ -16,8 +18,8 @@ std::uint32_t bassi(int n) {
     return n >= 32 ? ~0u : (std::uint32_t{1} << n) - 1;
 }
 
-// One candidate for the cover: the windows of length L+1 its mask hits, and the smallest number
-// carrying that mask.
+// One candidate for the cover: the windows of length L+1 its mask hits (before that projection,
+// the presence mask itself), and the smallest number carrying that mask.
 struct Insieme {
     std::uint32_t finestre;
     int numero;
@@ -103,7 +105,7 @@ private:
                 return true;
             scelti_.pop_back();
         }
-        return ricorda(fallito_[coperte], resto);
+        return ricorda(noto, resto);
     }
 
     static bool ricorda(std::uint8_t& noto, int resto) {
