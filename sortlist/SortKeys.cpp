@@ -3,7 +3,11 @@
 #include <QRegularExpression>
 #include <QStringList>
 
+#include <charconv>
 #include <cmath>
+#include <cstdio>
+#include <initializer_list>
+#include <string>
 
 namespace sortlist {
 
@@ -30,7 +34,15 @@ QString cifreIntere(double x)
 {
     if (x == 0)
         x = 0; // no "-0"
-    QString digits = QString::number(std::fabs(x), 'f', 0);
+    const double a = std::fabs(x);
+    QString digits;
+    if (a < 1e18) {
+        char buf[24];
+        const auto r = std::to_chars(buf, buf + sizeof buf, static_cast<unsigned long long>(a));
+        digits = QString::fromLatin1(buf, int(r.ptr - buf));
+    } else {
+        digits = QString::number(a, 'f', 0);
+    }
     digits = digits.rightJustified(kCifreIntere, QLatin1Char('0'));
     return x < 0 ? QStringLiteral("-") + digits : digits;
 }
@@ -49,12 +61,154 @@ int meseDaNome(const QString& name)
     return 0;
 }
 
-int annoCompleto(const QString& y)
+
+
+// A date and time as read from a cell, before any time zone comes into it.
+struct DataOra {
+    int anno = 1899;
+    int mese = 12;
+    int giorno = 30;
+    int ora = 0;
+    int minuto = 0;
+    int secondo = 0;
+};
+
+class Lettore {
+public:
+    explicit Lettore(const QString& t) : m_t(t) {}
+    qsizetype pos = 0;
+    bool fine() const { return pos >= m_t.size(); }
+    char16_t cur() const { return fine() ? u'\0' : m_t[pos].unicode(); }
+    int spazi()
+    {
+        int n = 0;
+        while (!fine() && (cur() == u' ' || cur() == u'\t')) {
+            ++pos;
+            ++n;
+        }
+        return n;
+    }
+    // 1 to max digits; -1 when there is none.
+    int numero(int max, int* letti = nullptr)
+    {
+        int v = 0;
+        int n = 0;
+        while (n < max && !fine() && cur() >= u'0' && cur() <= u'9') {
+            v = v * 10 + (cur() - u'0');
+            ++pos;
+            ++n;
+        }
+        if (letti)
+            *letti = n;
+        return n > 0 ? v : -1;
+    }
+    bool uno(std::initializer_list<char16_t> set)
+    {
+        for (char16_t c : set)
+            if (cur() == c) {
+                ++pos;
+                return true;
+            }
+        return false;
+    }
+    QString lettere(int max)
+    {
+        const qsizetype start = pos;
+        while (pos - start < max && !fine() &&
+               ((cur() >= u'a' && cur() <= u'z') || (cur() >= u'A' && cur() <= u'Z')))
+            ++pos;
+        return m_t.mid(start, pos - start);
+    }
+
+private:
+    const QString& m_t;
+};
+
+bool leggiData(Lettore& l, DataOra& out)
 {
-    const int v = y.toInt();
-    if (y.size() <= 2)
-        return v < 30 ? 2000 + v : 1900 + v;
-    return v;
+    l.spazi();
+    const int giorno = l.numero(2);
+    if (giorno < 0)
+        return false;
+    l.spazi();
+    if (!l.uno({u'/', u'-', u'.'}))
+        return false;
+    l.spazi();
+    int mese = l.numero(2);
+    if (mese < 0) {
+        const QString nome = l.lettere(9);
+        if (nome.size() < 3)
+            return false;
+        mese = meseDaNome(nome);
+    }
+    l.spazi();
+    if (!l.uno({u'/', u'-', u'.'}))
+        return false;
+    l.spazi();
+    int cifre = 0;
+    const int anno = l.numero(4, &cifre);
+    if (anno < 0 || (cifre == 3 && anno < 100))
+        return false;
+    out.giorno = giorno;
+    out.mese = mese;
+    out.anno = cifre <= 2 ? (anno < 30 ? 2000 + anno : 1900 + anno) : anno;
+    return true;
+}
+
+bool leggiOra(Lettore& l, DataOra& out)
+{
+    const int ora = l.numero(2);
+    if (ora < 0 || !l.uno({u':', u'.'}))
+        return false;
+    const int minuto = l.numero(2);
+    if (minuto < 0)
+        return false;
+    int secondo = 0;
+    const qsizetype dopoMinuti = l.pos;
+    if (l.uno({u':', u'.'})) {
+        secondo = l.numero(2);
+        if (secondo < 0) {
+            l.pos = dopoMinuti;
+            return false;
+        }
+    }
+    out.ora = ora;
+    out.minuto = minuto;
+    out.secondo = secondo;
+    return true;
+}
+
+// day/month/year [h:mm[:ss]] or h:mm[:ss] alone.
+std::optional<DataOra> leggiDataOra(const QString& text)
+{
+    DataOra d;
+    Lettore l(text);
+    if (leggiData(l, d)) {
+        const int blank = l.spazi();
+        if (!l.fine() && (blank == 0 || !leggiOra(l, d)))
+            return std::nullopt;
+    } else {
+        d = DataOra();
+        l.pos = 0;
+        l.spazi();
+        if (!leggiOra(l, d))
+            return std::nullopt;
+    }
+    l.spazi();
+    if (!l.fine())
+        return std::nullopt;
+    if (d.mese < 1 || d.mese > 12 || !QDate(d.anno, d.mese, d.giorno).isValid() ||
+        !QTime(d.ora, d.minuto, d.secondo).isValid())
+        return std::nullopt;
+    return d;
+}
+
+QString formatta(const DataOra& d)
+{
+    char buf[32];
+    std::snprintf(buf, sizeof buf, "%04d%02d%02d%02d%02d%02d", d.anno, d.mese, d.giorno, d.ora,
+                  d.minuto, d.secondo);
+    return QString::fromLatin1(buf);
 }
 
 } // namespace
@@ -70,7 +224,7 @@ bool IsData(const QString& text)
         return false;
     const QString candidato =
         formato00(parti[0]) + QLatin1Char('/') + formato00(parti[1]) + QLatin1Char('/') + parti[2];
-    return LeggiDataOra(candidato).has_value();
+    return leggiDataOra(candidato).has_value();
 }
 
 bool IsNumero(const QString& text)
@@ -102,10 +256,10 @@ std::optional<QString> ChiaveOrdinamento(const QString& text, int tipo)
     QString t = text;
     t.replace(QLatin1Char(','), QLatin1Char('.'));
     if (tipo == TipoData) {
-        const std::optional<QDateTime> dt = LeggiDataOra(t);
+        const std::optional<DataOra> dt = leggiDataOra(t);
         if (!dt)
             return std::nullopt;
-        return FormattaDataOra(*dt);
+        return formatta(*dt);
     }
     if (tipo != TipoNumero)
         return QString();
@@ -143,67 +297,51 @@ QString RiempiStringa(const QString& text, const QString& modello)
 
 std::optional<QDateTime> LeggiDataOra(const QString& text)
 {
-    static const QRegularExpression forma(QStringLiteral(
-        "^\\s*(?:(\\d{1,2})\\s*[/.-]\\s*(\\d{1,2}|[A-Za-z]{3,9})\\s*[/.-]\\s*(\\d{1,4}))?"
-        "(?:(?(1)\\s+|)(\\d{1,2})[:.](\\d{1,2})(?:[:.](\\d{1,2}))?)?\\s*$"));
-    const QRegularExpressionMatch m = forma.match(text);
-    if (!m.hasMatch() || (m.captured(1).isEmpty() && m.captured(4).isEmpty()))
+    const std::optional<DataOra> d = leggiDataOra(text);
+    if (!d)
         return std::nullopt;
-
-    QDate data(1899, 12, 30);
-    if (!m.captured(1).isEmpty()) {
-        const QString meseTesto = m.captured(2);
-        const int mese = meseTesto[0].isDigit() ? meseTesto.toInt() : meseDaNome(meseTesto);
-        const QString annoTesto = m.captured(3);
-        if (annoTesto.size() == 3 && annoTesto.toInt() < 100)
-            return std::nullopt;
-        data = QDate(annoCompleto(annoTesto), mese, m.captured(1).toInt());
-        if (mese == 0 || !data.isValid())
-            return std::nullopt;
-    }
-    QTime ora(0, 0, 0);
-    if (!m.captured(4).isEmpty()) {
-        ora = QTime(m.captured(4).toInt(), m.captured(5).toInt(),
-                    m.captured(6).isEmpty() ? 0 : m.captured(6).toInt());
-        if (!ora.isValid())
-            return std::nullopt;
-    }
-    return QDateTime(data, ora);
+    return QDateTime(QDate(d->anno, d->mese, d->giorno), QTime(d->ora, d->minuto, d->secondo),
+                     Qt::UTC);
 }
 
 QString FormattaDataOra(const QDateTime& dt)
 {
-    return dt.toString(QStringLiteral("yyyyMMddHHmmss"));
+    const QDate d = dt.date();
+    const QTime t = dt.time();
+    return formatta({d.year(), d.month(), d.day(), t.hour(), t.minute(), t.second()});
 }
 
 double LeggiNumero(const QString& text)
 {
-    QString letto;
+    // Plain characters and from_chars: no locale may turn "." into anything else.
+    std::string letto;
+    letto.reserve(std::size_t(text.size()));
+    bool negativo = false;
+    bool segno = false;
     bool punto = false;
     bool cifre = false;
     for (const QChar c : text) {
-        if (c == QLatin1Char(' ') || c == QLatin1Char('\t') || c == QLatin1Char('\n') ||
-            c == QLatin1Char('\r'))
+        const char16_t u = c.unicode();
+        if (u == u' ' || u == u'\t' || u == u'\n' || u == u'\r')
             continue;
-        if ((c == QLatin1Char('+') || c == QLatin1Char('-')) && letto.isEmpty()) {
-            letto += c;
-            continue;
-        }
-        if (c.isDigit() && c.unicode() < 128) {
-            letto += c;
+        if ((u == u'+' || u == u'-') && !segno && letto.empty()) {
+            segno = true;
+            negativo = u == u'-';
+        } else if (u >= u'0' && u <= u'9') {
             cifre = true;
-            continue;
-        }
-        if (c == QLatin1Char('.') && !punto) {
-            letto += c;
+            letto.push_back(char(u));
+        } else if (u == u'.' && !punto) {
             punto = true;
-            continue;
+            letto.push_back('.');
+        } else {
+            break;
         }
-        break;
     }
     if (!cifre)
         return 0;
-    return letto.toDouble();
+    double v = 0;
+    std::from_chars(letto.data(), letto.data() + letto.size(), v);
+    return negativo ? -v : v;
 }
 
 } // namespace sortlist

@@ -33,6 +33,7 @@ QString RiempiStringa(const QString& text, const QString& modello);
 // Reads a date and time written the Italian way: day/month/year (separators "/", "-" or ".",
 // the month also as an Italian name), then optionally a time h:mm[:ss] (":" or "."); a time
 // alone falls on 30/12/1899. Two-digit years: 00-29 are 2000-2029, 30-99 are 1930-1999.
+// The result is in UTC: a cell's time is taken as written, with no daylight-saving gap.
 std::optional<QDateTime> LeggiDataOra(const QString& text);
 
 // The date and time as "YYYYMMDDHhNnSs": 14 digits.
