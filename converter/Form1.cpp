@@ -75,7 +75,12 @@ Form1::Form1(QWidget* parent) : QWidget(parent), m_io(&defaultFrzIo())
     setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::CustomizeWindowHint |
                    Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
     setWindowIcon(drawIcon());
+    // The design's measures were made for an 8-point sans serif of Arial's width: a wider
+    // default font would cut the labels short.
     QFont f = font();
+    f.setFamilies({QStringLiteral("MS Sans Serif"), QStringLiteral("Microsoft Sans Serif"),
+                   QStringLiteral("Arial"), QStringLiteral("Liberation Sans"),
+                   QStringLiteral("Nimbus Sans"), QStringLiteral("Helvetica")});
     f.setPointSize(8);
     setFont(f);
     setFixedSize(vb::twipsToPixelsX(6975), vb::twipsToPixelsY(7395));
