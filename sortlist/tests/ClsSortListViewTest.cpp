@@ -4,6 +4,7 @@
 #include "RepaintLock.h"
 #include "Screen.h"
 #include "core/VbError.h"
+#include "Events.h"
 
 #include <QGuiApplication>
 #include <QHeaderView>
@@ -160,6 +161,24 @@ TEST_F(SortListShown, ClickingAColumnThreeTimesTogglesOrderAndArrow)
     std::sort(sortedBefore.begin(), sortedBefore.end());
     std::sort(after.begin(), after.end());
     EXPECT_EQ(after, sortedBefore);
+    expectTidy();
+}
+
+// While the rows move the list is locked: even events let through then paint nothing.
+TEST_F(SortListShown, NoRepaintWhileTheSortRuns)
+{
+    vb::DoEvents();
+    bool lockedDuringEvent = false;
+    int paintsDuringEvent = -1;
+    QObject::connect(&sorter, &ClsSortListView::OrdinamentoEseguito, [&](qint16) {
+        lockedDuringEvent = vb::lockedWindow() == &lv && !lv.updatesEnabled();
+        const int before = lv.repaintCount();
+        QTest::qWait(30);
+        paintsDuringEvent = lv.repaintCount() - before;
+    });
+    sorter.Ordina(4, 0);
+    EXPECT_TRUE(lockedDuringEvent);
+    EXPECT_EQ(paintsDuringEvent, 0);
     expectTidy();
 }
 

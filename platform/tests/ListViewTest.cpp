@@ -1,0 +1,234 @@
+#include "ImageList.h"
+#include "ListView.h"
+#include "RepaintLock.h"
+#include "Screen.h"
+#include "Twips.h"
+#include "core/VbError.h"
+
+#include <QGuiApplication>
+#include <QHeaderView>
+#include <QTest>
+#include <QTreeView>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <vector>
+
+namespace {
+
+using vb::ListItem;
+
+int errorOf(const std::function<void()>& f)
+{
+    try {
+        f();
+    } catch (const vb::VbError& e) {
+        return e.number();
+    }
+    return 0;
+}
+
+class ListViewTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        lv.resize(600, 300);
+        lv.addColumn("a", "A", 1500);
+        lv.addColumn("b", "B", 1500);
+        lv.addColumn("c", "C", 1500);
+    }
+    ListItem* add(const QString& text, const QString& b = {}, const QString& c = {})
+    {
+        vb::ListItem* it = lv.addItem(text);
+        if (!b.isEmpty())
+            it->setSubItem(1, b);
+        if (!c.isEmpty())
+            it->setSubItem(2, c);
+        return it;
+    }
+    std::vector<QString> texts(int col = 1) const
+    {
+        std::vector<QString> out;
+        for (int i = 1; i <= lv.count(); ++i)
+            out.push_back(col == 1 ? lv.item(i)->text() : lv.item(i)->subItem(col - 1));
+        return out;
+    }
+    QPoint rowPoint(int index1) const
+    {
+        return lv.view()->visualRect(lv.view()->model()->index(index1 - 1, 1)).center();
+    }
+
+    vb::ListView lv;
+};
+
+// Italian collation, case-insensitive: accents and case do not put a word out of place.
+TEST_F(ListViewTest, SortedKeepsRowsInCollationOrder)
+{
+    for (const char* t : {"zeta", "Èlite", "alfa", "Beta", "delta"})
+        add(t);
+    lv.setSorted(true);
+    EXPECT_EQ(texts(), (std::vector<QString>{"alfa", "Beta", "delta", "Èlite", "zeta"}));
+    lv.setSortOrder(1);
+    EXPECT_EQ(texts(), (std::vector<QString>{"zeta", "Èlite", "delta", "Beta", "alfa"}));
+    // New rows and changed sort cells take their place while sorted.
+    add("gamma");
+    lv.item(1)->setText("Aaa");
+    EXPECT_EQ(texts(), (std::vector<QString>{"gamma", "Èlite", "delta", "Beta", "alfa", "Aaa"}));
+}
+
+TEST_F(ListViewTest, SortBySubItemIsStableAndOffLeavesOrder)
+{
+    add("r1", "x", "2");
+    add("r2", "X", "1");
+    add("r3", "a", "3");
+    lv.setSortKey(1);
+    EXPECT_EQ(texts(), (std::vector<QString>{"r1", "r2", "r3"})); // not sorted yet
+    lv.setSorted(true);
+    EXPECT_EQ(texts(), (std::vector<QString>{"r3", "r1", "r2"})); // "x" and "X" equal: kept
+    lv.setSorted(false);
+    lv.item(1)->setSubItem(1, "zz");
+    add("r0", "b");
+    EXPECT_EQ(texts(), (std::vector<QString>{"r3", "r1", "r2", "r0"}));
+    // A sort column beyond the columns compares empty texts: nothing moves.
+    lv.setSortKey(7);
+    lv.setSorted(true);
+    EXPECT_EQ(texts(), (std::vector<QString>{"r3", "r1", "r2", "r0"}));
+    EXPECT_EQ(errorOf([&] { lv.setSortOrder(2); }), 380);
+    EXPECT_EQ(errorOf([&] { lv.setSortKey(-1); }), 380);
+}
+
+TEST_F(ListViewTest, ColumnsShiftTheirSubItems)
+{
+    add("r1", "b1", "c1");
+    EXPECT_EQ(lv.item(1)->subItem(1), "b1");
+    lv.addColumn("x", "X", 500, Qt::AlignRight, 2);
+    EXPECT_EQ(lv.column(2)->key(), "x");
+    EXPECT_EQ(lv.column(3)->index(), 3);
+    EXPECT_EQ(lv.item(1)->subItem(1), "");
+    EXPECT_EQ(lv.item(1)->subItem(2), "b1");
+    lv.removeColumn("b");
+    EXPECT_EQ(lv.columnCount(), 3);
+    EXPECT_EQ(lv.item(1)->subItem(2), "c1");
+    EXPECT_EQ(lv.column(3)->key(), "c");
+
+    EXPECT_EQ(errorOf([&] { lv.removeColumn("nessuna"); }), 35601);
+    EXPECT_EQ(errorOf([&] { lv.addColumn("c", "doppia", 100); }), 35602);
+    EXPECT_EQ(errorOf([&] { lv.column(4); }), 35600);
+    EXPECT_EQ(errorOf([&] { lv.item(2); }), 35600);
+    EXPECT_EQ(errorOf([&] { lv.item(1)->subItem(3); }), 380);
+    EXPECT_EQ(errorOf([&] { lv.item(1)->setSubItem(0, "t"); }), 380);
+}
+
+TEST_F(ListViewTest, ZeroWidthColumnIsHidden)
+{
+    vb::ColumnHeader* k = lv.addColumn("{k}", "K", 0);
+    EXPECT_TRUE(lv.view()->header()->isSectionHidden(k->index() - 1));
+    k->setWidth(300);
+    EXPECT_FALSE(lv.view()->header()->isSectionHidden(k->index() - 1));
+    EXPECT_EQ(lv.view()->header()->sectionSize(k->index() - 1), vb::twipsToPixelsX(300));
+}
+
+TEST_F(ListViewTest, SelectionFollowsItsRowThroughASort)
+{
+    ListItem* first = add("b");
+    EXPECT_EQ(lv.selectedItem(), first); // the first row of an empty list is selected
+    ListItem* c = add("c");
+    add("a");
+    EXPECT_EQ(lv.selectedItem(), first);
+    lv.setSelectedItem(c);
+    lv.setSorted(true);
+    EXPECT_EQ(c->index(), 3);
+    EXPECT_EQ(lv.selectedItem(), c);
+    EXPECT_TRUE(c->selected());
+    lv.setSelectedItem(nullptr);
+    EXPECT_EQ(lv.selectedItem(), nullptr);
+    lv.clear();
+    EXPECT_EQ(lv.count(), 0);
+    EXPECT_EQ(lv.selectedItem(), nullptr);
+}
+
+TEST_F(ListViewTest, MouseEventsAfterTheSelectionMoved)
+{
+    add("r1", "x");
+    add("r2", "y");
+    lv.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&lv));
+    std::vector<QString> log;
+    QObject::connect(&lv, &vb::ListView::mouseDown, [&](int button, int shift, double x, double y) {
+        ListItem* sel = lv.selectedItem();
+        log.push_back(QString("down %1 %2 %3 %4").arg(button).arg(shift).arg(sel ? sel->text() : "-")
+                          .arg(x > 0 && y > 0 ? "pos" : "nopos"));
+    });
+    QObject::connect(&lv, &vb::ListView::itemClick, [&](ListItem* it) {
+        log.push_back("click " + it->text() + " " + lv.selectedItem()->text());
+    });
+    QObject::connect(&lv, &vb::ListView::columnClick,
+                     [&](vb::ColumnHeader* h) { log.push_back("column " + h->key()); });
+
+    QTest::mouseClick(lv.view()->viewport(), Qt::LeftButton, {}, rowPoint(2));
+    QTest::mouseClick(lv.view()->viewport(), Qt::RightButton, Qt::ShiftModifier, rowPoint(1));
+    QHeaderView* h = lv.view()->header();
+    QTest::mouseClick(h->viewport(), Qt::LeftButton, {},
+                      QPoint(h->sectionViewportPosition(2) + 5, h->height() / 2));
+    EXPECT_EQ(log, (std::vector<QString>{"down 1 0 r2 pos", "click r2 r2", "down 2 1 r1 pos",
+                                         "column c"}));
+}
+
+TEST(ImageList, MaskColourIsTransparent)
+{
+    vb::ImageList list(16, 16);
+    list.setMaskColor(0xC0C0C0);
+    QImage img(16, 16, QImage::Format_RGB32);
+    img.fill(QColor(192, 192, 192));
+    img.setPixelColor(3, 4, QColor(160, 160, 164));
+    EXPECT_EQ(list.add(img), 1);
+    const QImage out = list.picture(1).toImage().convertToFormat(QImage::Format_ARGB32);
+    EXPECT_EQ(out.pixelColor(0, 0).alpha(), 0);
+    EXPECT_EQ(out.pixelColor(3, 4), QColor(160, 160, 164));
+    EXPECT_EQ(errorOf([&] { list.picture(2); }), 9);
+    EXPECT_EQ(errorOf([&] { list.picture(0); }), 9);
+}
+
+TEST(RepaintLock, OneWindowAtATimeAndUnlockOnEveryExit)
+{
+    QWidget a;
+    QWidget b;
+    {
+        vb::RepaintLock lock(&a);
+        EXPECT_TRUE(lock.locked());
+        EXPECT_FALSE(a.updatesEnabled());
+        vb::RepaintLock other(&b); // refused while a is locked
+        EXPECT_FALSE(other.locked());
+        EXPECT_TRUE(b.updatesEnabled());
+    }
+    EXPECT_TRUE(a.updatesEnabled());
+    EXPECT_EQ(vb::lockedWindow(), nullptr);
+    try {
+        vb::RepaintLock lock(&b);
+        throw std::runtime_error("x");
+    } catch (const std::runtime_error&) {
+    }
+    EXPECT_TRUE(b.updatesEnabled());
+    EXPECT_EQ(vb::lockedWindow(), nullptr);
+}
+
+TEST(Screen, BusyPointerIsOneOverrideAndGoesAway)
+{
+    vb::Screen::setMousePointer(11);
+    vb::Screen::setMousePointer(11);
+    ASSERT_NE(QGuiApplication::overrideCursor(), nullptr);
+    EXPECT_EQ(QGuiApplication::overrideCursor()->shape(), Qt::WaitCursor);
+    vb::Screen::setMousePointer(0);
+    EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
+    try {
+        vb::BusyPointer busy;
+        EXPECT_EQ(vb::Screen::mousePointer(), 11);
+        throw std::runtime_error("x");
+    } catch (const std::runtime_error&) {
+    }
+    EXPECT_EQ(vb::Screen::mousePointer(), 0);
+    EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
+}
+
+} // namespace
