@@ -10,6 +10,8 @@
 #include <filesystem>
 #include <random>
 
+#include <unistd.h>
+
 namespace fs = std::filesystem;
 using frzfix::Bytes;
 
@@ -214,6 +216,26 @@ TEST(ConvertiFile, FailureLeavesTheFileAsItWas)
         EXPECT_EQ(frzfix::readBytes(file), content);
         EXPECT_EQ(names(dir.path()), std::vector<std::string>{"a.frz"});
     }
+}
+
+TEST(ConvertiFile, UnwritableFolderLeavesTheFileAsItWas)
+{
+    if (::geteuid() == 0)
+        GTEST_SKIP() << "permissions do not bind the super-user; the injected EACCES covers it";
+    TempFolder dir;
+    const fs::path file = dir.path() / "a.frz";
+    const Bytes content = frzfix::oldFile(2, 71);
+    frzfix::writeBytes(file, content);
+    fs::permissions(dir.path(), fs::perms::owner_read | fs::perms::owner_exec);
+    std::int32_t n = 0;
+    std::int32_t nn = 0;
+    const auto err = ConvertiFile(file.string(), n, nn);
+    fs::permissions(dir.path(), fs::perms::owner_all);
+    ASSERT_TRUE(err);
+    EXPECT_EQ(err->reportText(), "70- Autorizzazione negata");
+    EXPECT_EQ(n + nn, 0);
+    EXPECT_EQ(frzfix::readBytes(file), content);
+    EXPECT_EQ(names(dir.path()), std::vector<std::string>{"a.frz"});
 }
 
 TEST(ConvertiFile, ExistingBackupStopsTheFileAndStaysUntouched)
