@@ -2,6 +2,7 @@
 
 #include "CercaColonna.h"
 #include "Events.h"
+#include "FrecceOrdinamento.h"
 #include "ModOrvalisScript.h"
 #include "Pictures.h"
 #include "Twips.h"
@@ -20,9 +21,10 @@ const char* const kWheelNames[13] = {"",        "Bari",   "Cagliari", "Firenze",
 
 // The search draws its picks from the host's generator.
 struct HostRandom : stats::RandomSource {
+    orvalis::ScriptHost& host = ModOrvalisScript::Host();
     std::int16_t RandomBetween(std::int16_t low, std::int16_t high) override
     {
-        return ModOrvalisScript::RandomBetween(low, high);
+        return host.RandomBetween(low, high);
     }
 };
 
@@ -118,6 +120,8 @@ Form1::Form1(QWidget* parent) : QWidget(parent)
     ListView1->addColumn(QString(), QStringLiteral("Derivata"), 2000);
     ListView1->addColumn(QString(), QStringLiteral("Colpi"), 1440);
     ListView1->addColumn(QString(), QStringLiteral("Esito"), 1440);
+    ImageList3 = sortlist::CreaImageListFrecce();
+    ListView1->setColumnHeaderIcons(&ImageList3);
 
     // Bottom band: the progress panel.
     PanPerc = new vb::SSPanel(this);
@@ -155,7 +159,13 @@ Form1::Form1(QWidget* parent) : QWidget(parent)
     connect(PbExport, &QToolButton::clicked, this, [this] { vb::guarded([this] { PbExport_Click(); }); });
 }
 
-Form1::~Form1() = default;
+Form1::~Form1()
+{
+    // Terminate: unbind the sorter from the list, then release it.
+    if (mSortLista)
+        mSortLista->setListViewObj(nullptr);
+    mSortLista.reset();
+}
 
 void Form1::Form_Load()
 {
@@ -171,6 +181,9 @@ void Form1::Form_Load()
     HScroll1->setValue(HScroll1->maximum());
     AbilitaButton();
     AbilitaPbExport();
+    mSortLista = std::make_unique<ClsSortListView>();
+    mSortLista->setListViewObj(ListView1);
+    mSortLista->setEseguiOrdinamento(true);
 }
 
 void Form1::LoadCombo()
@@ -248,6 +261,7 @@ void Form1::Command1_Click()
 void Form1::EseguiStat()
 {
     mStopRichiesto = 0;
+    m_tentativi = 0;
     if (ChkClearList->value() == 1)
         ListView1->clear();
     const int kScelta = vb::nearest<std::int16_t>(numericValue(CmbQuantita->currentText()));
@@ -265,6 +279,8 @@ void Form1::EseguiStat()
         if (mStopRichiesto)
             break;
     }
+    // By "MaxConsNeg", ascending, also after a stop.
+    mSortLista->Ordina(3, 0);
 }
 
 bool Form1::CalcolaPresCiclo(std::int16_t Ruota)
@@ -286,6 +302,7 @@ void Form1::CercaColonna(std::int16_t nClasse, std::int16_t nRuota)
     HostRandom rng;
     RunProgress progress(PanPerc, &mStopRichiesto);
     const stats::RisultatoRicerca r = stats::CercaCombinazione(mPresCiclo, nClasse, budget, rng, progress);
+    m_tentativi += r.tentativi;
 
     const QString numeri = ModOrvalisScript::JoinNumbers(r.numeri, QStringLiteral("-"), false);
     vb::ListItem* item = ListView1->addItem(ruota);

@@ -1,6 +1,8 @@
 #pragma once
 
+#include "ClsSortListView.h"
 #include "Controls.h"
+#include "ImageList.h"
 #include "ListView.h"
 #include "PresenzaCiclo.h"
 
@@ -8,6 +10,7 @@
 
 #include <array>
 #include <cstdint>
+#include <memory>
 
 // The statistics window of Vantero: the choices, the run and its results.
 class Form1 : public QWidget {
@@ -32,6 +35,8 @@ public:
 
     // True from the press of "ESEGUI" until the run has unwound.
     bool running() const { return m_running; }
+    // Combinations tried by the searches of the last run.
+    std::int64_t tentativi() const { return m_tentativi; }
 
     // Controls, by their names in the window's design.
     vb::SSPanel* SSPanel1;
@@ -48,12 +53,14 @@ public:
     std::array<vb::ToggleCheck*, 12> ChkRuota{}; // 1..11
     vb::CheckBox* ChkClearList;
     vb::ListView* ListView1;
+    vb::ImageList ImageList3; // the sort arrows of the list's headers
 
     // State of the window.
     std::int16_t mStopRichiesto = 0;
     std::int16_t mAmpiezzaCiclo = 0;
     stats::PresenceMatrix mPresCiclo;
     std::array<std::int32_t, 10> mColori{};
+    std::unique_ptr<ClsSortListView> mSortLista;
 
     static QString windowTitleFor(int major, int minor, int revision);
 
@@ -70,4 +77,5 @@ private:
 
     bool m_running = false;
     bool m_closeAfterRun = false;
+    std::int64_t m_tentativi = 0;
 };

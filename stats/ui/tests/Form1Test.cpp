@@ -6,6 +6,9 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QHeaderView>
+#include <QTest>
+#include <QTreeView>
 #include <QFile>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -386,4 +389,76 @@ TEST_F(Window, ExportWritesTheListOrSaysWhyNot)
     form->PbExport->click();
     EXPECT_EQ(boxes.boxes.size(), 1u);
     vb::setSaveFileAnswer({});
+}
+
+namespace {
+void clickHeader(vb::ListView* list, int column1)
+{
+    QHeaderView* h = list->view()->header();
+    const int x = h->sectionViewportPosition(column1 - 1) + h->sectionSize(column1 - 1) / 2;
+    QTest::mouseClick(h->viewport(), Qt::LeftButton, {}, QPoint(x, h->height() / 2));
+}
+
+QStringList allRows(vb::ListView* list)
+{
+    QStringList rows;
+    for (int r = 1; r <= list->count(); ++r) {
+        QStringList cells{list->item(r)->text()};
+        for (int c = 1; c <= 5; ++c)
+            cells << list->item(r)->subItem(c);
+        rows << cells.join('|');
+    }
+    return rows;
+}
+
+std::vector<int> icons(vb::ListView* list)
+{
+    std::vector<int> out;
+    for (int c = 1; c <= list->columnCount(); ++c)
+        out.push_back(list->column(c)->icon());
+    return out;
+}
+} // namespace
+
+TEST_F(Window, RunsEndSortedAndHeadersSortTheList)
+{
+    load();
+    form->show();
+    selectDraw(6000);
+    check({1, 3, 5, 7, 9});
+    form->CmbQuantita->setCurrentText("4");
+    run();
+    auto* list = form->ListView1;
+    ASSERT_EQ(list->count(), 5);
+    auto column = [&](int c) {
+        QStringList v;
+        for (int r = 1; r <= list->count(); ++r)
+            v << (c == 1 ? list->item(r)->text() : list->item(r)->subItem(c - 1));
+        return v;
+    };
+    auto numbers = [&](int c) {
+        std::vector<int> v;
+        for (const QString& s : column(c))
+            v.push_back(s.toInt());
+        return v;
+    };
+    QStringList before = allRows(list);
+    before.sort();
+    const auto asc = numbers(3);
+    EXPECT_TRUE(std::is_sorted(asc.begin(), asc.end()));
+    EXPECT_EQ(icons(list), (std::vector<int>{0, 0, 1, 0, 0, 0}));
+
+    clickHeader(list, 3); // the same column again: descending
+    auto desc = numbers(3);
+    EXPECT_TRUE(std::is_sorted(desc.rbegin(), desc.rend()));
+    EXPECT_EQ(icons(list), (std::vector<int>{0, 0, 2, 0, 0, 0}));
+
+    clickHeader(list, 1); // another column: ascending by name
+    EXPECT_EQ(column(1), (QStringList{"Bari", "Firenze", "Milano", "Palermo", "Torino"}));
+    EXPECT_EQ(icons(list), (std::vector<int>{1, 0, 0, 0, 0, 0}));
+
+    ASSERT_EQ(list->columnCount(), 6);
+    QStringList after = allRows(list);
+    after.sort();
+    EXPECT_EQ(after, before); // the same cells, only reordered
 }

@@ -1,0 +1,149 @@
+// One full run (all eleven wheels, k = 10, 18-draw window, latest draw) and the archive load.
+#include "CercaColonna.h"
+#include "DrawArchive.h"
+#include "Events.h"
+#include "Form1.h"
+#include "ModOrvalisScript.h"
+#include "ScriptHost.h"
+
+#include <QElapsedTimer>
+
+#include <bit>
+#include <cstdio>
+
+namespace {
+
+struct HostRandom : stats::RandomSource {
+    orvalis::ScriptHost& host = ModOrvalisScript::Host();
+    std::int16_t RandomBetween(std::int16_t lo, std::int16_t hi) override
+    {
+        return host.RandomBetween(lo, hi);
+    }
+};
+struct NoWait : stats::SearchProgress {
+    bool Avanzamento(std::int16_t) override { return false; }
+};
+
+const std::int16_t kWheels[11] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 12};
+
+// The bare kernel: per-number presence masks, OR, longest zero run, the same picks and budget.
+std::int64_t bareKernel(const stats::PresenceMatrix& m, int k, double budget)
+{
+    std::uint32_t masks[91];
+    for (int n = 1; n <= 90; ++n)
+        masks[n] = m.mask(n);
+    const int w = m.width();
+    const std::int16_t range = static_cast<std::int16_t>(91 - k);
+    int best = 100;
+    std::int32_t stale = 0;
+    std::int64_t tries = 0;
+    auto& host = ModOrvalisScript::Host();
+    do {
+        std::int16_t d = host.RandomBetween(1, range);
+        std::uint32_t hit = masks[d];
+        for (int i = 1; i < k; ++i) {
+            d = host.RandomBetween(d, range);
+            hit |= masks[d + i];
+        }
+        // Longest run of zero bits within the window.
+        std::uint32_t empty = ~hit & ((1u << w) - 1);
+        int run = 0;
+        while (empty) {
+            empty &= empty >> 1;
+            ++run;
+        }
+        ++tries;
+        if (run < best) {
+            best = run;
+            stale = 0;
+        } else {
+            ++stale;
+        }
+    } while (stale < budget);
+    return tries;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    qputenv("QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? "offscreen" : qgetenv("QT_QPA_PLATFORM"));
+    vb::Application app(argc, argv);
+    app.setApplicationName("Vantero");
+
+    // Archive load, from the compressed built-in copy and from the plain file.
+    for (const QString& path : {orvalis::ScriptHost::builtInArchivePath(), QStringLiteral(ARCHIVE_FILE)}) {
+        double best = 1e9;
+        for (int i = 0; i < 5; ++i) {
+            QElapsedTimer t;
+            t.start();
+            orvalis::ScriptHost host;
+            host.Startup(path);
+            best = std::min(best, t.nsecsElapsed() / 1e6);
+        }
+        std::printf("archive load (%s): %.1f ms (best of 5; goal < 100 ms)\n",
+                    qPrintable(path), best);
+    }
+
+    Form1 form;
+    form.Form_Load();
+    form.show();
+    app.processEvents();
+    const int last = form.HScroll1->value();
+
+    // 1. The engine with a no-op wait.
+    {
+        QElapsedTimer t;
+        t.start();
+        std::int64_t tries = 0;
+        for (std::int16_t wheel : kWheels) {
+            stats::PresenceMatrix m;
+            stats::CalcolaPresCiclo(m, 18, last, [wheel](std::int32_t d, std::int32_t p) {
+                return ModOrvalisScript::DrawnNumber(d, wheel, p, 0);
+            });
+            HostRandom rng;
+            NoWait wait;
+            tries += stats::CercaCombinazione(m, 10, stats::BudgetRicerca(ModOrvalisScript::CombinationCount(90, 10)), rng, wait).tentativi;
+        }
+        const double s = t.nsecsElapsed() / 1e9;
+        std::printf("run, no-op event wait:    %.3f s, %lld tries, %.2f M tries/s\n", s,
+                    static_cast<long long>(tries), tries / s / 1e6);
+    }
+
+    // 2. The real window: eleven wheels checked, k = 10, the 18-draw window, "ESEGUI".
+    double windowRate = 0;
+    {
+        for (int i = 1; i <= 11; ++i)
+            form.ChkRuota[i]->setValue(1);
+        form.CmbQuantita->setCurrentText("10");
+        form.CmbAmpiezzaDerivata->setListIndex(0);
+        QElapsedTimer t;
+        t.start();
+        form.Command1->click();
+        const double s = t.nsecsElapsed() / 1e9;
+        windowRate = form.tentativi() / s;
+        std::printf("run, real window wait:    %.3f s, %lld tries, %.2f M tries/s, %d rows "
+                    "(goal < 0.5 s and >= 5 M tries/s)\n",
+                    s, static_cast<long long>(form.tentativi()), windowRate / 1e6, form.ListView1->count());
+    }
+
+    // 3. The bare kernel as the physical reference.
+    {
+        QElapsedTimer t;
+        t.start();
+        std::int64_t tries = 0;
+        for (std::int16_t wheel : kWheels) {
+            stats::PresenceMatrix m;
+            stats::CalcolaPresCiclo(m, 18, last, [wheel](std::int32_t d, std::int32_t p) {
+                return ModOrvalisScript::DrawnNumber(d, wheel, p, 0);
+            });
+            tries += bareKernel(m, 10, 60000);
+        }
+        const double s = t.nsecsElapsed() / 1e9;
+        const double rate = tries / s;
+        std::printf("bare kernel (masks, OR):  %.3f s, %lld tries, %.2f M tries/s; window run / kernel = %.2f\n",
+                    s, static_cast<long long>(tries), rate / 1e6, windowRate / rate);
+    }
+    form.close();
+    return 0;
+}
