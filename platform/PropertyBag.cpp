@@ -51,7 +51,23 @@ QString floatText(float f)
     return QString::number(static_cast<double>(f), 'g', 9);
 }
 
-QString quoted(const QString& s) { return '"' + QString(s).replace('"', "\"\"") + '"'; }
+// Quotes double inside a text; a backslash and the line breaks and tabs are escaped so that
+// every value stays on its line.
+QString quoted(const QString& s)
+{
+    QString out = QStringLiteral("\"");
+    for (const QChar c : s) {
+        switch (c.unicode()) {
+        case '"': out += QStringLiteral("\"\""); break;
+        case '\\': out += QStringLiteral("\\\\"); break;
+        case '\n': out += QStringLiteral("\\n"); break;
+        case '\r': out += QStringLiteral("\\r"); break;
+        case '\t': out += QStringLiteral("\\t"); break;
+        default: out += c;
+        }
+    }
+    return out + '"';
+}
 
 QString boolText(bool b) { return b ? QStringLiteral("True") : QStringLiteral("False"); }
 
@@ -121,10 +137,28 @@ bool unquote(const QString& s, QString* out)
     if (s.size() < 2 || !s.startsWith('"') || !s.endsWith('"'))
         return false;
     const QString inner = s.mid(1, s.size() - 2);
-    for (int i = 0; i < inner.size(); ++i)
-        if (inner[i] == '"' && (i + 1 >= inner.size() || inner[++i] != '"'))
-            return false;
-    *out = QString(inner).replace("\"\"", "\"");
+    QString text;
+    for (int i = 0; i < inner.size(); ++i) {
+        const QChar c = inner[i];
+        if (c == '"') {
+            if (i + 1 >= inner.size() || inner[++i] != '"')
+                return false;
+            text += c;
+        } else if (c == '\\') {
+            if (++i >= inner.size())
+                return false;
+            switch (inner[i].unicode()) {
+            case 'n': text += '\n'; break;
+            case 'r': text += '\r'; break;
+            case 't': text += '\t'; break;
+            case '\\': text += '\\'; break;
+            default: return false;
+            }
+        } else {
+            text += c;
+        }
+    }
+    *out = text;
     return true;
 }
 

@@ -34,7 +34,7 @@ public:
     bool isEmpty() const { return m_items.isEmpty(); }
 
     // The readable form, one "Key = value" a line, in the order written:
-    //   ValoreMinX = 0 | Titolo = "a ""b""" | FontSize = 8.25 | MostraLegenda = False
+    //   ValoreMinX = 0 | Titolo = "a ""b"" \\ c\n" | FontSize = 8.25 | MostraLegenda = False
     //   Font = Font("MS Sans Serif", 8.25, 400, False, False, False, 0)
     //   Picture = Picture("<base64 PNG>")
     // Blank lines and lines starting with ';' or '#' are ignored. A line that cannot be read
