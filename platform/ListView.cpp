@@ -230,7 +230,8 @@ ListView::ListView(QWidget* parent)
     });
     // A width dragged by the user is the column's width from then on.
     connect(header, &QHeaderView::sectionResized, this, [this](int logical, int, int newSize) {
-        if (logical >= 0 && logical < columnCount() && !m_view->header()->isSectionHidden(logical))
+        if (!m_applyingWidth && logical >= 0 && logical < columnCount() &&
+            !m_view->header()->isSectionHidden(logical))
             m_columns[std::size_t(logical)]->m_width = pixelsToTwipsX(newSize);
     });
     connect(view, &QAbstractItemView::clicked, this, [this](const QModelIndex& index) {
@@ -364,14 +365,16 @@ void ListView::applyColumnWidth(int col)
         return;
     const double w = m_columns[std::size_t(col)]->width();
     QHeaderView* header = m_view->header();
-    const QSignalBlocker block(header);
+    m_applyingWidth = true;
     if (w <= 0) {
+        // Nothing visible changes: the view need not schedule a repaint of its columns.
+        const QSignalBlocker quiet(header);
         header->setSectionHidden(col, true);
     } else {
         header->setSectionHidden(col, false);
         header->resizeSection(col, twipsToPixelsX(w));
     }
-    m_view->viewport()->update();
+    m_applyingWidth = false;
 }
 
 // -- rows --

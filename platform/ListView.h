@@ -176,6 +176,7 @@ private:
     bool m_fullRowSelect = true;
     bool m_hideSelection = false;
     bool m_changesPending = false;
+    bool m_applyingWidth = false;
     int m_repaints = 0;
     struct Collation;
     std::unique_ptr<Collation> m_collation;
