@@ -13,22 +13,31 @@ namespace {
 constexpr int kErrInputPastEnd = 62;
 constexpr int kErrBadRecordLength = 59;
 
-vb::VbError errorFromErrno(int e)
-{
+vb::VbError errorFromErrno(int e) {
     switch (e) {
-    case FrzIo::kShortRead: return vb::VbError(kErrInputPastEnd, "Input oltre la fine del file");
-    case ENOENT: return vb::VbError(vb::ErrFileNotFound);
-    case EEXIST: return vb::VbError(vb::ErrFileExists);
+    case FrzIo::kShortRead:
+        return vb::VbError(kErrInputPastEnd, "Input oltre la fine del file");
+    case ENOENT:
+        return vb::VbError(vb::ErrFileNotFound);
+    case EEXIST:
+        return vb::VbError(vb::ErrFileExists);
     case EACCES:
     case EPERM:
-    case EROFS: return vb::VbError(vb::ErrPermission);
+    case EROFS:
+        return vb::VbError(vb::ErrPermission);
     case ENOSPC:
-    case EDQUOT: return vb::VbError(vb::ErrDiskFull);
-    case EIO: return vb::VbError(vb::ErrDeviceIO);
-    case ENOMEM: return vb::VbError(vb::ErrOutOfMemory);
-    case ENAMETOOLONG: return vb::VbError(vb::ErrBadFileName);
-    case ENOTDIR: return vb::VbError(vb::ErrPathNotFound);
-    default: return vb::VbError(vb::ErrPathAccess);
+    case EDQUOT:
+        return vb::VbError(vb::ErrDiskFull);
+    case EIO:
+        return vb::VbError(vb::ErrDeviceIO);
+    case ENOMEM:
+        return vb::VbError(vb::ErrOutOfMemory);
+    case ENAMETOOLONG:
+        return vb::VbError(vb::ErrBadFileName);
+    case ENOTDIR:
+        return vb::VbError(vb::ErrPathNotFound);
+    default:
+        return vb::VbError(vb::ErrPathAccess);
     }
 }
 
@@ -37,19 +46,16 @@ vb::VbError errorFromErrno(int e)
 // machine several times more).
 class RecordBuffer {
 public:
-    explicit RecordBuffer(std::size_t size) : m_size(size)
-    {
+    explicit RecordBuffer(std::size_t size) : m_size(size) {
         if (size == 0)
             return;
-        void* p = ::mmap(nullptr, size, PROT_READ | PROT_WRITE,
-                         MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        void* p = ::mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
         if (p == MAP_FAILED)
             throw std::bad_alloc();
         ::madvise(p, size, MADV_HUGEPAGE);
         m_data = static_cast<std::uint8_t*>(p);
     }
-    ~RecordBuffer()
-    {
+    ~RecordBuffer() {
         if (m_data)
             ::munmap(m_data, m_size);
     }
@@ -64,8 +70,7 @@ private:
     std::size_t m_size;
 };
 
-std::string folderOf(const std::string& path)
-{
+std::string folderOf(const std::string& path) {
     const auto slash = path.find_last_of('/');
     if (slash == std::string::npos)
         return ".";
@@ -74,8 +79,7 @@ std::string folderOf(const std::string& path)
 
 // Reads a whole file (used only to look at the content of an ambiguous length).
 int readWhole(FrzIo& io, const std::string& path, std::uint64_t length,
-              std::vector<std::uint8_t>& out)
-{
+              std::vector<std::uint8_t>& out) {
     FrzIo::Handle h = -1;
     if (int e = io.openRead(path, h))
         return e;
@@ -86,8 +90,7 @@ int readWhole(FrzIo& io, const std::string& path, std::uint64_t length,
 }
 
 // Old records at `data + 611` that fit the old layout and not the new one.
-bool onlyOldContent(const std::vector<std::uint8_t>& data)
-{
+bool onlyOldContent(const std::vector<std::uint8_t>& data) {
     const std::uint8_t* records = data.data() + kFrzHeaderSize;
     const std::size_t bytes = data.size() - kFrzHeaderSize;
     return ContentFitsOldLayout(records, bytes / kFrzRecordOldSize) &&
@@ -96,11 +99,12 @@ bool onlyOldContent(const std::vector<std::uint8_t>& data)
 
 } // namespace
 
-void EliminaFile(const std::string& path, FrzIo& io) { (void)io.remove(path); }
+void EliminaFile(const std::string& path, FrzIo& io) {
+    (void)io.remove(path);
+}
 
-std::optional<vb::VbError> ConvertiFile(const std::string& sFile, std::int32_t& n,
-                                        std::int32_t& nn, FrzIo& io)
-{
+std::optional<vb::VbError> ConvertiFile(const std::string& sFile, std::int32_t& n, std::int32_t& nn,
+                                        FrzIo& io) {
     std::uint64_t length = 0;
     if (int e = io.length(sFile, length))
         return errorFromErrno(e);

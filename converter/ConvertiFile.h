@@ -15,8 +15,8 @@
 // A file is converted only when its length fits the old layout, it holds at least one record,
 // and, when its length fits the new layout as well, its content fits only the old one.
 // The new content reaches stable storage before the backup ("<file>.bak") is deleted.
-std::optional<vb::VbError> ConvertiFile(const std::string& sFile, std::int32_t& n,
-                                        std::int32_t& nn, FrzIo& io = defaultFrzIo());
+std::optional<vb::VbError> ConvertiFile(const std::string& sFile, std::int32_t& n, std::int32_t& nn,
+                                        FrzIo& io = defaultFrzIo());
 
 // Deletes a file; every error is ignored.
 void EliminaFile(const std::string& path, FrzIo& io = defaultFrzIo());

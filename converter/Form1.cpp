@@ -28,8 +28,7 @@ const char* const kAvviso =
     "nuova struttura del file.";
 
 QLabel* makeLabel(QWidget* parent, const QString& text, double left, double top, double width,
-                  double height)
-{
+                  double height) {
     auto* l = new QLabel(text, parent);
     l->setWordWrap(true);
     l->setAlignment(Qt::AlignLeft | Qt::AlignTop);
@@ -39,8 +38,7 @@ QLabel* makeLabel(QWidget* parent, const QString& text, double left, double top,
 
 // A result label: single border, the number right-aligned when asked.
 QLabel* makeBoxLabel(QWidget* parent, double left, double top, double width, double height,
-                     bool rightAligned)
-{
+                     bool rightAligned) {
     QLabel* l = makeLabel(parent, QString(), left, top, width, height);
     l->setWordWrap(false);
     l->setFrameStyle(QFrame::Panel | QFrame::Sunken);
@@ -50,8 +48,7 @@ QLabel* makeBoxLabel(QWidget* parent, double left, double top, double width, dou
 }
 
 // A formation file going from the short record to the long one.
-QIcon drawIcon()
-{
+QIcon drawIcon() {
     QPixmap pm(16, 16);
     pm.fill(Qt::transparent);
     QPainter p(&pm);
@@ -69,8 +66,7 @@ QIcon drawIcon()
 
 } // namespace
 
-Form1::Form1(QWidget* parent) : QWidget(parent), m_io(&defaultFrzIo())
-{
+Form1::Form1(QWidget* parent) : QWidget(parent), m_io(&defaultFrzIo()) {
     setWindowTitle(QStringLiteral("Frelando statistiche"));
     setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::CustomizeWindowHint |
                    Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
@@ -134,16 +130,16 @@ Form1::Form1(QWidget* parent) : QWidget(parent), m_io(&defaultFrzIo())
     Form_Load();
 }
 
-Form1::~Form1() { delete KwBrwFld1; }
+Form1::~Form1() {
+    delete KwBrwFld1;
+}
 
-void Form1::Form_Load()
-{
+void Form1::Form_Load() {
     Text1->setText(AggiungiSlash(GetCartellaSpeciale(kCartellaDatiApplicazione)) +
                    QStringLiteral("orvalis/formazioni/"));
 }
 
-void Form1::AggiornaFileList()
-{
+void Form1::AggiornaFileList() {
     // A folder still being typed, or gone, keeps the last good list and count.
     try {
         File1->setPath(Text1->text());
@@ -153,8 +149,7 @@ void Form1::AggiornaFileList()
     }
 }
 
-void Form1::Command1_Click()
-{
+void Form1::Command1_Click() {
     const QString folder = KwBrwFld1->SfogliaCartella(Text1);
     if (folder.isEmpty())
         return;
@@ -162,8 +157,7 @@ void Form1::Command1_Click()
     AggiornaFileList();
 }
 
-void Form1::Command2_Click()
-{
+void Form1::Command2_Click() {
     // The folder stays put during a run: the list must not change under the files being
     // converted.
     Command2->setEnabled(false);
@@ -179,8 +173,7 @@ void Form1::Command2_Click()
     Command2->setEnabled(true);
 }
 
-void Form1::InitProcess()
-{
+void Form1::InitProcess() {
     std::int32_t n = 0;
     std::int32_t nn = 0;
     const int count = File1->ListCount();
@@ -199,16 +192,14 @@ void Form1::InitProcess()
     vb::MsgBox(QStringLiteral("Fine"), vb::MsgIcon::None, QString(), vb::MsgButtons::Ok);
 }
 
-void Form1::ConvertiFile(const QString& sFile, std::int32_t& n, std::int32_t& nn)
-{
+void Form1::ConvertiFile(const QString& sFile, std::int32_t& n, std::int32_t& nn) {
     const auto err = ::ConvertiFile(QFile::encodeName(sFile).toStdString(), n, nn, *m_io);
     if (err)
         vb::MsgBox(QString::fromStdString(err->reportText()), vb::MsgIcon::Critical,
                    QStringLiteral("Form1.ConvertiFile"));
 }
 
-void Form1::closeEvent(QCloseEvent* event)
-{
+void Form1::closeEvent(QCloseEvent* event) {
     if (!Command2->isEnabled()) {
         event->ignore();
         return;

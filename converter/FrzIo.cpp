@@ -6,8 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-int PosixFrzIo::length(const std::string& path, std::uint64_t& out)
-{
+int PosixFrzIo::length(const std::string& path, std::uint64_t& out) {
     struct stat st {};
     if (::stat(path.c_str(), &st) != 0)
         return errno;
@@ -17,8 +16,7 @@ int PosixFrzIo::length(const std::string& path, std::uint64_t& out)
     return 0;
 }
 
-int PosixFrzIo::moveNoReplace(const std::string& from, const std::string& to)
-{
+int PosixFrzIo::moveNoReplace(const std::string& from, const std::string& to) {
     if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0)
         return 0;
     if (errno != EINVAL && errno != ENOSYS)
@@ -34,8 +32,7 @@ int PosixFrzIo::moveNoReplace(const std::string& from, const std::string& to)
     return 0;
 }
 
-int PosixFrzIo::openRead(const std::string& path, Handle& out)
-{
+int PosixFrzIo::openRead(const std::string& path, Handle& out) {
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0)
         return errno;
@@ -43,8 +40,7 @@ int PosixFrzIo::openRead(const std::string& path, Handle& out)
     return 0;
 }
 
-int PosixFrzIo::createNew(const std::string& path, Handle& out)
-{
+int PosixFrzIo::createNew(const std::string& path, Handle& out) {
     const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
     if (fd < 0)
         return errno;
@@ -52,8 +48,7 @@ int PosixFrzIo::createNew(const std::string& path, Handle& out)
     return 0;
 }
 
-int PosixFrzIo::readAt(Handle h, std::uint64_t offset, void* buffer, std::size_t size)
-{
+int PosixFrzIo::readAt(Handle h, std::uint64_t offset, void* buffer, std::size_t size) {
     auto* p = static_cast<char*>(buffer);
     while (size > 0) {
         const ssize_t got = ::pread(h, p, size, static_cast<off_t>(offset));
@@ -71,8 +66,7 @@ int PosixFrzIo::readAt(Handle h, std::uint64_t offset, void* buffer, std::size_t
     return 0;
 }
 
-int PosixFrzIo::writeAt(Handle h, std::uint64_t offset, const void* buffer, std::size_t size)
-{
+int PosixFrzIo::writeAt(Handle h, std::uint64_t offset, const void* buffer, std::size_t size) {
     const auto* p = static_cast<const char*>(buffer);
     while (size > 0) {
         const ssize_t put = ::pwrite(h, p, size, static_cast<off_t>(offset));
@@ -88,12 +82,15 @@ int PosixFrzIo::writeAt(Handle h, std::uint64_t offset, const void* buffer, std:
     return 0;
 }
 
-int PosixFrzIo::sync(Handle h) { return ::fsync(h) == 0 ? 0 : errno; }
+int PosixFrzIo::sync(Handle h) {
+    return ::fsync(h) == 0 ? 0 : errno;
+}
 
-int PosixFrzIo::close(Handle h) { return ::close(h) == 0 ? 0 : errno; }
+int PosixFrzIo::close(Handle h) {
+    return ::close(h) == 0 ? 0 : errno;
+}
 
-int PosixFrzIo::syncFolder(const std::string& folder)
-{
+int PosixFrzIo::syncFolder(const std::string& folder) {
     const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0)
         return errno;
@@ -102,10 +99,11 @@ int PosixFrzIo::syncFolder(const std::string& folder)
     return rc;
 }
 
-int PosixFrzIo::remove(const std::string& path) { return ::unlink(path.c_str()) == 0 ? 0 : errno; }
+int PosixFrzIo::remove(const std::string& path) {
+    return ::unlink(path.c_str()) == 0 ? 0 : errno;
+}
 
-FrzIo& defaultFrzIo()
-{
+FrzIo& defaultFrzIo() {
     static PosixFrzIo io;
     return io;
 }

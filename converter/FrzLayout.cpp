@@ -14,9 +14,7 @@ constexpr std::size_t kOffPairs = 468;
 constexpr std::size_t kOldTail = 688;
 constexpr std::size_t kNewTail = 908;
 
-template <typename T>
-T get(const std::uint8_t* p)
-{
+template <typename T> T get(const std::uint8_t* p) {
     using U = std::make_unsigned_t<T>;
     U v = 0;
     for (std::size_t k = 0; k < sizeof(T); ++k)
@@ -24,17 +22,14 @@ T get(const std::uint8_t* p)
     return static_cast<T>(v);
 }
 
-template <typename T>
-void put(std::uint8_t* p, T value)
-{
+template <typename T> void put(std::uint8_t* p, T value) {
     using U = std::make_unsigned_t<T>;
     const U v = static_cast<U>(value);
     for (std::size_t k = 0; k < sizeof(T); ++k)
         p[k] = static_cast<std::uint8_t>(v >> (8 * k));
 }
 
-FrzRecordHead readHead(const std::uint8_t* p)
-{
+FrzRecordHead readHead(const std::uint8_t* p) {
     FrzRecordHead h;
     std::memcpy(h.text1.data(), p, h.text1.size());
     h.value16_1 = get<std::int16_t>(p + kOffValue16_1);
@@ -49,8 +44,7 @@ FrzRecordHead readHead(const std::uint8_t* p)
     return h;
 }
 
-void writeHead(const FrzRecordHead& h, std::uint8_t* p)
-{
+void writeHead(const FrzRecordHead& h, std::uint8_t* p) {
     std::memcpy(p, h.text1.data(), h.text1.size());
     put(p + kOffValue16_1, h.value16_1);
     put(p + kOffValue16_2, h.value16_2);
@@ -63,8 +57,7 @@ void writeHead(const FrzRecordHead& h, std::uint8_t* p)
         put(p + kOffCurrency + 8 * k, h.currency[k]);
 }
 
-FrzRecordTail readTail(const std::uint8_t* p)
-{
+FrzRecordTail readTail(const std::uint8_t* p) {
     FrzRecordTail t;
     t.value64 = get<std::int64_t>(p);
     for (int k = 0; k < 3; ++k)
@@ -75,8 +68,7 @@ FrzRecordTail readTail(const std::uint8_t* p)
     return t;
 }
 
-void writeTail(const FrzRecordTail& t, std::uint8_t* p)
-{
+void writeTail(const FrzRecordTail& t, std::uint8_t* p) {
     put(p, t.value64);
     for (int k = 0; k < 3; ++k)
         put(p + 8 + 4 * k, t.value32[k]);
@@ -85,8 +77,7 @@ void writeTail(const FrzRecordTail& t, std::uint8_t* p)
     put(p + 42, t.value16_4);
 }
 
-bool flagsValid(const std::uint8_t* rec)
-{
+bool flagsValid(const std::uint8_t* rec) {
     for (int k = 0; k < kFrzFlags; ++k) {
         const auto f = get<std::int16_t>(rec + kOffFlags + 2 * k);
         if (f != 0 && f != -1)
@@ -97,8 +88,7 @@ bool flagsValid(const std::uint8_t* rec)
 
 } // namespace
 
-FrzRecordOld FrzRecordOld::read(const std::uint8_t* p)
-{
+FrzRecordOld FrzRecordOld::read(const std::uint8_t* p) {
     FrzRecordOld r;
     r.head = readHead(p);
     for (int e = 0; e < kFrzPairs; ++e) {
@@ -109,8 +99,7 @@ FrzRecordOld FrzRecordOld::read(const std::uint8_t* p)
     return r;
 }
 
-void FrzRecordOld::write(std::uint8_t* p) const
-{
+void FrzRecordOld::write(std::uint8_t* p) const {
     writeHead(head, p);
     for (int e = 0; e < kFrzPairs; ++e) {
         put(p + kOffPairs + 4 * e, pairs[e].first);
@@ -119,8 +108,7 @@ void FrzRecordOld::write(std::uint8_t* p) const
     writeTail(tail, p + kOldTail);
 }
 
-FrzRecordNew FrzRecordNew::read(const std::uint8_t* p)
-{
+FrzRecordNew FrzRecordNew::read(const std::uint8_t* p) {
     FrzRecordNew r;
     r.head = readHead(p);
     for (int e = 0; e < kFrzPairs; ++e) {
@@ -131,8 +119,7 @@ FrzRecordNew FrzRecordNew::read(const std::uint8_t* p)
     return r;
 }
 
-void FrzRecordNew::write(std::uint8_t* p) const
-{
+void FrzRecordNew::write(std::uint8_t* p) const {
     writeHead(head, p);
     for (int e = 0; e < kFrzPairs; ++e) {
         put(p + kOffPairs + 8 * e, pairs[e].first);
@@ -141,8 +128,7 @@ void FrzRecordNew::write(std::uint8_t* p) const
     writeTail(tail, p + kNewTail);
 }
 
-void ConvertiRecord(const FrzRecordOld& oldRec, FrzRecordNew& newRec)
-{
+void ConvertiRecord(const FrzRecordOld& oldRec, FrzRecordNew& newRec) {
     newRec.head = oldRec.head;
     for (int e = 0; e < kFrzPairs; ++e) {
         newRec.pairs[e].first = oldRec.pairs[e].first; // sign-extends: -1 stays -1
@@ -151,8 +137,7 @@ void ConvertiRecord(const FrzRecordOld& oldRec, FrzRecordNew& newRec)
     newRec.tail = oldRec.tail;
 }
 
-void ConvertiRecords(const std::uint8_t* in, std::uint8_t* out, std::size_t count)
-{
+void ConvertiRecords(const std::uint8_t* in, std::uint8_t* out, std::size_t count) {
     FrzRecordNew newRec;
     for (std::size_t k = 0; k < count; ++k) {
         ConvertiRecord(FrzRecordOld::read(in + k * kFrzRecordOldSize), newRec);
@@ -160,26 +145,22 @@ void ConvertiRecords(const std::uint8_t* in, std::uint8_t* out, std::size_t coun
     }
 }
 
-bool IsOldLayoutLength(std::uint64_t length)
-{
+bool IsOldLayoutLength(std::uint64_t length) {
     return length >= kFrzHeaderSize && (length - kFrzHeaderSize) % kFrzRecordOldSize == 0;
 }
 
-bool IsNewLayoutLength(std::uint64_t length)
-{
+bool IsNewLayoutLength(std::uint64_t length) {
     return length >= kFrzHeaderSize && (length - kFrzHeaderSize) % kFrzRecordNewSize == 0;
 }
 
-bool ContentFitsOldLayout(const std::uint8_t* records, std::size_t count)
-{
+bool ContentFitsOldLayout(const std::uint8_t* records, std::size_t count) {
     for (std::size_t k = 0; k < count; ++k)
         if (!flagsValid(records + k * kFrzRecordOldSize))
             return false;
     return true;
 }
 
-bool ContentFitsNewLayout(const std::uint8_t* records, std::size_t count)
-{
+bool ContentFitsNewLayout(const std::uint8_t* records, std::size_t count) {
     for (std::size_t k = 0; k < count; ++k) {
         const std::uint8_t* rec = records + k * kFrzRecordNewSize;
         if (!flagsValid(rec))

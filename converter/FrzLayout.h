@@ -40,14 +40,15 @@ struct FrzRecordTail {
     std::int16_t value16_4 = 0;
 };
 
-template <typename T>
-struct FrzPair {
+template <typename T> struct FrzPair {
     T first = 0;
     T second = 0;
 };
 
 // Entry number of (i, j) in a pair table.
-constexpr int frzPairIndex(int i, int j) { return i + 11 * (j - 1); }
+constexpr int frzPairIndex(int i, int j) {
+    return i + 11 * (j - 1);
+}
 
 // Layout up to Orvalis 1.3.7.
 struct FrzRecordOld {

@@ -1,19 +1,22 @@
 #include "Percorsi.h"
 
-#include "ConvertiFile.h"
-
 #include <QDir>
-#include <QFile>
 #include <QStandardPaths>
 
-QString GetCartellaSpeciale(std::int32_t nFolder)
-{
+QString GetCartellaSpeciale(std::int32_t nFolder) {
     QStandardPaths::StandardLocation where;
     switch (nFolder) {
-    case 0: where = QStandardPaths::DesktopLocation; break;
-    case 5: where = QStandardPaths::DocumentsLocation; break;
-    case kCartellaDatiApplicazione: where = QStandardPaths::GenericDataLocation; break;
-    default: return QString();
+    case 0:
+        where = QStandardPaths::DesktopLocation;
+        break;
+    case 5:
+        where = QStandardPaths::DocumentsLocation;
+        break;
+    case kCartellaDatiApplicazione:
+        where = QStandardPaths::GenericDataLocation;
+        break;
+    default:
+        return QString();
     }
     const QString path = QStandardPaths::writableLocation(where);
     if (path.isEmpty())
@@ -21,8 +24,7 @@ QString GetCartellaSpeciale(std::int32_t nFolder)
     return QDir::toNativeSeparators(QDir::cleanPath(path));
 }
 
-QString AggiungiSlash(const QString& sPath)
-{
+QString AggiungiSlash(const QString& sPath) {
     // Blanks only, as the program's trimming always did: a tab is part of the name.
     qsizetype first = 0;
     qsizetype last = sPath.size();
@@ -37,5 +39,3 @@ QString AggiungiSlash(const QString& sPath)
         s += QDir::separator();
     return s;
 }
-
-void EliminaFile(const QString& sFile) { EliminaFile(QFile::encodeName(sFile).toStdString()); }

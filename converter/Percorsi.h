@@ -13,6 +13,3 @@ QString GetCartellaSpeciale(std::int32_t nFolder);
 
 // The path without leading or trailing blanks, ending in one "/" ("" stays "").
 QString AggiungiSlash(const QString& sPath);
-
-// Deletes a file; every error is ignored.
-void EliminaFile(const QString& sFile);

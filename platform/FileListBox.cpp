@@ -7,8 +7,7 @@
 
 namespace vb {
 
-FileListBox::FileListBox(QWidget* parent) : QListWidget(parent)
-{
+FileListBox::FileListBox(QWidget* parent) : QListWidget(parent) {
     setSelectionMode(QAbstractItemView::SingleSelection);
     try {
         fill(QDir::currentPath());
@@ -17,32 +16,32 @@ FileListBox::FileListBox(QWidget* parent) : QListWidget(parent)
     }
 }
 
-void FileListBox::setPath(const QString& path) { fill(path); }
+void FileListBox::setPath(const QString& path) {
+    fill(path);
+}
 
-void FileListBox::setPattern(const QString& pattern)
-{
+void FileListBox::setPattern(const QString& pattern) {
     m_pattern = pattern;
     if (!m_path.isEmpty())
         fill(m_path);
 }
 
-void FileListBox::Refresh() { fill(m_path); }
+void FileListBox::Refresh() {
+    fill(m_path);
+}
 
-QString FileListBox::List(int index) const
-{
+QString FileListBox::List(int index) const {
     const QListWidgetItem* it = item(index);
     return it ? it->text() : QString();
 }
 
-void FileListBox::setListIndex(int index)
-{
+void FileListBox::setListIndex(int index) {
     setCurrentRow(index);
     if (QListWidgetItem* it = item(index))
         scrollToItem(it);
 }
 
-void FileListBox::fill(const QString& folder)
-{
+void FileListBox::fill(const QString& folder) {
     const QFileInfo info(folder.isEmpty() ? QDir::currentPath() : folder);
     if (!info.isDir())
         throw VbError(ErrPathNotFound);
@@ -50,8 +49,8 @@ void FileListBox::fill(const QString& folder)
     if (!dir.isReadable())
         throw VbError(ErrPathAccess);
     // "*.frz" matches "A.FRZ" too: the names come from a case-blind file system.
-    const QStringList names = dir.entryList(m_pattern.split(u';', Qt::SkipEmptyParts),
-                                            QDir::Files, QDir::Name | QDir::IgnoreCase);
+    const QStringList names = dir.entryList(m_pattern.split(u';', Qt::SkipEmptyParts), QDir::Files,
+                                            QDir::Name | QDir::IgnoreCase);
     m_path = QDir::cleanPath(dir.absolutePath());
     clear();
     addItems(names);

@@ -7,17 +7,17 @@
 namespace vb {
 
 namespace {
-KwBrwFld::Answer& answer()
-{
+KwBrwFld::Answer& answer() {
     static KwBrwFld::Answer a;
     return a;
 }
 } // namespace
 
-void KwBrwFld::setAnswer(Answer a) { answer() = std::move(a); }
+void KwBrwFld::setAnswer(Answer a) {
+    answer() = std::move(a);
+}
 
-QString KwBrwFld::SfogliaCartella(QLineEdit* pathBox)
-{
+QString KwBrwFld::SfogliaCartella(QLineEdit* pathBox) {
     const QString start = pathBox ? pathBox->text().trimmed() : QString();
     if (answer())
         return answer()(start);

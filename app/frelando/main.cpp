@@ -1,8 +1,7 @@
 #include "Events.h"
 #include "Form1.h"
 
-int main(int argc, char** argv)
-{
+int main(int argc, char** argv) {
     vb::Application app(argc, argv);
     vb::Application::setApplicationName(QStringLiteral("Frelando"));
     Form1 form;

@@ -22,21 +22,18 @@ using Clock = std::chrono::steady_clock;
 
 namespace {
 
-long peakRssKb()
-{
+long peakRssKb() {
     rusage ru{};
     getrusage(RUSAGE_SELF, &ru);
     return ru.ru_maxrss;
 }
 
-double msSince(Clock::time_point t0)
-{
+double msSince(Clock::time_point t0) {
     return std::chrono::duration<double, std::milli>(Clock::now() - t0).count();
 }
 
 // Written a record at a time, so the bench itself holds no copy of the file.
-void writeOldFile(const fs::path& p, std::size_t records, std::mt19937& rng)
-{
+void writeOldFile(const fs::path& p, std::size_t records, std::mt19937& rng) {
     std::FILE* f = std::fopen(p.c_str(), "wb");
     if (!f)
         std::exit(EXIT_FAILURE);
@@ -57,8 +54,7 @@ void writeOldFile(const fs::path& p, std::size_t records, std::mt19937& rng)
 
 // The reference, as cp does it: stream the bytes through a small buffer under a new name,
 // flush, delete the source.
-void plainCopy(const fs::path& from, const fs::path& to)
-{
+void plainCopy(const fs::path& from, const fs::path& to) {
     const int in = ::open(from.c_str(), O_RDONLY);
     const int out = ::open(to.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
     if (in < 0 || out < 0)
@@ -88,9 +84,9 @@ void plainCopy(const fs::path& from, const fs::path& to)
 
 } // namespace
 
-int main()
-{
-    const fs::path root = fs::temp_directory_path() / ("bench_converter-" + std::to_string(::getpid()));
+int main() {
+    const fs::path root =
+        fs::temp_directory_path() / ("bench_converter-" + std::to_string(::getpid()));
     fs::create_directories(root / "big");
     fs::create_directories(root / "small");
     std::mt19937 rng(2026);
@@ -162,7 +158,8 @@ int main()
     n = nn = 0;
     t0 = Clock::now();
     for (int k = 0; k < smallFiles; ++k)
-        if (auto err = ConvertiFile((root / "small" / ("f" + std::to_string(k) + ".frz")).string(), n, nn))
+        if (auto err =
+                ConvertiFile((root / "small" / ("f" + std::to_string(k) + ".frz")).string(), n, nn))
             std::fprintf(stderr, "%s\n", err->reportText().c_str());
     const double smallMs = msSince(t0);
     const int smallConverted = n;
@@ -181,7 +178,8 @@ int main()
 
     std::printf("one file, %zu records, %.1f MB:\n", bigRecords, bigSize / 1e6);
     std::printf("  ConvertiFile   %8.1f ms\n", bigMs);
-    std::printf("  plain copy     %8.1f ms   ratio %.2f (goal <= 2)\n", bigCopyMs, bigMs / bigCopyMs);
+    std::printf("  plain copy     %8.1f ms   ratio %.2f (goal <= 2)\n", bigCopyMs,
+                bigMs / bigCopyMs);
     std::printf("  (records converted in memory alone: %.1f ms)\n", memMs);
     std::printf("  peak memory    +%.1f MB during the conversion = %.2f x the file (goal <= 3)\n",
                 (rssAfter - rssBefore) / 1024.0, (rssAfter - rssBefore) * 1024.0 / bigSize);

@@ -19,8 +19,7 @@ namespace {
 
 class TempFolder {
 public:
-    TempFolder()
-    {
+    TempFolder() {
         std::random_device rd;
         path_ = fs::temp_directory_path() / ("frz-test-" + std::to_string(rd()));
         fs::create_directories(path_);
@@ -32,8 +31,7 @@ private:
     fs::path path_;
 };
 
-std::vector<std::string> names(const fs::path& folder)
-{
+std::vector<std::string> names(const fs::path& folder) {
     std::vector<std::string> out;
     for (const auto& e : fs::directory_iterator(folder))
         out.push_back(e.path().filename().string());
@@ -43,8 +41,7 @@ std::vector<std::string> names(const fs::path& folder)
 
 } // namespace
 
-TEST(ConvertiRecord, PairEntryIsSignExtendedAtItsOffset)
-{
+TEST(ConvertiRecord, PairEntryIsSignExtendedAtItsOffset) {
     std::mt19937 rng(1);
     Bytes oldRec = frzfix::oldRecord(rng);
     // Entry (i = 4, j = 3) is entry 4 + 11 * 2 = 26.
@@ -62,8 +59,7 @@ TEST(ConvertiRecord, PairEntryIsSignExtendedAtItsOffset)
     EXPECT_EQ(Bytes(out.begin() + 468 + 8 * entry, out.begin() + 468 + 8 * entry + 8), expected);
 }
 
-TEST(ConvertiRecord, EveryFieldLandsWhereTheLayoutSays)
-{
+TEST(ConvertiRecord, EveryFieldLandsWhereTheLayoutSays) {
     for (unsigned seed : {2u, 3u, 4u, 5u}) {
         SCOPED_TRACE(seed);
         std::mt19937 rng(seed);
@@ -80,22 +76,26 @@ TEST(ConvertiRecord, EveryFieldLandsWhereTheLayoutSays)
     }
 }
 
-TEST(FrzLayout, OldLayoutLengthTest)
-{
+TEST(FrzLayout, OldLayoutLengthTest) {
     const struct {
         std::uint64_t length;
         bool old;
-    } cases[] = {{0, false},           {100, false},         {610, false},
-                 {611, true},          {611 + 732, true},    {611 + 732 + 1, false},
-                 {611 + 732 * 5, true}, {611 + 952 * 2, false}, {611 + 952 * 183, true}};
+    } cases[] = {{0, false},
+                 {100, false},
+                 {610, false},
+                 {611, true},
+                 {611 + 732, true},
+                 {611 + 732 + 1, false},
+                 {611 + 732 * 5, true},
+                 {611 + 952 * 2, false},
+                 {611 + 952 * 183, true}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.length);
         EXPECT_EQ(IsOldLayoutLength(c.length), c.old);
     }
 }
 
-TEST(ConvertiFile, FixtureFolderEndsAsTheLayoutSays)
-{
+TEST(ConvertiFile, FixtureFolderEndsAsTheLayoutSays) {
     TempFolder dir;
     frzfix::writeFixtureFolder(dir.path());
     const auto before = names(dir.path());
@@ -115,8 +115,7 @@ TEST(ConvertiFile, FixtureFolderEndsAsTheLayoutSays)
     EXPECT_EQ(names(dir.path()), before) << "no backup left, nothing else created";
 }
 
-TEST(ConvertiFile, HeaderOnlyFileIsNeverMoved)
-{
+TEST(ConvertiFile, HeaderOnlyFileIsNeverMoved) {
     TempFolder dir;
     const fs::path file = dir.path() / "vuota.frz";
     const Bytes content = frzfix::oldFile(0, 21);
@@ -131,8 +130,7 @@ TEST(ConvertiFile, HeaderOnlyFileIsNeverMoved)
     EXPECT_EQ(frzfix::readBytes(file), content);
 }
 
-TEST(ConvertiFile, AmbiguousLengthIsDecidedByContent)
-{
+TEST(ConvertiFile, AmbiguousLengthIsDecidedByContent) {
     const struct {
         const char* what;
         Bytes content;
@@ -160,8 +158,7 @@ TEST(ConvertiFile, AmbiguousLengthIsDecidedByContent)
     }
 }
 
-TEST(ConvertiFile, SecondRunChangesNothing)
-{
+TEST(ConvertiFile, SecondRunChangesNothing) {
     TempFolder dir;
     frzfix::writeFixtureFolder(dir.path());
     std::int32_t n = 0;
@@ -178,8 +175,7 @@ TEST(ConvertiFile, SecondRunChangesNothing)
     EXPECT_EQ(nn, static_cast<std::int32_t>(frzfix::fixtureFolder().size()));
 }
 
-TEST(ConvertiFile, FailureLeavesTheFileAsItWas)
-{
+TEST(ConvertiFile, FailureLeavesTheFileAsItWas) {
     const struct {
         const char* op;
         int occurrence;
@@ -218,8 +214,7 @@ TEST(ConvertiFile, FailureLeavesTheFileAsItWas)
     }
 }
 
-TEST(ConvertiFile, UnwritableFolderLeavesTheFileAsItWas)
-{
+TEST(ConvertiFile, UnwritableFolderLeavesTheFileAsItWas) {
     if (::geteuid() == 0)
         GTEST_SKIP() << "permissions do not bind the super-user; the injected EACCES covers it";
     TempFolder dir;
@@ -238,8 +233,7 @@ TEST(ConvertiFile, UnwritableFolderLeavesTheFileAsItWas)
     EXPECT_EQ(names(dir.path()), std::vector<std::string>{"a.frz"});
 }
 
-TEST(ConvertiFile, ExistingBackupStopsTheFileAndStaysUntouched)
-{
+TEST(ConvertiFile, ExistingBackupStopsTheFileAndStaysUntouched) {
     TempFolder dir;
     const fs::path file = dir.path() / "a.frz";
     const Bytes content = frzfix::oldFile(2, 51);
@@ -256,8 +250,7 @@ TEST(ConvertiFile, ExistingBackupStopsTheFileAndStaysUntouched)
     EXPECT_EQ(frzfix::readBytes(dir.path() / "a.frz.bak"), backup);
 }
 
-TEST(ConvertiFile, MissingFileIsReported)
-{
+TEST(ConvertiFile, MissingFileIsReported) {
     TempFolder dir;
     std::int32_t n = 0;
     std::int32_t nn = 0;
@@ -267,8 +260,7 @@ TEST(ConvertiFile, MissingFileIsReported)
     EXPECT_EQ(n + nn, 0);
 }
 
-TEST(ConvertiFile, NewContentIsDurableBeforeTheBackupGoes)
-{
+TEST(ConvertiFile, NewContentIsDurableBeforeTheBackupGoes) {
     TempFolder dir;
     const fs::path file = dir.path() / "a.frz";
     frzfix::writeBytes(file, frzfix::oldFile(3, 61));
@@ -286,7 +278,8 @@ TEST(ConvertiFile, NewContentIsDurableBeforeTheBackupGoes)
     };
     const std::string created = io.log.at(at("create "));
     const std::string handle = created.substr(created.find('#'));
-    const auto lastWrite = io.log.rend() - std::find(io.log.rbegin(), io.log.rend(), "write " + handle) - 1;
+    const auto lastWrite =
+        io.log.rend() - std::find(io.log.rbegin(), io.log.rend(), "write " + handle) - 1;
     const auto synced = at("sync " + handle);
     const auto folderSynced = at("syncFolder " + dir.path().string());
     const auto removed = at("remove " + file.string() + ".bak");

@@ -1,7 +1,6 @@
 #include "FaultyIo.h"
 
-bool FaultyIo::fails(const char* op)
-{
+bool FaultyIo::fails(const char* op) {
     for (auto& [name, count] : m_calls)
         if (name == op)
             return ++count == failOccurrence && failOp == op;
@@ -9,28 +8,24 @@ bool FaultyIo::fails(const char* op)
     return failOccurrence == 1 && failOp == op;
 }
 
-int FaultyIo::length(const std::string& path, std::uint64_t& out)
-{
+int FaultyIo::length(const std::string& path, std::uint64_t& out) {
     return PosixFrzIo::length(path, out);
 }
 
-int FaultyIo::moveNoReplace(const std::string& from, const std::string& to)
-{
+int FaultyIo::moveNoReplace(const std::string& from, const std::string& to) {
     log.push_back("move " + from + " -> " + to);
     if (fails("move"))
         return failErrno;
     return PosixFrzIo::moveNoReplace(from, to);
 }
 
-int FaultyIo::openRead(const std::string& path, Handle& out)
-{
+int FaultyIo::openRead(const std::string& path, Handle& out) {
     if (fails("openRead"))
         return failErrno;
     return PosixFrzIo::openRead(path, out);
 }
 
-int FaultyIo::createNew(const std::string& path, Handle& out)
-{
+int FaultyIo::createNew(const std::string& path, Handle& out) {
     log.push_back("create " + path);
     if (fails("createNew"))
         return failErrno;
@@ -40,15 +35,13 @@ int FaultyIo::createNew(const std::string& path, Handle& out)
     return e;
 }
 
-int FaultyIo::readAt(Handle h, std::uint64_t offset, void* buffer, std::size_t size)
-{
+int FaultyIo::readAt(Handle h, std::uint64_t offset, void* buffer, std::size_t size) {
     if (fails("read"))
         return failErrno;
     return PosixFrzIo::readAt(h, offset, buffer, size);
 }
 
-int FaultyIo::writeAt(Handle h, std::uint64_t offset, const void* buffer, std::size_t size)
-{
+int FaultyIo::writeAt(Handle h, std::uint64_t offset, const void* buffer, std::size_t size) {
     log.push_back("write #" + std::to_string(h));
     if (fails("write")) {
         PosixFrzIo::writeAt(h, offset, buffer, size / 2);
@@ -57,16 +50,14 @@ int FaultyIo::writeAt(Handle h, std::uint64_t offset, const void* buffer, std::s
     return PosixFrzIo::writeAt(h, offset, buffer, size);
 }
 
-int FaultyIo::sync(Handle h)
-{
+int FaultyIo::sync(Handle h) {
     log.push_back("sync #" + std::to_string(h));
     if (fails("sync"))
         return failErrno;
     return PosixFrzIo::sync(h);
 }
 
-int FaultyIo::close(Handle h)
-{
+int FaultyIo::close(Handle h) {
     log.push_back("close #" + std::to_string(h));
     const int e = PosixFrzIo::close(h);
     if (fails("close"))
@@ -74,16 +65,14 @@ int FaultyIo::close(Handle h)
     return e;
 }
 
-int FaultyIo::syncFolder(const std::string& folder)
-{
+int FaultyIo::syncFolder(const std::string& folder) {
     log.push_back("syncFolder " + folder);
     if (fails("syncFolder"))
         return failErrno;
     return PosixFrzIo::syncFolder(folder);
 }
 
-int FaultyIo::remove(const std::string& path)
-{
+int FaultyIo::remove(const std::string& path) {
     log.push_back("remove " + path);
     return PosixFrzIo::remove(path);
 }

@@ -9,8 +9,8 @@
 // A failing write writes half of its bytes first, as a full disk does.
 class FaultyIo : public PosixFrzIo {
 public:
-    std::string failOp;  // "move", "openRead", "createNew", "read", "write", "sync", "close",
-                         // "syncFolder"; empty: nothing fails
+    std::string failOp;     // "move", "openRead", "createNew", "read", "write", "sync", "close",
+                            // "syncFolder"; empty: nothing fails
     int failOccurrence = 1; // which call of that operation fails (1 = the first)
     int failErrno = 5;      // EIO
     std::vector<std::string> log;

@@ -1,6 +1,6 @@
+#include "Form1.h"
 #include "FaultyIo.h"
 #include "FileListBox.h"
-#include "Form1.h"
 #include "FrzFixture.h"
 #include "GuiTestSupport.h"
 #include "KwBrwFld.h"
@@ -26,22 +26,24 @@ namespace fs = std::filesystem;
 
 namespace {
 
-QString dataHome() { return QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation); }
+QString dataHome() {
+    return QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
+}
 
-QStringList listed(const Form1& f)
-{
+QStringList listed(const Form1& f) {
     QStringList out;
     for (int i = 0; i < f.File1->ListCount(); ++i)
         out << f.File1->List(i);
     return out;
 }
 
-int frzCount() { return static_cast<int>(frzfix::fixtureFolder().size()); }
+int frzCount() {
+    return static_cast<int>(frzfix::fixtureFolder().size());
+}
 
 } // namespace
 
-TEST(Form1, ControlsSitWhereTheDesignPutsThem)
-{
+TEST(Form1, ControlsSitWhereTheDesignPutsThem) {
     Form1 f;
     EXPECT_EQ(f.windowTitle(), "Frelando statistiche");
     EXPECT_EQ(f.size(), QSize(vb::twipsToPixelsX(6975), vb::twipsToPixelsY(7395)));
@@ -111,8 +113,7 @@ TEST(Form1, ControlsSitWhereTheDesignPutsThem)
     EXPECT_EQ(chain, (QList<QWidget*>{f.File1, f.Text1, f.Command1, f.Command2}));
 }
 
-TEST(Form1, LoadProposesTheFormationFolder)
-{
+TEST(Form1, LoadProposesTheFormationFolder) {
     const fs::path folder = fs::path(dataHome().toStdString()) / "orvalis" / "formazioni";
     frzfix::writeFixtureFolder(folder);
     Form1 f;
@@ -124,15 +125,13 @@ TEST(Form1, LoadProposesTheFormationFolder)
     fs::remove_all(folder);
 }
 
-TEST(Form1, MissingFormationFolderLeavesTheCurrentFolderListed)
-{
+TEST(Form1, MissingFormationFolderLeavesTheCurrentFolderListed) {
     Form1 f;
     EXPECT_EQ(f.File1->Path(), QDir::currentPath());
     EXPECT_EQ(f.LabFrzTot->text(), "");
 }
 
-TEST(Form1, FolderTextKeepsTheLastGoodList)
-{
+TEST(Form1, FolderTextKeepsTheLastGoodList) {
     QTemporaryDir tmp;
     frzfix::writeFixtureFolder(tmp.filePath("ab").toStdString());
     Form1 f;
@@ -154,8 +153,7 @@ TEST(Form1, FolderTextKeepsTheLastGoodList)
     EXPECT_EQ(f.LabFrzTot->text(), "0");
 }
 
-TEST(Form1, RunConvertsTheListAndEndsWithFine)
-{
+TEST(Form1, RunConvertsTheListAndEndsWithFine) {
     QTemporaryDir tmp;
     frzfix::writeFixtureFolder(tmp.path().toStdString());
     Form1 f;
@@ -184,8 +182,7 @@ TEST(Form1, RunConvertsTheListAndEndsWithFine)
     EXPECT_EQ(QDir(tmp.path()).entryList({"*.bak"}, QDir::Files), QStringList());
 }
 
-TEST(Form1, FailedFileIsReportedAndTheRunGoesOn)
-{
+TEST(Form1, FailedFileIsReportedAndTheRunGoesOn) {
     QTemporaryDir tmp;
     frzfix::writeFixtureFolder(tmp.path().toStdString());
     const frzfix::Bytes bak = {1, 2, 3};
@@ -219,8 +216,7 @@ TEST(Form1, FailedFileIsReportedAndTheRunGoesOn)
     EXPECT_EQ(frzfix::readBytes(tmp.filePath("Ambo.frz.bak").toStdString()), bak);
 }
 
-TEST(Form1, EmptyListClearsTheLabelsAndShowsFine)
-{
+TEST(Form1, EmptyListClearsTheLabelsAndShowsFine) {
     QTemporaryDir tmp;
     Form1 f;
     f.Text1->setText(tmp.path());
@@ -237,8 +233,7 @@ TEST(Form1, EmptyListClearsTheLabelsAndShowsFine)
     EXPECT_EQ(f.LabFrzTot->text(), "0");
 }
 
-TEST(Form1, ClosingIsRefusedDuringARun)
-{
+TEST(Form1, ClosingIsRefusedDuringARun) {
     QTemporaryDir tmp;
     frzfix::writeFixtureFolder(tmp.path().toStdString());
     Form1 f;
@@ -263,8 +258,7 @@ TEST(Form1, ClosingIsRefusedDuringARun)
     EXPECT_TRUE(f.close()) << "after \"Fine\" the window closes";
 }
 
-TEST(Form1, FolderButtonTakesTheChosenFolder)
-{
+TEST(Form1, FolderButtonTakesTheChosenFolder) {
     QTemporaryDir tmp;
     frzfix::writeFixtureFolder(tmp.filePath("scelta").toStdString());
     Form1 f;
@@ -287,14 +281,14 @@ TEST(Form1, FolderButtonTakesTheChosenFolder)
     EXPECT_EQ(f.LabFrzTot->text(), QString::number(frzCount()));
 }
 
-TEST(Percorsi, AggiungiSlash)
-{
+TEST(Percorsi, AggiungiSlash) {
     const struct {
         const char* in;
         const char* out;
     } cases[] = {
-        {"", ""},           {"    ", ""},         {"  /a/b  ", "/a/b/"}, {"/a/b/", "/a/b/"},
-        {"/a/b/ ", "/a/b/"}, {"rel", "rel/"},     {"/", "/"},           {"\t/a", "\t/a/"},
+        {"", ""},           {"    ", ""},        {"  /a/b  ", "/a/b/"},
+        {"/a/b/", "/a/b/"}, {"/a/b/ ", "/a/b/"}, {"rel", "rel/"},
+        {"/", "/"},         {"\t/a", "\t/a/"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.in);
@@ -302,8 +296,7 @@ TEST(Percorsi, AggiungiSlash)
     }
 }
 
-TEST(Percorsi, GetCartellaSpeciale)
-{
+TEST(Percorsi, GetCartellaSpeciale) {
     EXPECT_EQ(GetCartellaSpeciale(26), QDir::cleanPath(dataHome()));
     EXPECT_EQ(GetCartellaSpeciale(9999), "");
 }

@@ -6,28 +6,34 @@
 namespace frzfix {
 
 const std::vector<Field> kCopiedFields = {
-    {"text 1", 0, 0, 20},          {"16-bit value 1", 20, 20, 2},
-    {"16-bit value 2", 22, 22, 2}, {"flags", 24, 24, 180},
-    {"series 1", 204, 204, 44},    {"series 2", 248, 248, 44},
-    {"series 3", 292, 292, 44},    {"series 4", 336, 336, 44},
-    {"currency", 380, 380, 88},    {"64-bit value", 688, 908, 8},
-    {"32-bit value 1", 696, 916, 4}, {"32-bit value 2", 700, 920, 4},
-    {"32-bit value 3", 704, 924, 4}, {"text 2", 708, 928, 20},
-    {"16-bit value 3", 728, 948, 2}, {"16-bit value 4", 730, 950, 2},
+    {"text 1", 0, 0, 20},
+    {"16-bit value 1", 20, 20, 2},
+    {"16-bit value 2", 22, 22, 2},
+    {"flags", 24, 24, 180},
+    {"series 1", 204, 204, 44},
+    {"series 2", 248, 248, 44},
+    {"series 3", 292, 292, 44},
+    {"series 4", 336, 336, 44},
+    {"currency", 380, 380, 88},
+    {"64-bit value", 688, 908, 8},
+    {"32-bit value 1", 696, 916, 4},
+    {"32-bit value 2", 700, 920, 4},
+    {"32-bit value 3", 704, 924, 4},
+    {"text 2", 708, 928, 20},
+    {"16-bit value 3", 728, 948, 2},
+    {"16-bit value 4", 730, 950, 2},
 };
 
 namespace {
 
-Bytes randomBytes(std::mt19937& rng, std::size_t n)
-{
+Bytes randomBytes(std::mt19937& rng, std::size_t n) {
     Bytes b(n);
     for (auto& x : b)
         x = static_cast<std::uint8_t>(rng());
     return b;
 }
 
-void randomFlags(std::mt19937& rng, Bytes& rec)
-{
+void randomFlags(std::mt19937& rng, Bytes& rec) {
     for (std::size_t k = 0; k < 90; ++k) {
         const std::uint8_t v = (rng() & 1) ? 0xFF : 0x00;
         rec[kFlagsAt + 2 * k] = v;
@@ -37,17 +43,17 @@ void randomFlags(std::mt19937& rng, Bytes& rec)
 
 } // namespace
 
-Bytes header(std::mt19937& rng) { return randomBytes(rng, kHeader); }
+Bytes header(std::mt19937& rng) {
+    return randomBytes(rng, kHeader);
+}
 
-Bytes oldRecord(std::mt19937& rng)
-{
+Bytes oldRecord(std::mt19937& rng) {
     Bytes rec = randomBytes(rng, kOld);
     randomFlags(rng, rec);
     return rec;
 }
 
-Bytes newRecord(std::mt19937& rng)
-{
+Bytes newRecord(std::mt19937& rng) {
     Bytes rec = randomBytes(rng, kNew);
     randomFlags(rng, rec);
     for (std::size_t v = 0; v < 110; ++v) {
@@ -59,8 +65,7 @@ Bytes newRecord(std::mt19937& rng)
     return rec;
 }
 
-Bytes expectedNew(const Bytes& oldRec)
-{
+Bytes expectedNew(const Bytes& oldRec) {
     Bytes rec(kNew, 0xEE); // any byte the table misses shows up as EE
     for (const Field& f : kCopiedFields)
         for (std::size_t k = 0; k < f.size; ++k)
@@ -77,8 +82,7 @@ Bytes expectedNew(const Bytes& oldRec)
     return rec;
 }
 
-Bytes oldFile(std::size_t records, unsigned seed)
-{
+Bytes oldFile(std::size_t records, unsigned seed) {
     std::mt19937 rng(seed);
     Bytes b = header(rng);
     for (std::size_t k = 0; k < records; ++k) {
@@ -88,8 +92,7 @@ Bytes oldFile(std::size_t records, unsigned seed)
     return b;
 }
 
-Bytes newFile(std::size_t records, unsigned seed)
-{
+Bytes newFile(std::size_t records, unsigned seed) {
     std::mt19937 rng(seed);
     Bytes b = header(rng);
     for (std::size_t k = 0; k < records; ++k) {
@@ -99,8 +102,7 @@ Bytes newFile(std::size_t records, unsigned seed)
     return b;
 }
 
-Bytes expectedFile(const Bytes& oldBytes)
-{
+Bytes expectedFile(const Bytes& oldBytes) {
     Bytes b(oldBytes.begin(), oldBytes.begin() + kHeader);
     for (std::size_t at = kHeader; at + kOld <= oldBytes.size(); at += kOld) {
         const Bytes r = expectedNew(Bytes(oldBytes.begin() + at, oldBytes.begin() + at + kOld));
@@ -109,24 +111,21 @@ Bytes expectedFile(const Bytes& oldBytes)
     return b;
 }
 
-void writeBytes(const std::filesystem::path& p, const Bytes& b)
-{
+void writeBytes(const std::filesystem::path& p, const Bytes& b) {
     std::ofstream f(p, std::ios::binary | std::ios::trunc);
     f.write(reinterpret_cast<const char*>(b.data()), static_cast<std::streamsize>(b.size()));
     if (!f)
         throw std::runtime_error("cannot write " + p.string());
 }
 
-Bytes readBytes(const std::filesystem::path& p)
-{
+Bytes readBytes(const std::filesystem::path& p) {
     std::ifstream f(p, std::ios::binary);
     if (!f)
         throw std::runtime_error("cannot read " + p.string());
     return Bytes(std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>());
 }
 
-std::vector<FixtureFile> fixtureFolder()
-{
+std::vector<FixtureFile> fixtureFolder() {
     std::vector<FixtureFile> files;
     auto same = [&](std::string name, Bytes content) {
         files.push_back({std::move(name), content, content, false});
@@ -150,8 +149,7 @@ std::vector<FixtureFile> fixtureFolder()
     return files;
 }
 
-void writeFixtureFolder(const std::filesystem::path& folder)
-{
+void writeFixtureFolder(const std::filesystem::path& folder) {
     std::filesystem::create_directories(folder);
     for (const FixtureFile& f : fixtureFolder())
         writeBytes(folder / f.name, f.content);
