@@ -9,6 +9,7 @@
 #include <QHeaderView>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QStyleOptionHeader>
 #include <QStyledItemDelegate>
 #include <QTreeView>
 #include <QVBoxLayout>
@@ -47,6 +48,24 @@ protected:
         QTreeView::mousePressEvent(e);
         if (onPress)
             onPress(e);
+    }
+};
+
+// Column headers whose caption gives way to the header picture instead of running under it.
+class ReportHeader : public QHeaderView {
+public:
+    using QHeaderView::QHeaderView;
+
+protected:
+    void initStyleOptionForIndex(QStyleOptionHeader* option, int logicalIndex) const override
+    {
+        QHeaderView::initStyleOptionForIndex(option, logicalIndex);
+        if (option->icon.isNull())
+            return;
+        const int margin = style()->pixelMetric(QStyle::PM_HeaderMargin, option, this);
+        const int iconSize = style()->pixelMetric(QStyle::PM_SmallIconSize, option, this);
+        const int room = sectionSize(logicalIndex) - iconSize - 4 * margin;
+        option->text = option->fontMetrics.elidedText(option->text, Qt::ElideRight, std::max(0, room));
     }
 };
 
@@ -198,6 +217,7 @@ ListView::ListView(QWidget* parent)
     m_model = new ListViewModel(this);
     auto* view = new ReportView(this);
     m_view = view;
+    view->setHeader(new ReportHeader(Qt::Horizontal, view));
     view->setModel(m_model);
     view->setItemDelegate(new GridDelegate(&m_gridLines, view));
     view->setRootIsDecorated(false);
