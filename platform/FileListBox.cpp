@@ -42,8 +42,8 @@ void FileListBox::setListIndex(int index) {
 }
 
 void FileListBox::fill(const QString& folder) {
-    const QFileInfo info(folder.isEmpty() ? QDir::currentPath() : folder);
-    if (!info.isDir())
+    const QFileInfo info(folder);
+    if (folder.isEmpty() || !info.isDir())
         throw VbError(ErrPathNotFound);
     QDir dir(info.absoluteFilePath());
     if (!dir.isReadable())

@@ -144,6 +144,12 @@ TEST(Form1, FolderTextKeepsTheLastGoodList) {
     EXPECT_EQ(f.File1->ListCount(), frzCount());
     EXPECT_EQ(f.LabFrzTot->text(), QString::number(frzCount()));
 
+    // An empty text names no folder either.
+    const QString typed = f.Text1->text();
+    f.Text1->clear();
+    EXPECT_EQ(f.File1->ListCount(), frzCount());
+    f.Text1->setText(typed);
+
     // Back to an existing, empty folder: the list follows.
     QTest::keyClick(f.Text1, Qt::Key_Backspace);
     QTest::keyClick(f.Text1, Qt::Key_Backspace);
