@@ -48,12 +48,28 @@ void DrawingDevice::rebuildStockFont()
     m_stockDirty = false;
 }
 
-QFont DrawingDevice::renderedFont() const { return renderFont(m_font, dpiY()); }
+const QFont& DrawingDevice::renderedFont() const
+{
+    if (!m_rendered)
+        m_rendered = renderFont(m_font, dpiY());
+    return *m_rendered;
+}
+
+const QFontMetrics& DrawingDevice::renderedMetrics() const
+{
+    if (!m_metrics)
+        m_metrics.emplace(renderedFont());
+    return *m_metrics;
+}
 
 void DrawingDevice::setFont(const StdFont& f)
 {
+    if (f == m_font)
+        return;
     m_font = f;
     m_stockDirty = true;
+    m_rendered.reset();
+    m_metrics.reset();
 }
 
 float DrawingDevice::ScaleWidth() const
@@ -251,8 +267,8 @@ void DrawingDevice::PSet(double x, double y, OleColor color)
 
 void DrawingDevice::Print(const QString& text)
 {
-    const QFont f = renderedFont();
-    const QFontMetrics fm(f);
+    const QFont& f = renderedFont();
+    const QFontMetrics& fm = renderedMetrics();
     const int px = toPixelX(CurrentX), py = toPixelY(CurrentY);
     QImage& img = surface();
     {
@@ -268,12 +284,12 @@ void DrawingDevice::Print(const QString& text)
 
 double DrawingDevice::TextWidth(const QString& text) const
 {
-    return QFontMetrics(renderedFont()).horizontalAdvance(text) * unitsPerPixelX();
+    return renderedMetrics().horizontalAdvance(text) * unitsPerPixelX();
 }
 
 double DrawingDevice::TextHeight(const QString&) const
 {
-    return QFontMetrics(renderedFont()).height() * unitsPerPixelY();
+    return renderedMetrics().height() * unitsPerPixelY();
 }
 
 PictureBox::PictureBox(QWidget* parent) : QWidget(parent)

@@ -3,11 +3,13 @@
 #include "Gdi.h"
 #include "StdFont.h"
 
+#include <QFontMetrics>
 #include <QImage>
 #include <QWidget>
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 
 namespace vb {
 
@@ -81,7 +83,8 @@ public:
     int toPixelX(double x) const;
     int toPixelY(double y) const;
 
-    QFont renderedFont() const;
+    const QFont& renderedFont() const;
+    const QFontMetrics& renderedMetrics() const;
     // Called after every change of the surface.
     virtual void surfaceChanged() {}
 
@@ -97,6 +100,8 @@ private:
     std::int16_t m_drawWidth = 1;
     GdiFont m_stock;
     bool m_stockDirty = true;
+    mutable std::optional<QFont> m_rendered;
+    mutable std::optional<QFontMetrics> m_metrics;
     std::unique_ptr<DeviceContext> m_dc;
 };
 

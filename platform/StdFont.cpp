@@ -4,11 +4,13 @@
 
 #include <QApplication>
 #include <QFontDatabase>
+#include <QHash>
 #include <QPalette>
 
 namespace vb {
 
-QString renderFamily(const QString& name)
+namespace {
+QString lookupFamily(const QString& name)
 {
     if (QFontDatabase::hasFamily(name))
         return name;
@@ -27,6 +29,17 @@ QString renderFamily(const QString& name)
         return first({"Liberation Mono", "DejaVu Sans Mono"});
     // MS Sans Serif, Tahoma, Verdana and every other unknown face: the plain sans-serif.
     return first({"DejaVu Sans", "Liberation Sans"});
+}
+} // namespace
+
+QString renderFamily(const QString& name)
+{
+    // Asking the font database is slow; every text drawn asks.
+    static QHash<QString, QString> known;
+    auto it = known.constFind(name);
+    if (it == known.constEnd())
+        it = known.insert(name, lookupFamily(name));
+    return *it;
 }
 
 QFont renderFont(const StdFont& f, double dpi)
