@@ -166,16 +166,17 @@ std::optional<vb::VbError> ConvertiFile(const std::string& sFile, std::int32_t& 
         FrzHeader header;
         if (int e = io.readAt(in, 0, header.bytes.data(), header.bytes.size()))
             return fail(errorFromErrno(e));
-        RecordBuffer oldRecords(count * kFrzRecordOldSize);
-        if (int e = io.readAt(in, kFrzHeaderSize, oldRecords.data(), oldRecords.size()))
+        // One buffer for both: the old records are read into its tail and converted forward,
+        // each new record landing only on old records already converted.
+        RecordBuffer records(count * kFrzRecordNewSize);
+        std::uint8_t* oldRecords = records.data() + count * (kFrzRecordNewSize - kFrzRecordOldSize);
+        if (int e = io.readAt(in, kFrzHeaderSize, oldRecords, count * kFrzRecordOldSize))
             return fail(errorFromErrno(e));
-
-        RecordBuffer newRecords(count * kFrzRecordNewSize);
-        ConvertiRecords(oldRecords.data(), newRecords.data(), count);
+        ConvertiRecords(oldRecords, records.data(), count);
 
         if (int e = io.writeAt(out, 0, header.bytes.data(), header.bytes.size()))
             return fail(errorFromErrno(e));
-        if (int e = io.writeAt(out, kFrzHeaderSize, newRecords.data(), newRecords.size()))
+        if (int e = io.writeAt(out, kFrzHeaderSize, records.data(), records.size()))
             return fail(errorFromErrno(e));
         // The backup may go only once the new content and its name would survive a crash.
         if (int e = io.sync(out))

@@ -73,7 +73,9 @@ struct FrzRecordNew {
 // Fills the new record from the old one: every field copied, the pair values sign-extended.
 void ConvertiRecord(const FrzRecordOld& oldRec, FrzRecordNew& newRec);
 
-// Converts `count` old records at `in` into `count` new records at `out`.
+// Converts `count` old records at `in` into `count` new records at `out`. The two may share
+// one buffer with `in` at `out + count * 220`: each record is read whole before its new
+// form is written, and the new record k never reaches old record k + 1.
 void ConvertiRecords(const std::uint8_t* in, std::uint8_t* out, std::size_t count);
 
 // The old-layout test: (length - 611) divisible by 732 (shorter files fail it).
