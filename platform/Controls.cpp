@@ -16,6 +16,8 @@ QFont formFont(double points, bool bold)
                 : renderFamily(QStringLiteral("MS Sans Serif")));
     q.setPointSizeF(points);
     q.setBold(bold);
+    // The Windows face is a little narrower still; a slight squeeze keeps the captions whole.
+    q.setStretch(92);
     return q;
 }
 

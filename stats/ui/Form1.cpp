@@ -8,7 +8,12 @@
 #include "Twips.h"
 #include "core/VbMath.h"
 
+#include <QClipboard>
 #include <QCloseEvent>
+#include <QCursor>
+#include <QFile>
+#include <QGuiApplication>
+#include <QMimeData>
 #include <QTimer>
 
 namespace {
@@ -123,6 +128,21 @@ Form1::Form1(QWidget* parent) : QWidget(parent)
     ImageList3 = sortlist::CreaImageListFrecce();
     ListView1->setColumnHeaderIcons(&ImageList3);
 
+    // The chart, with the values stored in the window's design.
+    KwGraficoXY1 = new KwGraficoXY(this);
+    {
+        QFile design(QStringLiteral(":/design/KwGraficoXY1.txt"));
+        if (!design.open(QIODevice::ReadOnly))
+            throw vb::VbError(vb::ErrFileNotFound);
+        KwGraficoXY1->ReadProperties(vb::PropertyBag::fromText(QString::fromUtf8(design.readAll())));
+    }
+    vb::placeTwips(KwGraficoXY1, 60, 3510, 11355, 2385);
+
+    mnu = new QMenu(QStringLiteral("mnu"), this);
+    mnu->setObjectName("mnu");
+    mnuCopia = mnu->addAction(QStringLiteral("Copia numeri"));
+    mnuCopia->setObjectName("mnuCopia");
+
     // Bottom band: the progress panel.
     PanPerc = new vb::SSPanel(this);
     PanPerc->setBackColor(14215660);
@@ -147,6 +167,7 @@ Form1::Form1(QWidget* parent) : QWidget(parent)
     }
     setTabOrder(prev, ChkClearList);
     setTabOrder(ChkClearList, PbExport);
+    setTabOrder(PbExport, KwGraficoXY1);
 
     // Events.
     connect(Command1, &QToolButton::clicked, this, [this] { vb::guarded([this] { Command1_Click(); }); });
@@ -157,6 +178,10 @@ Form1::Form1(QWidget* parent) : QWidget(parent)
     connect(CmbQuantita, &vb::ComboList::Click, this, [this] { vb::guarded([this] { Azzera(); }); });
     connect(CmbAmpiezzaDerivata, &vb::ComboList::Click, this, [this] { vb::guarded([this] { Azzera(); }); });
     connect(PbExport, &QToolButton::clicked, this, [this] { vb::guarded([this] { PbExport_Click(); }); });
+    connect(ListView1, &vb::ListView::itemClick, this, [this] { vb::guarded([this] { DisegnaGrafico(); }); });
+    connect(ListView1, &vb::ListView::mouseDown, this,
+            [this](int button) { vb::guarded([this, button] { ListView1_MouseDown(button); }); });
+    connect(mnuCopia, &QAction::triggered, this, [this] { vb::guarded([this] { mnuCopia_Click(); }); });
 }
 
 Form1::~Form1()
@@ -215,7 +240,11 @@ void Form1::AbilitaButton()
 
 void Form1::AbilitaPbExport() { PbExport->setEnabled(ListView1->count() > 0); }
 
-void Form1::Azzera() { ListView1->clear(); }
+void Form1::Azzera()
+{
+    ListView1->clear();
+    KwGraficoXY1->ClearGrafico();
+}
 
 std::int16_t Form1::GetIdRuotaByName(const QString& sNome) const
 {
@@ -250,6 +279,7 @@ void Form1::Command1_Click()
     setInputsEnabled(false);
     vb::DoEvents();
     EseguiStat();
+    DisegnaGrafico();
     AbilitaPbExport();
     setInputsEnabled(true);
     m_running = false;
@@ -324,6 +354,56 @@ void Form1::CercaColonna(std::int16_t nClasse, std::int16_t nRuota)
     LabRuota->setCaption(QString());
 }
 
+void Form1::DisegnaGrafico()
+{
+    KwGraficoXY1->ClearGrafico();
+    vb::ListItem* item = ListView1->selectedItem();
+    if (!item)
+        return;
+    const QString numeri = item->subItem(1);
+    KwGraficoXY1->setValoreMinX(1);
+    KwGraficoXY1->setValoreMaxX(mAmpiezzaCiclo);
+    KwGraficoXY1->setValoreMaxY(2);
+    KwGraficoXY1->setstepX(1);
+    KwGraficoXY1->setstepY(1);
+
+    const QStringList pieces = numeri.split('-');
+    CalcolaPresCiclo(GetIdRuotaByName(item->text()));
+    int c = 0;
+    for (const QString& piece : pieces) {
+        bool ok = false;
+        const double v = piece.trimmed().toDouble(&ok);
+        const auto n = ok ? vb::nearest<std::int16_t>(v) : std::int16_t(0);
+        if (n <= 0)
+            continue;
+        vb::VbArray valori = vb::VbArray::make2D(vb::VbType::Integer, 1, mAmpiezzaCiclo, 1, 2);
+        for (int p = 1; p <= mAmpiezzaCiclo; ++p) {
+            valori.set({p, 1}, p);
+            valori.set({p, 2}, n <= 90 ? mPresCiclo.cell(n, p) : 0);
+        }
+        KwGraficoXY1->DisegnaLineaGrafico(valori, mColori[c], QStringLiteral("Numero ") + QString::number(n), 2);
+        ++c;
+    }
+}
+
+void Form1::ListView1_MouseDown(int Button)
+{
+    if (!ListView1->selectedItem())
+        return;
+    if (Button == 2)
+        mnu->popup(QCursor::pos());
+}
+
+void Form1::mnuCopia_Click()
+{
+    QClipboard* clip = QGuiApplication::clipboard();
+    clip->clear();
+    // Plain text alone: no other column, no line end.
+    auto* data = new QMimeData;
+    data->setText(ListView1->selectedItem()->subItem(1));
+    clip->setMimeData(data);
+}
+
 void Form1::PbExport_Click() { ModOrvalisScript::ExportList(*ListView1); }
 
 void Form1::closeEvent(QCloseEvent* e)
@@ -346,4 +426,30 @@ void Form1::resizeEvent(QResizeEvent* e)
     SSPanel1->setGeometry(0, 0, width(), vb::twipsToPixelsY(945));
     const int panH = vb::twipsToPixelsY(315);
     PanPerc->setGeometry(0, height() - panH, width(), panH);
+    Form_Resize();
+}
+
+void Form1::Form_Resize()
+{
+    // In twips, as the design measures: the list takes the height the chart and the status
+    // panel leave, the chart keeps its height one pixel below the list.
+    const double T = vb::TPPY();
+    const double scaleW = vb::pixelsToTwipsX(width());
+    const double scaleH = vb::pixelsToTwipsY(height());
+    const double listTop = vb::pixelsToTwipsY(ListView1->y());
+    const double listLeft = vb::pixelsToTwipsX(ListView1->x());
+    const double chartH = vb::pixelsToTwipsY(KwGraficoXY1->height());
+    const double panH = vb::pixelsToTwipsY(PanPerc->height());
+
+    const double listH = scaleH - (listTop + chartH + panH + 3 * T);
+    // Too low a window would give the list a negative height: keep the last good layout.
+    if (listH < 0)
+        return;
+    ListView1->resize(ListView1->width(), vb::twipsToPixelsY(listH));
+    const double listW = scaleW - 2 * listLeft;
+    if (listW < 0)
+        return;
+    ListView1->resize(vb::twipsToPixelsX(listW), ListView1->height());
+    KwGraficoXY1->move(KwGraficoXY1->x(), vb::twipsToPixelsY(listTop + listH + T));
+    KwGraficoXY1->resize(ListView1->width(), KwGraficoXY1->height());
 }

@@ -3,9 +3,11 @@
 #include "ClsSortListView.h"
 #include "Controls.h"
 #include "ImageList.h"
+#include "KwGraficoXY.h"
 #include "ListView.h"
 #include "PresenzaCiclo.h"
 
+#include <QMenu>
 #include <QWidget>
 
 #include <array>
@@ -32,6 +34,7 @@ public:
     void EseguiStat();
     bool CalcolaPresCiclo(std::int16_t Ruota);
     void CercaColonna(std::int16_t nClasse, std::int16_t nRuota);
+    void DisegnaGrafico();
 
     // True from the press of "ESEGUI" until the run has unwound.
     bool running() const { return m_running; }
@@ -54,6 +57,9 @@ public:
     vb::CheckBox* ChkClearList;
     vb::ListView* ListView1;
     vb::ImageList ImageList3; // the sort arrows of the list's headers
+    KwGraficoXY* KwGraficoXY1;
+    QMenu* mnu;          // the pop-up menu of the list, never on a menu bar
+    QAction* mnuCopia;   // "Copia numeri"
 
     // State of the window.
     std::int16_t mStopRichiesto = 0;
@@ -70,6 +76,9 @@ protected:
 
 private:
     void Command1_Click();
+    void ListView1_MouseDown(int Button);
+    void mnuCopia_Click();
+    void Form_Resize();
     void HScroll1_Change();
     void PbExport_Click();
     void setInputsEnabled(bool on);

@@ -3,9 +3,13 @@
 #include "FileDialog.h"
 #include "GuiTestSupport.h"
 #include "ModOrvalisScript.h"
+#include "Twips.h"
 
 #include <QCoreApplication>
+#include <QClipboard>
 #include <QDir>
+#include <QGuiApplication>
+#include <QMimeData>
 #include <QHeaderView>
 #include <QTest>
 #include <QTreeView>
@@ -461,4 +465,140 @@ TEST_F(Window, RunsEndSortedAndHeadersSortTheList)
     QStringList after = allRows(list);
     after.sort();
     EXPECT_EQ(after, before); // the same cells, only reordered
+}
+
+namespace {
+QPoint rowPoint(vb::ListView* list, int row1)
+{
+    const QRect r = list->view()->visualRect(list->view()->model()->index(row1 - 1, 0));
+    return r.center();
+}
+
+void pressOnRow(vb::ListView* list, int row1, Qt::MouseButton button)
+{
+    QTest::mousePress(list->view()->viewport(), button, {}, rowPoint(list, row1));
+    QTest::mouseRelease(list->view()->viewport(), button, {}, rowPoint(list, row1));
+}
+} // namespace
+
+TEST_F(Window, LayoutFollowsTheWindowSize)
+{
+    if (vb::TPPX() != 15 || vb::TPPY() != 15)
+        GTEST_SKIP() << "the design figures are for 15 twips per pixel";
+    load();
+    form->show();
+    EXPECT_EQ(form->size(), QSize(991, 508)); // 14865 x 7620 twips
+    EXPECT_EQ(form->ListView1->geometry(), QRect(2, 64, 987, 261)); // 14805 x 3915 at 30, 960
+    EXPECT_EQ(form->KwGraficoXY1->geometry(), QRect(4, 326, 987, 159)); // at 60, 4890
+    EXPECT_EQ(form->PanPerc->geometry(), QRect(0, 487, 991, 21));
+    // The chart's bottom lies two pixels above the status panel.
+    EXPECT_EQ(form->PanPerc->y() - (form->KwGraficoXY1->geometry().bottom() + 1), 2);
+
+    form->resize(991 * 3 / 2, 508 * 3 / 2);
+    EXPECT_EQ(form->ListView1->geometry(), QRect(2, 64, 1482, 261 + 254));
+    EXPECT_EQ(form->KwGraficoXY1->geometry(), QRect(4, 326 + 254, 1482, 159));
+    EXPECT_EQ(form->KwGraficoXY1->x() - form->ListView1->x(), 2);
+
+    // Too low for the list: everything keeps the last good layout, and grows back later.
+    const QRect list = form->ListView1->geometry(), chart = form->KwGraficoXY1->geometry();
+    form->resize(800, 240); // 3600 twips, below 3705
+    EXPECT_EQ(form->ListView1->geometry(), list);
+    EXPECT_EQ(form->KwGraficoXY1->geometry(), chart);
+    form->resize(991, 508);
+    EXPECT_EQ(form->ListView1->geometry(), QRect(2, 64, 987, 261));
+    EXPECT_EQ(form->KwGraficoXY1->geometry(), QRect(4, 326, 987, 159));
+}
+
+TEST_F(Window, TheChartShowsTheSelectedRowAndFollowsClicks)
+{
+    load();
+    form->show();
+    selectDraw(7000);
+    form->CmbQuantita->setCurrentText("4");
+    check({1, 8, 11});
+    run();
+    auto* chart = form->KwGraficoXY1;
+    auto* list = form->ListView1;
+    ASSERT_EQ(list->count(), 3);
+    ASSERT_NE(list->selectedItem(), nullptr);
+    EXPECT_EQ(chart->ValoreMinX(), 1);
+    EXPECT_EQ(chart->ValoreMaxX(), 18);
+    EXPECT_EQ(chart->ValoreMinY(), 0);
+    EXPECT_EQ(chart->ValoreMaxY(), 2);
+    EXPECT_EQ(chart->stepX(), 1);
+    EXPECT_EQ(chart->stepY(), 1);
+
+    for (int r : {3, 1, 2}) {
+        SCOPED_TRACE(r);
+        pressOnRow(list, r, Qt::LeftButton);
+        ASSERT_EQ(list->selectedItem(), list->item(r));
+        const QStringList nums = list->item(r)->subItem(1).split('-');
+        const int wheel = form->GetIdRuotaByName(list->item(r)->text());
+        ASSERT_NE(chart->Linee(), nullptr);
+        ASSERT_EQ(chart->Linee()->size(), 4u);
+        for (int i = 0; i < 4; ++i) {
+            const auto& line = *(*chart->Linee())[i];
+            const int n = nums[i].toInt();
+            EXPECT_EQ(line.sEtichetta(), QStringLiteral("Numero %1").arg(n));
+            EXPECT_EQ(line.Colore(), form->mColori[i]);
+            vb::Variant pts;
+            line.GetValori(pts);
+            const vb::VbArray& a = pts.array();
+            for (int p = 1; p <= 18; ++p) {
+                EXPECT_EQ(a(p, 1), p);
+                int drawn = 0;
+                for (int pos = 1; pos <= 5; ++pos)
+                    drawn |= bundled().number(7000 - 18 + p, wheel, pos) == n;
+                EXPECT_EQ(a(p, 2), drawn) << "n=" << n << " p=" << p;
+            }
+        }
+    }
+    // The swatch of the first line sits in its colour right of the plot area.
+    const QImage img = chart->Picture()->image;
+    bool green = false;
+    for (int x = img.width() - 120; x < img.width() && !green; ++x)
+        for (int y = 0; y < 40 && !green; ++y)
+            green = img.pixelColor(x, y) == QColor(0, 255, 0);
+    EXPECT_TRUE(green);
+}
+
+TEST_F(Window, NoSelectionDrawsNothingAndWritesNoScale)
+{
+    load();
+    form->DisegnaGrafico();
+    EXPECT_EQ(form->KwGraficoXY1->ValoreMaxX(), 100); // the design's value, untouched
+    EXPECT_EQ(form->KwGraficoXY1->stepX(), 10);
+    ASSERT_NE(form->KwGraficoXY1->Linee(), nullptr);
+    EXPECT_TRUE(form->KwGraficoXY1->Linee()->empty());
+}
+
+TEST_F(Window, PopupMenuOnlyForARightPressOnASelectedRow)
+{
+    load();
+    form->show();
+    check({1, 2});
+    form->CmbAmpiezzaDerivata->setListIndex(1);
+    run();
+    auto* list = form->ListView1;
+    ASSERT_EQ(list->count(), 2);
+    for (Qt::MouseButton b : {Qt::LeftButton, Qt::MiddleButton}) {
+        pressOnRow(list, 2, b);
+        EXPECT_FALSE(form->mnu->isVisible());
+    }
+    pressOnRow(list, 2, Qt::RightButton);
+    EXPECT_TRUE(form->mnu->isVisible());
+    form->mnu->hide();
+
+    QGuiApplication::clipboard()->setText("old");
+    form->mnuCopia->trigger();
+    const QMimeData* data = QGuiApplication::clipboard()->mimeData();
+    EXPECT_EQ(data->formats(), QStringList{"text/plain"});
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), list->selectedItem()->subItem(1));
+    EXPECT_EQ(QGuiApplication::clipboard()->text().count('-'), 2); // three numbers
+
+    // An empty list has no selection: no menu.
+    form->CmbQuantita->setCurrentText("7");
+    ASSERT_EQ(list->count(), 0);
+    QTest::mousePress(list->view()->viewport(), Qt::RightButton, {}, QPoint(20, 5));
+    EXPECT_FALSE(form->mnu->isVisible());
 }
