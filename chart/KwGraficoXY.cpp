@@ -71,6 +71,19 @@ double KwGraficoXY::LabTitoloHeight() const
     return QFontMetrics(vb::renderFont(m_titleFont, PicGraf->dpiY())).height() * vb::TPPY();
 }
 
+KwGraficoXY* KwGraficoXY::fromDesign(const QString& designText, QWidget* parent)
+{
+    const vb::PropertyBag bag = vb::PropertyBag::fromText(designText);
+    auto* chart = new KwGraficoXY(parent);
+    try {
+        chart->ReadProperties(bag);
+    } catch (...) {
+        delete chart;
+        throw;
+    }
+    return chart;
+}
+
 void KwGraficoXY::InitProperties()
 {
     mvarValoreMaxX = 100;
@@ -308,7 +321,9 @@ void KwGraficoXY::CalcolaArea()
         mvarTitolo.isEmpty() ? vb::nearest(pic.TextHeight(QStringLiteral("0"))) : hT;
     std::int32_t right;
     if (mvarMostraLegenda) {
-        const QString w(std::max<int>(0, mvarLenCaratteriLegenda), QChar('W'));
+        if (mvarLenCaratteriLegenda < 0) // no text of a negative length
+            throw vb::VbError(vb::ErrInvalidCall);
+        const QString w(mvarLenCaratteriLegenda, QChar('W'));
         right = vb::nearest(pic.ScaleWidth() - (pic.TextWidth(w) + mvarLarghezzaSimbolo + 4 * tppx));
     } else {
         right = vb::nearest(pic.ScaleWidth() - 2 * tppx);

@@ -18,9 +18,8 @@
 // the persistent image of PicGraf; every property write and every resize redraws it empty.
 //
 // A window creates it from its stored design:
-//     auto* chart = new KwGraficoXY(this);
-//     chart->ReadProperties(vb::PropertyBag::fromText(designText));  // or InitProperties()
-//     chart->setGeometry(...);  // the first resize draws it
+//     auto* chart = KwGraficoXY::fromDesign(designText, this);  // values as PropertyBag text
+//     chart->setGeometry(...);  // the first resize (when shown) draws it
 // and draws with
 //     chart->ClearGrafico();
 //     chart->setValoreMinX(1); ... chart->setstepY(1);
@@ -31,6 +30,9 @@ class KwGraficoXY : public QWidget {
 public:
     explicit KwGraficoXY(QWidget* parent = nullptr);
     ~KwGraficoXY() override;
+
+    // A control loaded from the values a window's design stores (PropertyBag text form).
+    static KwGraficoXY* fromDesign(const QString& designText, QWidget* parent);
 
     // Container services: exactly one of the first two when the control is created.
     void InitProperties();

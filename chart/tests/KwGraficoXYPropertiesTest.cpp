@@ -235,4 +235,54 @@ TEST(ChartProperties, PictureReadShowsTheLinesAndReplacingItFails)
     }
 }
 
+TEST(ChartProperties, FedAsTheStatisticsWindowFeedsIt)
+{
+    std::unique_ptr<KwGraficoXY> chart(KwGraficoXY::fromDesign(
+        "ColoreGriglia = 12632256\nColorePerimetro = 8421504\nValoreMinX = 0\nValoreMinY = 0\n"
+        "FontName = \"MS Sans Serif\"\nFontSize = 8.25\n"
+        "Font = Font(\"MS Sans Serif\", 8.25, 400, False, False, False, 0)\n"
+        "FontNameTitolo = \"MS Sans Serif\"\nFontSizeTitolo = 8.25\nForeColor = 4210752\n",
+        nullptr));
+    chart->setGeometry(vb::twipsRect(60, 3510, 11355, 2385));
+    chart->show();
+    EXPECT_EQ(chart->ValoreMinY(), 0);
+    EXPECT_EQ(chart->FontName(), "MS Sans Serif");
+    EXPECT_EQ(chart->FontSizeTitolo(), 8.25f);
+    EXPECT_EQ(chart->ForeColor(), 4210752);
+
+    chart->ClearGrafico();
+    chart->setValoreMinX(1);
+    chart->setValoreMaxX(18);
+    chart->setValoreMaxY(2);
+    chart->setstepX(1);
+    chart->setstepY(1);
+    const vb::OleColor colours[4] = {65280, 33023, 255, 16711935};
+    vbtest::MsgBoxRecorder boxes;
+    for (int c = 0; c < 4; ++c) {
+        vb::VbArray a = vb::VbArray::make2D(vb::VbType::Integer, 1, 18, 1, 2);
+        for (int p = 1; p <= 18; ++p) {
+            a.set(p, 1, p);
+            a.set(p, 2, (p + c) % 3 == 0 ? 1 : 0);
+        }
+        chart->DisegnaLineaGrafico(a, colours[c], QString("Numero %1").arg(c + 1), 2);
+    }
+    EXPECT_TRUE(boxes.boxes.empty());
+    ASSERT_EQ(chart->Linee()->size(), 4u);
+    EXPECT_EQ(chart->Linee()->at(3)->Colore(), 16711935);
+    EXPECT_EQ(chart->Linee()->at(3)->DrawWidth(), 2);
+    EXPECT_EQ(chart->Linee()->at(3)->DimensionePunto(), 4);
+    const QImage img = chart->PicGrafBox().Image();
+    for (vb::OleColor c : colours) {
+        const QRect ink = inkBox(img, img.rect(), [&](const QColor& q) { return q == rgb(c); });
+        EXPECT_GE(ink.width(), 15) << c;
+    }
+    // A negative legend width is no text: the redraw fails to the caller.
+    try {
+        chart->setLenCaratteriLegenda(-1);
+        FAIL() << "no error";
+    } catch (const vb::VbError& e) {
+        EXPECT_EQ(e.number(), 5);
+    }
+}
+
 } // namespace

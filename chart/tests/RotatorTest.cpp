@@ -118,15 +118,20 @@ TEST(Rotator, MeasuresInTwipsWithTheDevicesFactors)
 
 TEST(Rotator, BindingLeavesTheDevicesScaleExactlyAsItWas)
 {
+    // Left, top, width, height. Going through right = width + left and back loses the width
+    // in single precision for the last two (to nothing, for the very last).
     struct Scale {
-        float l, t, r, b;
+        float l, t, w, h;
     };
-    for (const Scale s : {Scale{0.1f, 7.3f, 123.456f, -50.2f}, Scale{-1e6f, 3.3f, 0.7f, 1e-3f},
-                          Scale{16777215.0f, 0.1f, 16777217.0f, 0.3f}}) {
-        SCOPED_TRACE(s.l);
+    for (const Scale s : {Scale{0.1f, 7.3f, 123.356f, -57.5f}, Scale{-1e6f, 3.3f, 1e6f, -3.3f},
+                          Scale{1000.1f, -3.3f, 0.0123f, 77.7f}, Scale{1e7f, 5.0f, 0.3f, -2.5f}}) {
+        SCOPED_TRACE(s.w);
         vb::PictureBox box;
         box.resize(300, 120);
-        box.Scale(s.l, s.t, s.r, s.b);
+        box.setScaleLeft(s.l);
+        box.setScaleTop(s.t);
+        box.setScaleWidth(s.w);
+        box.setScaleHeight(s.h);
         box.CurrentX = 0.7f;
         box.CurrentY = -3.1f;
         const float l = box.ScaleLeft(), t = box.ScaleTop(), w = box.ScaleWidth(), h = box.ScaleHeight();
