@@ -130,7 +130,7 @@ public:
             return QVariant::fromValue((c.alignment() & Qt::AlignHorizontal_Mask) |
                                        Qt::AlignVCenter);
         case Qt::DecorationRole: {
-            const ImageList* images = m_lv->m_headerIcons;
+            const ImageList* images = m_lv->m_headerIcons.get();
             if (c.icon() > 0 && images && c.icon() <= images->count())
                 return images->icon(c.icon());
             return {};
@@ -601,7 +601,7 @@ void ListView::sortRows()
 
 void ListView::setColumnHeaderIcons(const ImageList* images)
 {
-    m_headerIcons = images;
+    m_headerIcons = images ? std::make_unique<ImageList>(*images) : nullptr;
     if (columnCount() > 0)
         emit m_model->headerDataChanged(Qt::Horizontal, 0, columnCount() - 1);
 }

@@ -119,9 +119,10 @@ public:
     int sortOrder() const { return m_sortOrder; }
     void setSortOrder(int order);
 
-    // Pictures for the column headers; not owned, must outlive its use here (null = none).
+    // Pictures for the column headers (null = none). The list keeps its own copy, so the
+    // window's image list may go before the list does.
     void setColumnHeaderIcons(const ImageList* images);
-    const ImageList* columnHeaderIcons() const { return m_headerIcons; }
+    const ImageList* columnHeaderIcons() const { return m_headerIcons.get(); }
 
     // Display options.
     bool gridLines() const { return m_gridLines; }
@@ -168,7 +169,7 @@ private:
     std::vector<std::unique_ptr<ListItem>> m_items;
     ListViewModel* m_model = nullptr;
     QTreeView* m_view = nullptr;
-    const ImageList* m_headerIcons = nullptr;
+    std::unique_ptr<ImageList> m_headerIcons;
     bool m_sorted = false;
     int m_sortKey = 0;
     int m_sortOrder = 0;

@@ -175,6 +175,23 @@ TEST_F(ListViewTest, MouseEventsAfterTheSelectionMoved)
                                          "column c"}));
 }
 
+// The window's image list may be destroyed before its list: the headers keep their pictures.
+TEST_F(ListViewTest, HeaderPicturesOutliveTheImageList)
+{
+    {
+        vb::ImageList images(16, 16);
+        QImage img(16, 16, QImage::Format_RGB32);
+        img.fill(Qt::red);
+        images.add(img);
+        lv.setColumnHeaderIcons(&images);
+    }
+    lv.column(2)->setIcon(1);
+    const QVariant picture = lv.view()->model()->headerData(1, Qt::Horizontal, Qt::DecorationRole);
+    ASSERT_TRUE(picture.canConvert<QIcon>());
+    EXPECT_FALSE(picture.value<QIcon>().isNull());
+    EXPECT_FALSE(lv.view()->model()->headerData(0, Qt::Horizontal, Qt::DecorationRole).isValid());
+}
+
 TEST(ImageList, MaskColourIsTransparent)
 {
     vb::ImageList list(16, 16);
