@@ -14,17 +14,16 @@
 
 namespace {
 
-std::int32_t checkedLong(std::int64_t v)
-{
-    if (v < std::numeric_limits<std::int32_t>::min() || v > std::numeric_limits<std::int32_t>::max())
+std::int32_t checkedLong(std::int64_t v) {
+    if (v < std::numeric_limits<std::int32_t>::min() ||
+        v > std::numeric_limits<std::int32_t>::max())
         throw vb::VbError(vb::ErrOverflow);
     return static_cast<std::int32_t>(v);
 }
 
 // The counted loop of the grid: for v = from to upTo step s on a 32-bit counter.
 template <typename F>
-void countedLoop(std::int32_t from, std::int32_t upTo, std::int32_t s, F body)
-{
+void countedLoop(std::int32_t from, std::int32_t upTo, std::int32_t s, F body) {
     std::int64_t v = from;
     while (s > 0 ? v <= upTo : v >= upTo) {
         body(static_cast<std::int32_t>(v));
@@ -35,8 +34,7 @@ void countedLoop(std::int32_t from, std::int32_t upTo, std::int32_t s, F body)
 } // namespace
 
 KwGraficoXY::KwGraficoXY(QWidget* parent)
-    : QWidget(parent), PicGraf(new vb::PictureBox(this)), LabTitolo(new QLabel(this))
-{
+    : QWidget(parent), PicGraf(new vb::PictureBox(this)), LabTitolo(new QLabel(this)) {
     // The two constituent controls as the control's own design has them.
     vb::StdFont chartFont; // MS Sans Serif 8.25
     PicGraf->setFont(chartFont);
@@ -51,13 +49,11 @@ KwGraficoXY::KwGraficoXY(QWidget* parent)
     applyTitleFont();
 }
 
-KwGraficoXY::~KwGraficoXY()
-{
+KwGraficoXY::~KwGraficoXY() {
     mvarLinee.reset();
 }
 
-void KwGraficoXY::applyTitleFont()
-{
+void KwGraficoXY::applyTitleFont() {
     LabTitolo->setFont(vb::renderFont(m_titleFont, PicGraf->dpiY()));
     QPalette pal = LabTitolo->palette();
     pal.setColor(QPalette::WindowText, vb::toQColor(m_titleColor));
@@ -65,14 +61,12 @@ void KwGraficoXY::applyTitleFont()
     LabTitolo->adjustSize();
 }
 
-double KwGraficoXY::LabTitoloHeight() const
-{
+double KwGraficoXY::LabTitoloHeight() const {
     // Sized to one line of its caption: the line height of its font, in twips.
     return QFontMetrics(vb::renderFont(m_titleFont, PicGraf->dpiY())).height() * vb::TPPY();
 }
 
-KwGraficoXY* KwGraficoXY::fromDesign(const QString& designText, QWidget* parent)
-{
+KwGraficoXY* KwGraficoXY::fromDesign(const QString& designText, QWidget* parent) {
     const vb::PropertyBag bag = vb::PropertyBag::fromText(designText);
     auto* chart = new KwGraficoXY(parent);
     try {
@@ -84,8 +78,7 @@ KwGraficoXY* KwGraficoXY::fromDesign(const QString& designText, QWidget* parent)
     return chart;
 }
 
-void KwGraficoXY::InitProperties()
-{
+void KwGraficoXY::InitProperties() {
     mvarValoreMaxX = 100;
     mvarValoreMaxY = 100;
     mvarStepX = 10;
@@ -105,8 +98,7 @@ void KwGraficoXY::InitProperties()
     mvarForeColor = 0;
 }
 
-void KwGraficoXY::ReadProperties(const vb::PropertyBag& PropBag)
-{
+void KwGraficoXY::ReadProperties(const vb::PropertyBag& PropBag) {
     using namespace vb;
     const auto rd = [&](const char* key, const QVariant& def) {
         return PropBag.ReadProperty(QString::fromLatin1(key), def);
@@ -147,8 +139,7 @@ void KwGraficoXY::ReadProperties(const vb::PropertyBag& PropBag)
     mvarForeColor = bagLong(rd("ForeColor", 0));
 }
 
-void KwGraficoXY::WriteProperties(vb::PropertyBag& PropBag) const
-{
+void KwGraficoXY::WriteProperties(vb::PropertyBag& PropBag) const {
     using namespace vb;
     const auto wr = [&](const char* key, const QVariant& v, const QVariant& def) {
         PropBag.WriteProperty(QString::fromLatin1(key), v, def);
@@ -187,16 +178,14 @@ void KwGraficoXY::WriteProperties(vb::PropertyBag& PropBag) const
     wr("ForeColor", mvarForeColor, 0);
 }
 
-void KwGraficoXY::changed(const QString& key)
-{
+void KwGraficoXY::changed(const QString& key) {
     if (m_site.PropertyChanged)
         m_site.PropertyChanged(key);
     RidisegnaGrafico();
 }
 
 #define KW_SETTER(Name, Type, Field, Key)                                                          \
-    void KwGraficoXY::set##Name(Type v)                                                            \
-    {                                                                                              \
+    void KwGraficoXY::set##Name(Type v) {                                                          \
         Field = v;                                                                                 \
         changed(QStringLiteral(Key));                                                              \
     }
@@ -221,8 +210,7 @@ KW_SETTER(ValoreMinY, std::int32_t, mvarValoreMinY, "ValoreMinY")
 #undef KW_SETTER
 
 #define KW_TITLE_SETTER(Name, Type, Stmt, Key)                                                     \
-    void KwGraficoXY::set##Name(Type v)                                                            \
-    {                                                                                              \
+    void KwGraficoXY::set##Name(Type v) {                                                          \
         Stmt;                                                                                      \
         applyTitleFont();                                                                          \
         changed(QStringLiteral(Key));                                                              \
@@ -237,8 +225,7 @@ KW_TITLE_SETTER(FontUnderLineTitolo, bool, m_titleFont.Underline = v, "FontUnder
 #undef KW_TITLE_SETTER
 
 #define KW_FONT_SETTER(Name, Type, Stmt, Key)                                                      \
-    void KwGraficoXY::set##Name(Type v)                                                            \
-    {                                                                                              \
+    void KwGraficoXY::set##Name(Type v) {                                                          \
         vb::StdFont f = PicGraf->Font();                                                           \
         Stmt;                                                                                      \
         PicGraf->setFont(f);                                                                       \
@@ -254,32 +241,27 @@ KW_FONT_SETTER(FontUnderline, bool, f.Underline = v, "FontUnderline")
 KW_FONT_SETTER(Font, const vb::StdFont&, f = v, "Font")
 #undef KW_FONT_SETTER
 
-void KwGraficoXY::setBackColor(vb::OleColor v)
-{
+void KwGraficoXY::setBackColor(vb::OleColor v) {
     PicGraf->setBackColor(v);
     changed(QStringLiteral("BackColor"));
 }
 
-vb::PictureRef KwGraficoXY::Picture()
-{
+vb::PictureRef KwGraficoXY::Picture() {
     mvarPicture = std::make_shared<vb::StdPicture>(vb::StdPicture{PicGraf->Image()});
     return mvarPicture;
 }
 
-void KwGraficoXY::setPicture(const vb::PictureRef&)
-{
+void KwGraficoXY::setPicture(const vb::PictureRef&) {
     throw vb::VbError(m_site.UserMode ? vb::ErrSetAtRunTime : vb::ErrReadOnly);
 }
 
-void KwGraficoXY::resizeEvent(QResizeEvent* e)
-{
+void KwGraficoXY::resizeEvent(QResizeEvent* e) {
     QWidget::resizeEvent(e);
     DimensionaArea();
     RidisegnaGrafico();
 }
 
-void KwGraficoXY::DimensionaArea()
-{
+void KwGraficoXY::DimensionaArea() {
     try {
         PicGraf->setGeometry(0, 0, width(), height());
     } catch (const std::exception&) {
@@ -287,10 +269,11 @@ void KwGraficoXY::DimensionaArea()
     }
 }
 
-void KwGraficoXY::RidisegnaGrafico() { PreparaGrafico(); }
+void KwGraficoXY::RidisegnaGrafico() {
+    PreparaGrafico();
+}
 
-void KwGraficoXY::PreparaGrafico()
-{
+void KwGraficoXY::PreparaGrafico() {
     mvarLinee = std::make_unique<ListaLinee>();
     if (mvarStepX == 0)
         mvarStepX = 1;
@@ -305,8 +288,7 @@ void KwGraficoXY::PreparaGrafico()
     mvarYLegenda = mvarAltoSxY;
 }
 
-void KwGraficoXY::CalcolaArea()
-{
+void KwGraficoXY::CalcolaArea() {
     const double tppx = vb::TPPX(), tppy = vb::TPPY();
     vb::PictureBox& pic = *PicGraf;
     mvarLarghezzaSimbolo = vb::nearest(15 * tppx);
@@ -315,8 +297,9 @@ void KwGraficoXY::CalcolaArea()
     const QString z(QString::number(mvarValoreMaxY).size(), QChar('0'));
     const std::int32_t baseL = vb::nearest(2 * tppx + pic.TextWidth(z));
     const std::int32_t baseB = vb::nearest(2 * tppy + pic.TextHeight(QStringLiteral("0")));
-    const std::int32_t left =
-        mvarIntestazioneY.isEmpty() ? baseL : vb::nearest(pic.TextWidth(QStringLiteral("W")) + baseL);
+    const std::int32_t left = mvarIntestazioneY.isEmpty()
+                                  ? baseL
+                                  : vb::nearest(pic.TextWidth(QStringLiteral("W")) + baseL);
     const std::int32_t top =
         mvarTitolo.isEmpty() ? vb::nearest(pic.TextHeight(QStringLiteral("0"))) : hT;
     std::int32_t right;
@@ -324,7 +307,8 @@ void KwGraficoXY::CalcolaArea()
         if (mvarLenCaratteriLegenda < 0) // no text of a negative length
             throw vb::VbError(vb::ErrInvalidCall);
         const QString w(mvarLenCaratteriLegenda, QChar('W'));
-        right = vb::nearest(pic.ScaleWidth() - (pic.TextWidth(w) + mvarLarghezzaSimbolo + 4 * tppx));
+        right =
+            vb::nearest(pic.ScaleWidth() - (pic.TextWidth(w) + mvarLarghezzaSimbolo + 4 * tppx));
     } else {
         right = vb::nearest(pic.ScaleWidth() - 2 * tppx);
     }
@@ -343,32 +327,29 @@ void KwGraficoXY::CalcolaArea()
     mvarScalaY = Rapporto(height, mvarAmpiezzaY);
 }
 
-void KwGraficoXY::MisureArea(std::int32_t& width, std::int32_t& height) const
-{
+void KwGraficoXY::MisureArea(std::int32_t& width, std::int32_t& height) const {
     width = checkedLong(std::int64_t(mvarAltoDxX) - mvarAltoSxX);
     height = checkedLong(std::int64_t(mvarBassoSxY) - mvarAltoSxY);
 }
 
-void KwGraficoXY::AmpiezzeValori(std::int32_t& x, std::int32_t& y) const
-{
+void KwGraficoXY::AmpiezzeValori(std::int32_t& x, std::int32_t& y) const {
     x = checkedLong(std::int64_t(mvarValoreMaxX) - mvarValoreMinX);
     y = checkedLong(std::int64_t(mvarValoreMaxY) - mvarValoreMinY);
 }
 
-double KwGraficoXY::Rapporto(double p, double q) { return q > 0 ? p / q : 0.0; }
+double KwGraficoXY::Rapporto(double p, double q) {
+    return q > 0 ? p / q : 0.0;
+}
 
-std::int32_t KwGraficoXY::CoordinataX(double v) const
-{
+std::int32_t KwGraficoXY::CoordinataX(double v) const {
     return checkedLong(std::int64_t(mvarAltoSxX) + vb::nearest((v - mvarValoreMinX) * mvarScalaX));
 }
 
-std::int32_t KwGraficoXY::CoordinataY(double v) const
-{
+std::int32_t KwGraficoXY::CoordinataY(double v) const {
     return checkedLong(std::int64_t(mvarBassoSxY) - vb::nearest((v - mvarValoreMinY) * mvarScalaY));
 }
 
-void KwGraficoXY::DisegnaTitolo()
-{
+void KwGraficoXY::DisegnaTitolo() {
     if (mvarTitolo.trimmed().isEmpty())
         return;
     vb::PictureBox& pic = *PicGraf;
@@ -381,22 +362,22 @@ void KwGraficoXY::DisegnaTitolo()
     f.Underline = m_titleFont.Underline;
     pic.setFont(f);
     pic.setForeColor(m_titleColor);
-    pic.CurrentX =
-        static_cast<float>(mvarAltoSxX + (mvarAltoDxX - mvarAltoSxX - pic.TextWidth(mvarTitolo)) / 2);
+    pic.CurrentX = static_cast<float>(mvarAltoSxX +
+                                      (mvarAltoDxX - mvarAltoSxX - pic.TextWidth(mvarTitolo)) / 2);
     pic.CurrentY = static_cast<float>(vb::TPPY());
     pic.Print(mvarTitolo);
     // Back exactly as it was: a size such as 8.25 must not drift.
     pic.setFont(kept);
 }
 
-void KwGraficoXY::DisegnaAssi()
-{
+void KwGraficoXY::DisegnaAssi() {
     const double tppx = vb::TPPX(), tppy = vb::TPPY();
     vb::PictureBox& pic = *PicGraf;
     const std::int32_t left = mvarAltoSxX, top = mvarAltoSxY, right = mvarAltoDxX,
                        bottom = mvarBassoSxY;
     pic.setForeColor(mvarForeColor);
-    pic.Line(left, top, right, bottom, mvarBackColorAreaGraf, vb::DrawingDevice::LineKind::BoxFilled);
+    pic.Line(left, top, right, bottom, mvarBackColorAreaGraf,
+             vb::DrawingDevice::LineKind::BoxFilled);
     const std::int32_t yN = vb::nearest(tppy + bottom);
 
     countedLoop(mvarValoreMinX, mvarValoreMaxX, mvarStepX, [&](std::int32_t x) {
@@ -438,10 +419,11 @@ void KwGraficoXY::DisegnaAssi()
     pic.Print(mvarIntestazioneX);
 }
 
-void KwGraficoXY::ClearGrafico() { PreparaGrafico(); }
+void KwGraficoXY::ClearGrafico() {
+    PreparaGrafico();
+}
 
-bool KwGraficoXY::ValoriCoerenti(const vb::Variant& aValori)
-{
+bool KwGraficoXY::ValoriCoerenti(const vb::Variant& aValori) {
     QString msg;
     try {
         const vb::VbArray& a = aValori.array();
@@ -473,8 +455,7 @@ bool KwGraficoXY::ValoriCoerenti(const vb::Variant& aValori)
 
 void KwGraficoXY::DisegnaLineaGrafico(const vb::Variant& aValori, const vb::Variant& Colore,
                                       const vb::Variant& sEtichetta, std::int32_t DrawWidth,
-                                      std::int32_t DimensionePunto)
-{
+                                      std::int32_t DimensionePunto) {
     if (!ValoriCoerenti(aValori))
         return;
     auto linea = std::make_shared<clsLineaGrafico>();
@@ -489,8 +470,7 @@ void KwGraficoXY::DisegnaLineaGrafico(const vb::Variant& aValori, const vb::Vari
     TracciaLinea(*linea);
 }
 
-void KwGraficoXY::TracciaLinea(const clsLineaGrafico& linea)
-{
+void KwGraficoXY::TracciaLinea(const clsLineaGrafico& linea) {
     vb::PictureBox& pic = *PicGraf;
     vb::Variant v;
     linea.GetValori(v);

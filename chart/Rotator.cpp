@@ -12,11 +12,8 @@ constexpr int ErrDivisionByZero = 11;
 class TempFont {
 public:
     TempFont(vb::HDC hdc, const vb::LOGFONTA& lf)
-        : m_hdc(hdc), m_font(vb::CreateFontIndirectA(lf)), m_old(vb::SelectObject(hdc, m_font))
-    {
-    }
-    ~TempFont()
-    {
+        : m_hdc(hdc), m_font(vb::CreateFontIndirectA(lf)), m_old(vb::SelectObject(hdc, m_font)) {}
+    ~TempFont() {
         vb::SelectObject(m_hdc, m_old);
         vb::DeleteObject(m_font);
     }
@@ -31,15 +28,13 @@ private:
 
 } // namespace
 
-vb::DrawingDevice& Rotator::device() const
-{
+vb::DrawingDevice& Rotator::device() const {
     if (!mobjDevice)
         throw vb::VbError(vb::ErrObjectNotSet);
     return *mobjDevice;
 }
 
-void Rotator::setDevice(vb::DrawingDevice* objDevice)
-{
+void Rotator::setDevice(vb::DrawingDevice* objDevice) {
     if (!objDevice)
         return;
     try {
@@ -78,18 +73,15 @@ void Rotator::setDevice(vb::DrawingDevice* objDevice)
     }
 }
 
-std::int32_t Rotator::ScaleToPixelX(float x) const
-{
+std::int32_t Rotator::ScaleToPixelX(float x) const {
     return vb::nearest(static_cast<float>((x - msngScaleLeft) * msngPixelPerUnitX));
 }
 
-std::int32_t Rotator::ScaleToPixelY(float y) const
-{
+std::int32_t Rotator::ScaleToPixelY(float y) const {
     return vb::nearest(static_cast<float>((y - msngScaleTop) * msngPixelPerUnitY));
 }
 
-void Rotator::buildFont(vb::DrawingDevice& dev, vb::HDC hdc)
-{
+void Rotator::buildFont(vb::DrawingDevice& dev, vb::HDC hdc) {
     const vb::StdFont& f = dev.Font();
     // The name and its terminator, byte by byte: a 33rd byte is out of range.
     const QByteArray name = (f.Name + QChar(0)).toLatin1();
@@ -103,8 +95,7 @@ void Rotator::buildFont(vb::DrawingDevice& dev, vb::HDC hdc)
     mlfFont.lfEscapement = vb::nearest(mintAngle * 10.0);
 }
 
-void Rotator::PrintText(const QString& sText)
-{
+void Rotator::PrintText(const QString& sText) {
     vb::DrawingDevice& dev = device();
     const vb::HDC hdc = dev.hDC();
     const float x0 = dev.CurrentX;
@@ -116,8 +107,7 @@ void Rotator::PrintText(const QString& sText)
     vb::TextOutA(hdc, x, y, sText.toLatin1(), static_cast<int>(sText.size()));
 }
 
-void Rotator::GetTextDim(const QString& sText, std::int32_t& TextW, std::int32_t& TextH)
-{
+void Rotator::GetTextDim(const QString& sText, std::int32_t& TextW, std::int32_t& TextH) {
     vb::DrawingDevice& dev = device();
     const vb::HDC hdc = dev.hDC();
     buildFont(dev, hdc);
@@ -133,6 +123,7 @@ void Rotator::GetTextDim(const QString& sText, std::int32_t& TextW, std::int32_t
         TextW = vb::nearest(dev.twipsPerPixelX() * size.cx);
         TextH = vb::nearest(dev.twipsPerPixelY() * size.cy);
         break;
-    case vb::DeviceKind::Other: break;
+    case vb::DeviceKind::Other:
+        break;
     }
 }

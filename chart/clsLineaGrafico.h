@@ -22,8 +22,7 @@ public:
     // Replaces the stored points by a copy of aValori.
     void Init(const vb::Variant& aValori) { mvarValori = aValori; }
     // Overwrites aValori with a copy of the stored points; the result itself is always empty.
-    vb::Variant GetValori(vb::Variant& aValori) const
-    {
+    vb::Variant GetValori(vb::Variant& aValori) const {
         aValori = mvarValori;
         return vb::Variant();
     }

@@ -13,26 +13,25 @@
 
 namespace vb {
 
-DrawingDevice::DrawingDevice() { m_stock.stock = true; }
+DrawingDevice::DrawingDevice() {
+    m_stock.stock = true;
+}
 
 DrawingDevice::~DrawingDevice() = default;
 
-HDC DrawingDevice::hDC()
-{
+HDC DrawingDevice::hDC() {
     if (!m_dc)
         m_dc = std::make_unique<DeviceContext>(*this);
     return m_dc.get();
 }
 
-GdiFont& DrawingDevice::stockFont()
-{
+GdiFont& DrawingDevice::stockFont() {
     if (m_stockDirty)
         rebuildStockFont();
     return m_stock;
 }
 
-void DrawingDevice::rebuildStockFont()
-{
+void DrawingDevice::rebuildStockFont() {
     // The device's own font is selected by character height, as the screen sizes points.
     LOGFONTA lf;
     const QByteArray name = m_font.Name.toLatin1().left(31);
@@ -48,22 +47,19 @@ void DrawingDevice::rebuildStockFont()
     m_stockDirty = false;
 }
 
-const QFont& DrawingDevice::renderedFont() const
-{
+const QFont& DrawingDevice::renderedFont() const {
     if (!m_rendered)
         m_rendered = renderFont(m_font, dpiY());
     return *m_rendered;
 }
 
-const QFontMetrics& DrawingDevice::renderedMetrics() const
-{
+const QFontMetrics& DrawingDevice::renderedMetrics() const {
     if (!m_metrics)
         m_metrics.emplace(renderedFont());
     return *m_metrics;
 }
 
-void DrawingDevice::setFont(const StdFont& f)
-{
+void DrawingDevice::setFont(const StdFont& f) {
     if (f == m_font)
         return;
     m_font = f;
@@ -72,56 +68,61 @@ void DrawingDevice::setFont(const StdFont& f)
     m_metrics.reset();
 }
 
-float DrawingDevice::ScaleWidth() const
-{
+float DrawingDevice::ScaleWidth() const {
     switch (m_scaleMode) {
-    case 0: return m_width;
-    case 1: return static_cast<float>(pixelWidth() * twipsPerPixelX());
-    default: return static_cast<float>(pixelWidth());
+    case 0:
+        return m_width;
+    case 1:
+        return static_cast<float>(pixelWidth() * twipsPerPixelX());
+    default:
+        return static_cast<float>(pixelWidth());
     }
 }
 
-float DrawingDevice::ScaleHeight() const
-{
+float DrawingDevice::ScaleHeight() const {
     switch (m_scaleMode) {
-    case 0: return m_height;
-    case 1: return static_cast<float>(pixelHeight() * twipsPerPixelY());
-    default: return static_cast<float>(pixelHeight());
+    case 0:
+        return m_height;
+    case 1:
+        return static_cast<float>(pixelHeight() * twipsPerPixelY());
+    default:
+        return static_cast<float>(pixelHeight());
     }
 }
 
-double DrawingDevice::unitsPerPixelX() const
-{
+double DrawingDevice::unitsPerPixelX() const {
     switch (m_scaleMode) {
-    case 0: return pixelWidth() > 0 ? m_width / static_cast<double>(pixelWidth()) : 0.0;
-    case 1: return twipsPerPixelX();
-    default: return 1.0;
+    case 0:
+        return pixelWidth() > 0 ? m_width / static_cast<double>(pixelWidth()) : 0.0;
+    case 1:
+        return twipsPerPixelX();
+    default:
+        return 1.0;
     }
 }
 
-double DrawingDevice::unitsPerPixelY() const
-{
+double DrawingDevice::unitsPerPixelY() const {
     switch (m_scaleMode) {
-    case 0: return pixelHeight() > 0 ? m_height / static_cast<double>(pixelHeight()) : 0.0;
-    case 1: return twipsPerPixelY();
-    default: return 1.0;
+    case 0:
+        return pixelHeight() > 0 ? m_height / static_cast<double>(pixelHeight()) : 0.0;
+    case 1:
+        return twipsPerPixelY();
+    default:
+        return 1.0;
     }
 }
 
-int DrawingDevice::toPixelX(double x) const
-{
+int DrawingDevice::toPixelX(double x) const {
     const double u = unitsPerPixelX();
     return u != 0.0 ? nearest((x - ScaleLeft()) / u) : 0;
 }
 
-int DrawingDevice::toPixelY(double y) const
-{
+int DrawingDevice::toPixelY(double y) const {
     const double u = unitsPerPixelY();
     return u != 0.0 ? nearest((y - ScaleTop()) / u) : 0;
 }
 
-void DrawingDevice::keepCurrentPosition(double oldUpx, double oldUpy, float oldLeft, float oldTop)
-{
+void DrawingDevice::keepCurrentPosition(double oldUpx, double oldUpy, float oldLeft, float oldTop) {
     // The text position stays on the same pixel when the scale changes.
     const double px = oldUpx != 0.0 ? (CurrentX - oldLeft) / oldUpx : 0.0;
     const double py = oldUpy != 0.0 ? (CurrentY - oldTop) / oldUpy : 0.0;
@@ -129,8 +130,7 @@ void DrawingDevice::keepCurrentPosition(double oldUpx, double oldUpy, float oldL
     CurrentY = static_cast<float>(ScaleTop() + py * unitsPerPixelY());
 }
 
-void DrawingDevice::setScaleMode(int mode)
-{
+void DrawingDevice::setScaleMode(int mode) {
     if (mode != 0 && mode != 1 && mode != 3)
         throw VbError(ErrInvalidProperty);
     const double upx = unitsPerPixelX(), upy = unitsPerPixelY();
@@ -145,8 +145,7 @@ void DrawingDevice::setScaleMode(int mode)
     keepCurrentPosition(upx, upy, l, t);
 }
 
-void DrawingDevice::setScaleLeft(float v)
-{
+void DrawingDevice::setScaleLeft(float v) {
     setScaleMode(0);
     const double upx = unitsPerPixelX(), upy = unitsPerPixelY();
     const float l = m_left, t = m_top;
@@ -154,8 +153,7 @@ void DrawingDevice::setScaleLeft(float v)
     keepCurrentPosition(upx, upy, l, t);
 }
 
-void DrawingDevice::setScaleTop(float v)
-{
+void DrawingDevice::setScaleTop(float v) {
     setScaleMode(0);
     const double upx = unitsPerPixelX(), upy = unitsPerPixelY();
     const float l = m_left, t = m_top;
@@ -163,8 +161,7 @@ void DrawingDevice::setScaleTop(float v)
     keepCurrentPosition(upx, upy, l, t);
 }
 
-void DrawingDevice::setScaleWidth(float v)
-{
+void DrawingDevice::setScaleWidth(float v) {
     if (v == 0.0f)
         throw VbError(ErrInvalidProperty);
     setScaleMode(0);
@@ -173,8 +170,7 @@ void DrawingDevice::setScaleWidth(float v)
     keepCurrentPosition(upx, upy, m_left, m_top);
 }
 
-void DrawingDevice::setScaleHeight(float v)
-{
+void DrawingDevice::setScaleHeight(float v) {
     if (v == 0.0f)
         throw VbError(ErrInvalidProperty);
     setScaleMode(0);
@@ -183,8 +179,7 @@ void DrawingDevice::setScaleHeight(float v)
     keepCurrentPosition(upx, upy, m_left, m_top);
 }
 
-void DrawingDevice::Scale(float x1, float y1, float x2, float y2)
-{
+void DrawingDevice::Scale(float x1, float y1, float x2, float y2) {
     if (x2 == x1 || y2 == y1)
         throw VbError(ErrInvalidProperty);
     const double upx = unitsPerPixelX(), upy = unitsPerPixelY();
@@ -197,8 +192,7 @@ void DrawingDevice::Scale(float x1, float y1, float x2, float y2)
     keepCurrentPosition(upx, upy, l, t);
 }
 
-void DrawingDevice::setDrawWidth(std::int32_t w)
-{
+void DrawingDevice::setDrawWidth(std::int32_t w) {
     if (w > 32767 || w < -32768)
         throw VbError(ErrOverflow);
     if (w < 1)
@@ -206,8 +200,7 @@ void DrawingDevice::setDrawWidth(std::int32_t w)
     m_drawWidth = static_cast<std::int16_t>(w);
 }
 
-void DrawingDevice::Cls()
-{
+void DrawingDevice::Cls() {
     QImage& img = surface();
     img.fill(toQColor(m_backColor));
     CurrentX = 0.0f;
@@ -215,8 +208,8 @@ void DrawingDevice::Cls()
     surfaceChanged();
 }
 
-void DrawingDevice::Line(double x1, double y1, double x2, double y2, OleColor color, LineKind kind)
-{
+void DrawingDevice::Line(double x1, double y1, double x2, double y2, OleColor color,
+                         LineKind kind) {
     const int px1 = toPixelX(x1), py1 = toPixelY(y1), px2 = toPixelX(x2), py2 = toPixelY(y2);
     QImage& img = surface();
     {
@@ -246,8 +239,7 @@ void DrawingDevice::Line(double x1, double y1, double x2, double y2, OleColor co
     surfaceChanged();
 }
 
-void DrawingDevice::PSet(double x, double y, OleColor color)
-{
+void DrawingDevice::PSet(double x, double y, OleColor color) {
     const int px = toPixelX(x), py = toPixelY(y);
     QImage& img = surface();
     if (m_drawWidth <= 1) {
@@ -265,8 +257,7 @@ void DrawingDevice::PSet(double x, double y, OleColor color)
     surfaceChanged();
 }
 
-void DrawingDevice::Print(const QString& text)
-{
+void DrawingDevice::Print(const QString& text) {
     const QFont& f = renderedFont();
     const QFontMetrics& fm = renderedMetrics();
     const int px = toPixelX(CurrentX), py = toPixelY(CurrentY);
@@ -282,26 +273,26 @@ void DrawingDevice::Print(const QString& text)
     surfaceChanged();
 }
 
-double DrawingDevice::TextWidth(const QString& text) const
-{
+double DrawingDevice::TextWidth(const QString& text) const {
     return renderedMetrics().horizontalAdvance(text) * unitsPerPixelX();
 }
 
-double DrawingDevice::TextHeight(const QString&) const
-{
+double DrawingDevice::TextHeight(const QString&) const {
     return renderedMetrics().height() * unitsPerPixelY();
 }
 
-PictureBox::PictureBox(QWidget* parent) : QWidget(parent)
-{
+PictureBox::PictureBox(QWidget* parent) : QWidget(parent) {
     setAttribute(Qt::WA_OpaquePaintEvent);
 }
 
-double PictureBox::dpiX() const { return 1440.0 / TPPX(); }
-double PictureBox::dpiY() const { return 1440.0 / TPPY(); }
+double PictureBox::dpiX() const {
+    return 1440.0 / TPPX();
+}
+double PictureBox::dpiY() const {
+    return 1440.0 / TPPY();
+}
 
-QImage& PictureBox::surface()
-{
+QImage& PictureBox::surface() {
     // The image follows the box's size; what was drawn stays, new parts get the background.
     if (m_image.size() != size()) {
         QImage img(std::max(1, width()), std::max(1, height()), QImage::Format_RGB32);
@@ -315,16 +306,14 @@ QImage& PictureBox::surface()
     return m_image;
 }
 
-void PictureBox::setBackColor(OleColor c)
-{
+void PictureBox::setBackColor(OleColor c) {
     // As a picture box does: a new background clears the picture.
     DrawingDevice::setBackColor(c);
     surface().fill(toQColor(c));
     update();
 }
 
-void PictureBox::paintEvent(QPaintEvent* e)
-{
+void PictureBox::paintEvent(QPaintEvent* e) {
     QPainter p(this);
     p.fillRect(e->rect(), toQColor(BackColor()));
     p.drawImage(e->rect().topLeft(), surface(), e->rect());
@@ -332,12 +321,9 @@ void PictureBox::paintEvent(QPaintEvent* e)
 
 PrinterDevice::PrinterDevice(double dpi, double pageWidthInches, double pageHeightInches)
     : m_dpi(dpi), m_w(static_cast<int>(pageWidthInches * dpi)),
-      m_h(static_cast<int>(pageHeightInches * dpi))
-{
-}
+      m_h(static_cast<int>(pageHeightInches * dpi)) {}
 
-QImage& PrinterDevice::surface()
-{
+QImage& PrinterDevice::surface() {
     if (m_page.isNull()) {
         m_page = QImage(m_w, m_h, QImage::Format_RGB32);
         m_page.fill(Qt::white);

@@ -9,44 +9,38 @@
 
 namespace vb {
 
-std::uint8_t& FaceName32::operator()(int i)
-{
+std::uint8_t& FaceName32::operator()(int i) {
     if (i < 0 || i >= 32)
         throw VbError(ErrSubscript);
     return bytes[i];
 }
 
-std::uint8_t FaceName32::operator()(int i) const
-{
+std::uint8_t FaceName32::operator()(int i) const {
     if (i < 0 || i >= 32)
         throw VbError(ErrSubscript);
     return bytes[i];
 }
 
-QByteArray FaceName32::name() const
-{
+QByteArray FaceName32::name() const {
     int n = 0;
     while (n < 32 && bytes[n] != 0)
         ++n;
     return QByteArray(reinterpret_cast<const char*>(bytes), n);
 }
 
-GdiFont* DeviceContext::selectedFont() const
-{
+GdiFont* DeviceContext::selectedFont() const {
     if (auto* f = dynamic_cast<GdiFont*>(m_selected))
         return f;
     return &m_device.stockFont();
 }
 
-GdiObject* DeviceContext::select(GdiObject* obj)
-{
+GdiObject* DeviceContext::select(GdiObject* obj) {
     GdiObject* prev = selectedFont();
     m_selected = obj == &m_device.stockFont() ? nullptr : obj;
     return prev;
 }
 
-HFONT CreateFontIndirectA(const LOGFONTA& lf)
-{
+HFONT CreateFontIndirectA(const LOGFONTA& lf) {
     auto* f = new GdiFont;
     f->lf = lf;
     QFont q(renderFamily(QString::fromLatin1(lf.lfFaceName.name())));
@@ -68,23 +62,20 @@ HFONT CreateFontIndirectA(const LOGFONTA& lf)
     return f;
 }
 
-HGDIOBJ SelectObject(HDC hdc, HGDIOBJ obj)
-{
+HGDIOBJ SelectObject(HDC hdc, HGDIOBJ obj) {
     if (!hdc || !obj)
         return nullptr;
     return hdc->select(obj);
 }
 
-bool DeleteObject(HGDIOBJ obj)
-{
+bool DeleteObject(HGDIOBJ obj) {
     if (!obj || obj->stock)
         return false;
     delete obj;
     return true;
 }
 
-bool TextOutA(HDC hdc, int x, int y, const QByteArray& text, int count)
-{
+bool TextOutA(HDC hdc, int x, int y, const QByteArray& text, int count) {
     if (!hdc)
         return false;
     const GdiFont* f = hdc->selectedFont();
@@ -106,8 +97,7 @@ bool TextOutA(HDC hdc, int x, int y, const QByteArray& text, int count)
     return true;
 }
 
-bool GetTextExtentPoint32A(HDC hdc, const QByteArray& text, int count, SIZE* size)
-{
+bool GetTextExtentPoint32A(HDC hdc, const QByteArray& text, int count, SIZE* size) {
     if (!hdc || !size)
         return false;
     const QFontMetrics fm(hdc->selectedFont()->font);
@@ -116,14 +106,16 @@ bool GetTextExtentPoint32A(HDC hdc, const QByteArray& text, int count, SIZE* siz
     return true;
 }
 
-int GetDeviceCaps(HDC hdc, int index)
-{
+int GetDeviceCaps(HDC hdc, int index) {
     if (!hdc)
         return 0;
     switch (index) {
-    case LOGPIXELSX: return static_cast<int>(hdc->device().dpiX() + 0.5);
-    case LOGPIXELSY: return static_cast<int>(hdc->device().dpiY() + 0.5);
-    default: return 0;
+    case LOGPIXELSX:
+        return static_cast<int>(hdc->device().dpiX() + 0.5);
+    case LOGPIXELSY:
+        return static_cast<int>(hdc->device().dpiY() + 0.5);
+    default:
+        return 0;
     }
 }
 

@@ -13,8 +13,7 @@ namespace vb {
 
 namespace {
 
-bool isNumber(const QVariant& v)
-{
+bool isNumber(const QVariant& v) {
     switch (v.typeId()) {
     case QMetaType::Int:
     case QMetaType::UInt:
@@ -23,13 +22,14 @@ bool isNumber(const QVariant& v)
     case QMetaType::Short:
     case QMetaType::UShort:
     case QMetaType::Float:
-    case QMetaType::Double: return true;
-    default: return false;
+    case QMetaType::Double:
+        return true;
+    default:
+        return false;
     }
 }
 
-bool sameValue(const QVariant& a, const QVariant& b)
-{
+bool sameValue(const QVariant& a, const QVariant& b) {
     if (!a.isValid() || !b.isValid())
         return a.isValid() == b.isValid();
     if (isNumber(a) && isNumber(b))
@@ -41,8 +41,7 @@ bool sameValue(const QVariant& a, const QVariant& b)
     return false;
 }
 
-QString floatText(float f)
-{
+QString floatText(float f) {
     for (int prec = 6; prec <= 9; ++prec) {
         const QString s = QString::number(static_cast<double>(f), 'g', prec);
         if (s.toFloat() == f)
@@ -53,26 +52,37 @@ QString floatText(float f)
 
 // Quotes double inside a text; a backslash and the line breaks and tabs are escaped so that
 // every value stays on its line.
-QString quoted(const QString& s)
-{
+QString quoted(const QString& s) {
     QString out = QStringLiteral("\"");
     for (const QChar c : s) {
         switch (c.unicode()) {
-        case '"': out += QStringLiteral("\"\""); break;
-        case '\\': out += QStringLiteral("\\\\"); break;
-        case '\n': out += QStringLiteral("\\n"); break;
-        case '\r': out += QStringLiteral("\\r"); break;
-        case '\t': out += QStringLiteral("\\t"); break;
-        default: out += c;
+        case '"':
+            out += QStringLiteral("\"\"");
+            break;
+        case '\\':
+            out += QStringLiteral("\\\\");
+            break;
+        case '\n':
+            out += QStringLiteral("\\n");
+            break;
+        case '\r':
+            out += QStringLiteral("\\r");
+            break;
+        case '\t':
+            out += QStringLiteral("\\t");
+            break;
+        default:
+            out += c;
         }
     }
     return out + '"';
 }
 
-QString boolText(bool b) { return b ? QStringLiteral("True") : QStringLiteral("False"); }
+QString boolText(bool b) {
+    return b ? QStringLiteral("True") : QStringLiteral("False");
+}
 
-QString valueText(const QVariant& v)
-{
+QString valueText(const QVariant& v) {
     if (!v.isValid())
         return QStringLiteral("Nothing");
     if (v.canConvert<StdFont>() && v.typeId() == qMetaTypeId<StdFont>()) {
@@ -94,15 +104,18 @@ QString valueText(const QVariant& v)
         return QStringLiteral("Picture(\"%1\")").arg(QString::fromLatin1(png.toBase64()));
     }
     switch (v.typeId()) {
-    case QMetaType::Bool: return boolText(v.toBool());
-    case QMetaType::Float: return floatText(v.toFloat());
+    case QMetaType::Bool:
+        return boolText(v.toBool());
+    case QMetaType::Float:
+        return floatText(v.toFloat());
     case QMetaType::Double: {
         QString s = QString::number(v.toDouble(), 'g', QLocale::FloatingPointShortest);
         if (!s.contains('.') && !s.contains('e'))
             s += ".0"; // stays a floating value when read back
         return s;
     }
-    case QMetaType::QString: return quoted(v.toString());
+    case QMetaType::QString:
+        return quoted(v.toString());
     default:
         if (isNumber(v))
             return QString::number(v.toLongLong());
@@ -111,8 +124,7 @@ QString valueText(const QVariant& v)
 }
 
 // Splits the arguments of Font(...): quoted texts may hold commas.
-QStringList splitArgs(const QString& s)
-{
+QStringList splitArgs(const QString& s) {
     QStringList out;
     QString cur;
     bool inQuote = false;
@@ -132,8 +144,7 @@ QStringList splitArgs(const QString& s)
     return out;
 }
 
-bool unquote(const QString& s, QString* out)
-{
+bool unquote(const QString& s, QString* out) {
     if (s.size() < 2 || !s.startsWith('"') || !s.endsWith('"'))
         return false;
     const QString inner = s.mid(1, s.size() - 2);
@@ -148,11 +159,20 @@ bool unquote(const QString& s, QString* out)
             if (++i >= inner.size())
                 return false;
             switch (inner[i].unicode()) {
-            case 'n': text += '\n'; break;
-            case 'r': text += '\r'; break;
-            case 't': text += '\t'; break;
-            case '\\': text += '\\'; break;
-            default: return false;
+            case 'n':
+                text += '\n';
+                break;
+            case 'r':
+                text += '\r';
+                break;
+            case 't':
+                text += '\t';
+                break;
+            case '\\':
+                text += '\\';
+                break;
+            default:
+                return false;
             }
         } else {
             text += c;
@@ -162,8 +182,7 @@ bool unquote(const QString& s, QString* out)
     return true;
 }
 
-bool parseBool(const QString& s, bool* out)
-{
+bool parseBool(const QString& s, bool* out) {
     if (s.compare("True", Qt::CaseInsensitive) == 0 || s == "-1") {
         *out = true;
         return true;
@@ -175,8 +194,7 @@ bool parseBool(const QString& s, bool* out)
     return false;
 }
 
-bool parseValue(const QString& s, QVariant* out)
-{
+bool parseValue(const QString& s, QVariant* out) {
     QString text;
     if (s.startsWith('"')) {
         if (!unquote(s, &text))
@@ -184,7 +202,8 @@ bool parseValue(const QString& s, QVariant* out)
         *out = text;
         return true;
     }
-    if (s.compare("True", Qt::CaseInsensitive) == 0 || s.compare("False", Qt::CaseInsensitive) == 0) {
+    if (s.compare("True", Qt::CaseInsensitive) == 0 ||
+        s.compare("False", Qt::CaseInsensitive) == 0) {
         *out = s.compare("True", Qt::CaseInsensitive) == 0;
         return true;
     }
@@ -212,7 +231,8 @@ bool parseValue(const QString& s, QVariant* out)
         if (!unquote(s.mid(8, s.size() - 9).trimmed(), &text))
             return false;
         auto pic = std::make_shared<StdPicture>();
-        if (!text.isEmpty() && !pic->image.loadFromData(QByteArray::fromBase64(text.toLatin1()), "PNG"))
+        if (!text.isEmpty() &&
+            !pic->image.loadFromData(QByteArray::fromBase64(text.toLatin1()), "PNG"))
             return false;
         *out = QVariant::fromValue(pic);
         return true;
@@ -233,8 +253,7 @@ bool parseValue(const QString& s, QVariant* out)
     return true;
 }
 
-double numberOf(const QVariant& v)
-{
+double numberOf(const QVariant& v) {
     if (isNumber(v))
         return v.toDouble();
     if (v.typeId() == QMetaType::Bool)
@@ -250,8 +269,7 @@ double numberOf(const QVariant& v)
 
 } // namespace
 
-QVariant PropertyBag::ReadProperty(const QString& name, const QVariant& defaultValue) const
-{
+QVariant PropertyBag::ReadProperty(const QString& name, const QVariant& defaultValue) const {
     for (const auto& [k, v] : m_items)
         if (k.compare(name, Qt::CaseInsensitive) == 0)
             return v;
@@ -259,8 +277,7 @@ QVariant PropertyBag::ReadProperty(const QString& name, const QVariant& defaultV
 }
 
 void PropertyBag::WriteProperty(const QString& name, const QVariant& value,
-                                const QVariant& defaultValue)
-{
+                                const QVariant& defaultValue) {
     for (qsizetype i = 0; i < m_items.size(); ++i)
         if (m_items[i].first.compare(name, Qt::CaseInsensitive) == 0)
             m_items.removeAt(i--);
@@ -276,33 +293,30 @@ void PropertyBag::WriteProperty(const QString& name, const QVariant& value,
         m_items.append({name, value});
 }
 
-bool PropertyBag::contains(const QString& name) const
-{
+bool PropertyBag::contains(const QString& name) const {
     for (const auto& item : m_items)
         if (item.first.compare(name, Qt::CaseInsensitive) == 0)
             return true;
     return false;
 }
 
-QStringList PropertyBag::keys() const
-{
+QStringList PropertyBag::keys() const {
     QStringList k;
     for (const auto& item : m_items)
         k << item.first;
     return k;
 }
 
-QString PropertyBag::toText() const
-{
+QString PropertyBag::toText() const {
     QString out;
     for (const auto& [k, v] : m_items)
         out += k + " = " + valueText(v) + '\n';
     return out;
 }
 
-PropertyBag PropertyBag::fromText(const QString& text)
-{
-    static const QRegularExpression line(QStringLiteral("^\\s*([A-Za-z_][A-Za-z0-9_]*)\\s*=\\s*(.*?)\\s*$"));
+PropertyBag PropertyBag::fromText(const QString& text) {
+    static const QRegularExpression line(
+        QStringLiteral("^\\s*([A-Za-z_][A-Za-z0-9_]*)\\s*=\\s*(.*?)\\s*$"));
     PropertyBag bag;
     const QStringList lines = text.split('\n');
     for (const QString& raw : lines) {
@@ -312,26 +326,28 @@ PropertyBag PropertyBag::fromText(const QString& text)
         const auto m = line.match(l);
         QVariant v;
         if (!m.hasMatch() || !parseValue(m.captured(2), &v))
-            throw VbError(ErrInvalidProperty, standardErrorText(ErrInvalidProperty) + ": " +
-                                                  l.toStdString());
+            throw VbError(ErrInvalidProperty,
+                          standardErrorText(ErrInvalidProperty) + ": " + l.toStdString());
         bag.m_items.append({m.captured(1), v});
     }
     return bag;
 }
 
-std::int32_t bagLong(const QVariant& v) { return nearest<std::int32_t>(numberOf(v)); }
-std::int16_t bagInteger(const QVariant& v) { return nearest<std::int16_t>(numberOf(v)); }
+std::int32_t bagLong(const QVariant& v) {
+    return nearest<std::int32_t>(numberOf(v));
+}
+std::int16_t bagInteger(const QVariant& v) {
+    return nearest<std::int16_t>(numberOf(v));
+}
 
-float bagSingle(const QVariant& v)
-{
+float bagSingle(const QVariant& v) {
     const double d = numberOf(v);
     if (std::fabs(d) > 3.402823466e38)
         throw VbError(ErrOverflow);
     return static_cast<float>(d);
 }
 
-bool bagBool(const QVariant& v)
-{
+bool bagBool(const QVariant& v) {
     if (v.typeId() == QMetaType::QString) {
         bool b = false;
         if (parseBool(v.toString().trimmed(), &b))
@@ -345,8 +361,7 @@ bool bagBool(const QVariant& v)
     return numberOf(v) != 0.0;
 }
 
-QString bagText(const QVariant& v)
-{
+QString bagText(const QVariant& v) {
     if (!v.isValid())
         return QString();
     if (v.typeId() == QMetaType::QString)
@@ -358,15 +373,13 @@ QString bagText(const QVariant& v)
     throw VbError(ErrTypeMismatch);
 }
 
-StdFont bagFont(const QVariant& v)
-{
+StdFont bagFont(const QVariant& v) {
     if (v.typeId() == qMetaTypeId<StdFont>())
         return v.value<StdFont>();
     throw VbError(ErrTypeMismatch);
 }
 
-PictureRef bagPicture(const QVariant& v)
-{
+PictureRef bagPicture(const QVariant& v) {
     if (!v.isValid())
         return nullptr;
     if (v.typeId() == qMetaTypeId<PictureRef>())

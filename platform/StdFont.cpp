@@ -10,8 +10,7 @@
 namespace vb {
 
 namespace {
-QString lookupFamily(const QString& name)
-{
+QString lookupFamily(const QString& name) {
     if (QFontDatabase::hasFamily(name))
         return name;
     const QString n = name.trimmed().toLower();
@@ -32,8 +31,7 @@ QString lookupFamily(const QString& name)
 }
 } // namespace
 
-QString renderFamily(const QString& name)
-{
+QString renderFamily(const QString& name) {
     // Asking the font database is slow; every text drawn asks.
     static QHash<QString, QString> known;
     auto it = known.constFind(name);
@@ -42,8 +40,7 @@ QString renderFamily(const QString& name)
     return *it;
 }
 
-QFont renderFont(const StdFont& f, double dpi)
-{
+QFont renderFont(const StdFont& f, double dpi) {
     QFont q(renderFamily(f.Name));
     q.setPixelSize(std::max(1, nearest(f.Size * dpi / 72.0)));
     q.setWeight(static_cast<QFont::Weight>(std::clamp<int>(f.Weight, 1, 1000)));
@@ -54,21 +51,29 @@ QFont renderFont(const StdFont& f, double dpi)
     return q;
 }
 
-QColor toQColor(OleColor c)
-{
+QColor toQColor(OleColor c) {
     const auto u = static_cast<std::uint32_t>(c);
     if (u & 0x80000000u) {
         const QPalette pal = QApplication::palette();
         switch (u & 0xFFu) {
-        case 5: return pal.color(QPalette::Base);                // window background
-        case 8: return pal.color(QPalette::Text);                // window text
-        case 15: return pal.color(QPalette::Button);             // button face
-        case 16: return pal.color(QPalette::Dark);               // button shadow
-        case 18: return pal.color(QPalette::ButtonText);         // button text
-        case 20: return pal.color(QPalette::Light);              // button highlight
-        case 13: return pal.color(QPalette::Highlight);          // selected item
-        case 14: return pal.color(QPalette::HighlightedText);    // selected text
-        default: return pal.color(QPalette::Window);
+        case 5:
+            return pal.color(QPalette::Base); // window background
+        case 8:
+            return pal.color(QPalette::Text); // window text
+        case 15:
+            return pal.color(QPalette::Button); // button face
+        case 16:
+            return pal.color(QPalette::Dark); // button shadow
+        case 18:
+            return pal.color(QPalette::ButtonText); // button text
+        case 20:
+            return pal.color(QPalette::Light); // button highlight
+        case 13:
+            return pal.color(QPalette::Highlight); // selected item
+        case 14:
+            return pal.color(QPalette::HighlightedText); // selected text
+        default:
+            return pal.color(QPalette::Window);
         }
     }
     return QColor(u & 0xFF, (u >> 8) & 0xFF, (u >> 16) & 0xFF);

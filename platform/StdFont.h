@@ -22,13 +22,11 @@ struct StdFont {
     std::int16_t Weight = 400;
     std::int16_t Charset = 0;
 
-    void setBold(bool b)
-    {
+    void setBold(bool b) {
         Bold = b;
         Weight = b ? 700 : 400;
     }
-    void setWeight(std::int16_t w)
-    {
+    void setWeight(std::int16_t w) {
         Weight = w;
         Bold = w >= 550;
     }
@@ -51,8 +49,12 @@ using PictureRef = std::shared_ptr<StdPicture>;
 
 // Colours: red + 256 green + 65536 blue, or 0x80000000 + n for system colour n.
 using OleColor = std::int32_t;
-constexpr OleColor SystemColor(int n) { return static_cast<OleColor>(0x80000000u + unsigned(n)); }
-constexpr OleColor RGB(int r, int g, int b) { return r + 256 * g + 65536 * b; }
+constexpr OleColor SystemColor(int n) {
+    return static_cast<OleColor>(0x80000000u + unsigned(n));
+}
+constexpr OleColor RGB(int r, int g, int b) {
+    return r + 256 * g + 65536 * b;
+}
 QColor toQColor(OleColor c);
 
 } // namespace vb

@@ -9,8 +9,8 @@
 
 namespace vb {
 
-VbArray::VbArray(VbType type, std::initializer_list<Bound> bounds) : m_type(type), m_bounds(bounds)
-{
+VbArray::VbArray(VbType type, std::initializer_list<Bound> bounds)
+    : m_type(type), m_bounds(bounds) {
     std::size_t n = 1;
     for (const Bound& b : m_bounds)
         n *= b.upper >= b.lower ? static_cast<std::size_t>(b.upper - b.lower + 1) : 0;
@@ -21,22 +21,19 @@ VbArray::VbArray(VbType type, std::initializer_list<Bound> bounds) : m_type(type
     }
 }
 
-int VbArray::LBound(int dim) const
-{
+int VbArray::LBound(int dim) const {
     if (dim < 1 || dim > dimensions())
         throw VbError(ErrSubscript);
     return m_bounds[dim - 1].lower;
 }
 
-int VbArray::UBound(int dim) const
-{
+int VbArray::UBound(int dim) const {
     if (dim < 1 || dim > dimensions())
         throw VbError(ErrSubscript);
     return m_bounds[dim - 1].upper;
 }
 
-std::size_t VbArray::offset(std::initializer_list<int> idx) const
-{
+std::size_t VbArray::offset(std::initializer_list<int> idx) const {
     if (idx.size() != m_bounds.size())
         throw VbError(ErrSubscript);
     std::size_t off = 0;
@@ -51,43 +48,41 @@ std::size_t VbArray::offset(std::initializer_list<int> idx) const
     return off;
 }
 
-double VbArray::convert(double v) const
-{
+double VbArray::convert(double v) const {
     switch (m_type) {
-    case VbType::Integer: return nearest<std::int16_t>(v);
-    case VbType::Long: return nearest<std::int32_t>(v);
+    case VbType::Integer:
+        return nearest<std::int16_t>(v);
+    case VbType::Long:
+        return nearest<std::int32_t>(v);
     case VbType::Single:
         if (std::isfinite(v) && std::fabs(v) > 3.402823466e38)
             throw VbError(ErrOverflow);
         return static_cast<float>(v);
-    case VbType::Double: return v;
+    case VbType::Double:
+        return v;
     }
     return v;
 }
 
-bool Variant::isNumeric() const
-{
+bool Variant::isNumeric() const {
     return std::holds_alternative<std::int16_t>(m_v) || std::holds_alternative<std::int32_t>(m_v) ||
            std::holds_alternative<float>(m_v) || std::holds_alternative<double>(m_v) ||
            std::holds_alternative<bool>(m_v);
 }
 
-const VbArray& Variant::array() const
-{
+const VbArray& Variant::array() const {
     if (const VbArray* a = std::get_if<VbArray>(&m_v))
         return *a;
     throw VbError(ErrTypeMismatch);
 }
 
-VbArray& Variant::array()
-{
+VbArray& Variant::array() {
     if (VbArray* a = std::get_if<VbArray>(&m_v))
         return *a;
     throw VbError(ErrTypeMismatch);
 }
 
-double Variant::toDouble() const
-{
+double Variant::toDouble() const {
     if (std::holds_alternative<std::monostate>(m_v))
         return 0.0;
     if (auto p = std::get_if<std::int16_t>(&m_v))
@@ -114,10 +109,11 @@ double Variant::toDouble() const
     throw VbError(ErrTypeMismatch);
 }
 
-std::int32_t Variant::toLong() const { return nearest<std::int32_t>(toDouble()); }
+std::int32_t Variant::toLong() const {
+    return nearest<std::int32_t>(toDouble());
+}
 
-QString Variant::toText() const
-{
+QString Variant::toText() const {
     if (std::holds_alternative<std::monostate>(m_v))
         return QString();
     if (auto p = std::get_if<QString>(&m_v))
@@ -131,8 +127,7 @@ QString Variant::toText() const
     return numberText(toDouble());
 }
 
-QString numberText(double v, VbType type)
-{
+QString numberText(double v, VbType type) {
     if (type == VbType::Integer || type == VbType::Long || v == std::trunc(v))
         if (std::fabs(v) < 1e15)
             return QString::number(static_cast<long long>(v));

@@ -24,8 +24,7 @@ public:
 
     VbArray(VbType type, std::initializer_list<Bound> bounds);
     static VbArray make1D(VbType type, int lb, int ub) { return VbArray(type, {{lb, ub}}); }
-    static VbArray make2D(VbType type, int lb1, int ub1, int lb2, int ub2)
-    {
+    static VbArray make2D(VbType type, int lb1, int ub1, int lb2, int ub2) {
         return VbArray(type, {{lb1, ub1}, {lb2, ub2}});
     }
 
@@ -53,8 +52,7 @@ private:
     std::vector<double> m_data;
 };
 
-inline bool operator==(const VbArray::Bound& a, const VbArray::Bound& b)
-{
+inline bool operator==(const VbArray::Bound& a, const VbArray::Bound& b) {
     return a.lower == b.lower && a.upper == b.upper;
 }
 

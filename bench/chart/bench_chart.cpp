@@ -12,16 +12,14 @@
 
 namespace {
 
-double median(std::vector<double> v)
-{
+double median(std::vector<double> v) {
     std::sort(v.begin(), v.end());
     return v[v.size() / 2];
 }
 
 } // namespace
 
-int main(int argc, char** argv)
-{
+int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     vb::Application app(argc, argv);
@@ -44,8 +42,8 @@ int main(int argc, char** argv)
         }
         lines.push_back(a);
     }
-    const vb::OleColor colours[10] = {65280,    33023,   255,     16711935, 16776960,
-                                      8388736,  32768,   8421376, 128,      4210752};
+    const vb::OleColor colours[10] = {65280,   33023, 255,     16711935, 16776960,
+                                      8388736, 32768, 8421376, 128,      4210752};
 
     const int rounds = 200;
     std::vector<double> click, redraw, drawLines;

@@ -12,8 +12,7 @@
 
 namespace {
 
-vb::VbArray serie(int n, double (*f)(int))
-{
+vb::VbArray serie(int n, double (*f)(int)) {
     vb::VbArray a = vb::VbArray::make2D(vb::VbType::Integer, 1, n, 1, 2);
     for (int p = 1; p <= n; ++p) {
         a.set(p, 1, p);
@@ -22,8 +21,7 @@ vb::VbArray serie(int n, double (*f)(int))
     return a;
 }
 
-void campione(QWidget& form)
-{
+void campione(QWidget& form) {
     auto* chart = new KwGraficoXY(&form);
     chart->InitProperties();
     chart->setGeometry(4, 4, 760, 300);
@@ -42,27 +40,26 @@ void campione(QWidget& form)
     chart->setValoreMinY(-50);
     chart->setValoreMaxY(100);
     chart->setstepY(25);
-    chart->DisegnaLineaGrafico(serie(20, [](int p) { return 40 + 45 * std::sin(p / 3.0); }),
-                               65280, "Seno", 2);
+    chart->DisegnaLineaGrafico(serie(20, [](int p) { return 40 + 45 * std::sin(p / 3.0); }), 65280,
+                               "Seno", 2);
     chart->DisegnaLineaGrafico(serie(20, [](int p) { return -40.0 + 6 * p; }), 33023, "Retta", 1);
     chart->DisegnaLineaGrafico(serie(20, [](int p) { return p % 2 ? 10.0 : -10.0; }), 16711935,
                                "Alterna", 2, 6);
 }
 
-void statistiche(QWidget& form)
-{
+void statistiche(QWidget& form) {
     // The values the statistics window keeps in its design for KwGraficoXY1.
-    const vb::PropertyBag bag = vb::PropertyBag::fromText(QStringLiteral(
-        "ColoreGriglia = 12632256\n"
-        "ColorePerimetro = 8421504\n"
-        "ValoreMinX = 0\n"
-        "ValoreMinY = 0\n"
-        "FontName = \"MS Sans Serif\"\n"
-        "FontSize = 8.25\n"
-        "Font = Font(\"MS Sans Serif\", 8.25, 400, False, False, False, 0)\n"
-        "FontNameTitolo = \"MS Sans Serif\"\n"
-        "FontSizeTitolo = 8.25\n"
-        "ForeColor = 4210752\n"));
+    const vb::PropertyBag bag = vb::PropertyBag::fromText(
+        QStringLiteral("ColoreGriglia = 12632256\n"
+                       "ColorePerimetro = 8421504\n"
+                       "ValoreMinX = 0\n"
+                       "ValoreMinY = 0\n"
+                       "FontName = \"MS Sans Serif\"\n"
+                       "FontSize = 8.25\n"
+                       "Font = Font(\"MS Sans Serif\", 8.25, 400, False, False, False, 0)\n"
+                       "FontNameTitolo = \"MS Sans Serif\"\n"
+                       "FontSizeTitolo = 8.25\n"
+                       "ForeColor = 4210752\n"));
     auto* chart = new KwGraficoXY(&form);
     chart->ReadProperties(bag);
     const QRect r = vb::twipsRect(60, 0, 11355, 2385);
@@ -90,8 +87,7 @@ void statistiche(QWidget& form)
 
 } // namespace
 
-int main(int argc, char** argv)
-{
+int main(int argc, char** argv) {
     vb::Application app(argc, argv);
     app.setApplicationName(QStringLiteral("chart_demo"));
     QWidget form;

@@ -1,8 +1,8 @@
 // The picture the chart draws, read back from its surface.
 #include "ChartTestSupport.h"
 
-#include <QScreen>
 #include <QGuiApplication>
+#include <QScreen>
 
 #include <set>
 
@@ -17,8 +17,7 @@ constexpr vb::OleColor Numeri = vb::RGB(200, 0, 0);
 
 class ChartDrawing : public ::testing::Test {
 protected:
-    void make(int w, int h)
-    {
+    void make(int w, int h) {
         chart = newChart(w, h);
         chart->setColoreGriglia(Griglia);
         chart->setColorePerimetro(Perimetro);
@@ -29,16 +28,14 @@ protected:
     std::unique_ptr<KwGraficoXY> chart;
 };
 
-TEST(ChartEnvironment, OffscreenLogicalDpi)
-{
+TEST(ChartEnvironment, OffscreenLogicalDpi) {
     // The numbers below follow the screen's twips per pixel; say which screen they ran on.
     const double dpi = QGuiApplication::primaryScreen()->logicalDotsPerInchY();
     RecordProperty("logical_dpi", QString::number(dpi).toStdString());
     EXPECT_DOUBLE_EQ(vb::TPPY(), 1440.0 / dpi);
 }
 
-TEST_F(ChartDrawing, DefaultGridHasTwentyOneLinesEachWayAtTheLayoutPositions)
-{
+TEST_F(ChartDrawing, DefaultGridHasTwentyOneLinesEachWayAtTheLayoutPositions) {
     make(500, 300);
     const Area a = expectedArea(*chart);
     const QImage img = image();
@@ -93,8 +90,7 @@ TEST_F(ChartDrawing, DefaultGridHasTwentyOneLinesEachWayAtTheLayoutPositions)
     EXPECT_EQ(img.pixelColor(R + 1, (T + B) / 2), rgb(vb::SystemColor(15)));
 }
 
-TEST_F(ChartDrawing, XNumbersAreCentredUnderTheirLines)
-{
+TEST_F(ChartDrawing, XNumbersAreCentredUnderTheirLines) {
     make(1000, 300);
     const Area a = expectedArea(*chart);
     const QImage img = image();
@@ -103,15 +99,15 @@ TEST_F(ChartDrawing, XNumbersAreCentredUnderTheirLines)
     for (int k = -90; k <= 100; k += 10) {
         SCOPED_TRACE(k);
         const int cx = px(gridX(*chart, a, k));
-        const QRect ink = inkBox(img, QRect(cx - step / 2 + 1, py(a.bottom) + 1, step - 2, 40), reddish);
+        const QRect ink =
+            inkBox(img, QRect(cx - step / 2 + 1, py(a.bottom) + 1, step - 2, 40), reddish);
         ASSERT_FALSE(ink.isNull());
         EXPECT_NEAR((ink.left() + ink.right()) / 2.0, cx, 2.0);
         EXPECT_GE(ink.top(), py(a.bottom) + 1);
     }
 }
 
-TEST_F(ChartDrawing, NegativeStepWithMinBelowMaxDrawsNoHorizontalLinesNorYNumbers)
-{
+TEST_F(ChartDrawing, NegativeStepWithMinBelowMaxDrawsNoHorizontalLinesNorYNumbers) {
     make(500, 300);
     chart->setstepY(-10);
     const Area a = expectedArea(*chart);
@@ -123,14 +119,14 @@ TEST_F(ChartDrawing, NegativeStepWithMinBelowMaxDrawsNoHorizontalLinesNorYNumber
     EXPECT_EQ(chart->stepY(), -10);
 }
 
-TEST_F(ChartDrawing, LegendSwatchesAreFifteenPixelsSquareNineteenApart)
-{
+TEST_F(ChartDrawing, LegendSwatchesAreFifteenPixelsSquareNineteenApart) {
     make(500, 300);
     const Area a = expectedArea(*chart);
     vb::VbArray pts = vb::VbArray::make2D(vb::VbType::Integer, 1, 2, 1, 2);
     pts.set(1, 1, -50);
     pts.set(2, 1, 50);
-    const vb::OleColor colours[3] = {vb::RGB(255, 0, 255), vb::RGB(0, 200, 200), vb::RGB(250, 120, 0)};
+    const vb::OleColor colours[3] = {vb::RGB(255, 0, 255), vb::RGB(0, 200, 200),
+                                     vb::RGB(250, 120, 0)};
     for (int i = 0; i < 3; ++i)
         chart->DisegnaLineaGrafico(pts, colours[i], QString("Linea %1").arg(i), i + 1);
     const QImage img = image();
@@ -151,8 +147,7 @@ TEST_F(ChartDrawing, LegendSwatchesAreFifteenPixelsSquareNineteenApart)
     }
 }
 
-TEST_F(ChartDrawing, TitleIsCentredOverThePlotArea)
-{
+TEST_F(ChartDrawing, TitleIsCentredOverThePlotArea) {
     make(500, 300);
     chart->setFontSizeTitolo(14);
     chart->setForeColorTitolo(vb::RGB(0, 0, 200));
@@ -163,7 +158,8 @@ TEST_F(ChartDrawing, TitleIsCentredOverThePlotArea)
     int frameTop = -1;
     const int midX = (px(a.left) + px(a.right)) / 2;
     for (int y = 0; y < img.height() && frameTop < 0; ++y)
-        if (img.pixelColor(midX + 3, y) == QColor(0, 0, 0) && img.pixelColor(midX + 40, y) == QColor(0, 0, 0))
+        if (img.pixelColor(midX + 3, y) == QColor(0, 0, 0) &&
+            img.pixelColor(midX + 40, y) == QColor(0, 0, 0))
             frameTop = y;
     ASSERT_GT(frameTop, 0);
     const QRect ink = inkBox(img, QRect(0, 0, img.width(), frameTop), bluish);
@@ -176,8 +172,7 @@ TEST_F(ChartDrawing, TitleIsCentredOverThePlotArea)
     EXPECT_EQ(chart->PicGrafBox().Font().Size, 8.25f);
 }
 
-TEST_F(ChartDrawing, YHeadingReadsUpwardsOnePixelFromTheLeftCentredOnThePlotHeight)
-{
+TEST_F(ChartDrawing, YHeadingReadsUpwardsOnePixelFromTheLeftCentredOnThePlotHeight) {
     make(500, 300);
     chart->setValoreMinY(0); // the y numbers then fit their margin
     chart->setForeColorIntestazioniXY(vb::RGB(0, 0, 200));
@@ -203,8 +198,7 @@ TEST_F(ChartDrawing, YHeadingReadsUpwardsOnePixelFromTheLeftCentredOnThePlotHeig
     EXPECT_GT(sum / n, (ink.top() + ink.bottom()) / 2.0 + 5);
 }
 
-TEST_F(ChartDrawing, WithoutLegendThePlotAreaReachesTwoPixelsFromTheRightEdge)
-{
+TEST_F(ChartDrawing, WithoutLegendThePlotAreaReachesTwoPixelsFromTheRightEdge) {
     make(500, 300);
     const int mid = py((expectedArea(*chart).top + expectedArea(*chart).bottom) / 2.0);
     const int withLegend = px(expectedArea(*chart).right);

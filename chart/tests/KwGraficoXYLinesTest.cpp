@@ -10,8 +10,7 @@ namespace {
 
 constexpr vb::OleColor Magenta = vb::RGB(255, 0, 255);
 
-vb::VbArray points(std::initializer_list<std::pair<int, int>> xy, int lb = 1)
-{
+vb::VbArray points(std::initializer_list<std::pair<int, int>> xy, int lb = 1) {
     vb::VbArray a = vb::VbArray::make2D(vb::VbType::Integer, lb, lb + int(xy.size()) - 1, 1, 2);
     int i = lb;
     for (auto [x, y] : xy) {
@@ -22,8 +21,7 @@ vb::VbArray points(std::initializer_list<std::pair<int, int>> xy, int lb = 1)
     return a;
 }
 
-int countColour(const QImage& img, const QColor& c)
-{
+int countColour(const QImage& img, const QColor& c) {
     int n = 0;
     for (int y = 0; y < img.height(); ++y)
         for (int x = 0; x < img.width(); ++x)
@@ -31,8 +29,7 @@ int countColour(const QImage& img, const QColor& c)
     return n;
 }
 
-TEST(ChartLines, PointsAndSegmentsLandWhereTheValuesMap)
-{
+TEST(ChartLines, PointsAndSegmentsLandWhereTheValuesMap) {
     auto chart = newChart(600, 400);
     chart->setMostraLegenda(false);
     const Area a = expectedArea(*chart);
@@ -54,8 +51,7 @@ TEST(ChartLines, PointsAndSegmentsLandWhereTheValuesMap)
                  }).isNull());
 }
 
-TEST(ChartLines, DefaultsAreOnePixelSegmentsAndFourPixelDots)
-{
+TEST(ChartLines, DefaultsAreOnePixelSegmentsAndFourPixelDots) {
     auto chart = newChart(600, 400);
     chart->setMostraLegenda(false);
     chart->DisegnaLineaGrafico(points({{-50, 0}}), Magenta, "uno");
@@ -77,8 +73,7 @@ TEST(ChartLines, DefaultsAreOnePixelSegmentsAndFourPixelDots)
     EXPECT_EQ(rec.Colore(), Magenta);
 }
 
-TEST(ChartLines, ValuesOutOfRangeAreReportedAndTheLineRejected)
-{
+TEST(ChartLines, ValuesOutOfRangeAreReportedAndTheLineRejected) {
     struct Case {
         const char* name;
         vb::VbArray values;
@@ -90,10 +85,12 @@ TEST(ChartLines, ValuesOutOfRangeAreReportedAndTheLineRejected)
         {"x below", points({{-101, 0}}), "Valore x fuori dal range ammesso : -101"},
         {"y above", points({{0, 0}, {0, 101}}), "Valore y fuori dal range ammesso : 101"},
         {"x of the third before y of the fifth",
-         points({{0, 0}, {0, 0}, {150, 0}, {0, 0}, {0, 150}}), "Valore x fuori dal range ammesso : 150"},
+         points({{0, 0}, {0, 0}, {150, 0}, {0, 0}, {0, 150}}),
+         "Valore x fuori dal range ammesso : 150"},
         {"y of the second before x of the third", points({{0, 0}, {0, -120}, {130, 0}}),
          "Valore y fuori dal range ammesso : -120"},
-        {"x before y in one point", points({{-200, 300}}), "Valore x fuori dal range ammesso : -200"},
+        {"x before y in one point", points({{-200, 300}}),
+         "Valore x fuori dal range ammesso : -200"},
         {"no points", vb::VbArray::make2D(vb::VbType::Integer, 1, 0, 1, 2), {}},
     };
     auto chart = newChart();
@@ -117,8 +114,7 @@ TEST(ChartLines, ValuesOutOfRangeAreReportedAndTheLineRejected)
     }
 }
 
-TEST(ChartLines, AMalformedArrayGivesTheCriticalBoxAndNoLine)
-{
+TEST(ChartLines, AMalformedArrayGivesTheCriticalBoxAndNoLine) {
     struct Case {
         const char* name;
         vb::Variant values;
@@ -147,8 +143,7 @@ TEST(ChartLines, AMalformedArrayGivesTheCriticalBoxAndNoLine)
     }
 }
 
-TEST(ChartLines, PenWidthsOutOfRangeGoToTheCallerAndKeepTheRecord)
-{
+TEST(ChartLines, PenWidthsOutOfRangeGoToTheCallerAndKeepTheRecord) {
     struct Case {
         std::int32_t drawWidth, dimensionePunto;
         int number;
@@ -166,12 +161,12 @@ TEST(ChartLines, PenWidthsOutOfRangeGoToTheCallerAndKeepTheRecord)
             EXPECT_EQ(e.number(), c.number);
         }
         EXPECT_EQ(chart->Linee()->size(), 1u);
-        EXPECT_EQ(countColour(chart->PicGrafBox().Image(), rgb(Magenta)) > 0, c.colouredBefore == 1);
+        EXPECT_EQ(countColour(chart->PicGrafBox().Image(), rgb(Magenta)) > 0,
+                  c.colouredBefore == 1);
     }
 }
 
-TEST(ChartLines, ALineBeforeTheFirstDrawingIsAnObjectNotSetError)
-{
+TEST(ChartLines, ALineBeforeTheFirstDrawingIsAnObjectNotSetError) {
     KwGraficoXY chart; // never resized, never drawn
     chart.InitProperties();
     vbtest::MsgBoxRecorder boxes;
@@ -185,8 +180,7 @@ TEST(ChartLines, ALineBeforeTheFirstDrawingIsAnObjectNotSetError)
     EXPECT_TRUE(boxes.boxes.empty());
 }
 
-TEST(ChartLines, AColourThatIsNoNumberGoesToTheCallerAndStoresNothing)
-{
+TEST(ChartLines, AColourThatIsNoNumberGoesToTheCallerAndStoresNothing) {
     auto chart = newChart();
     try {
         chart->DisegnaLineaGrafico(points({{0, 0}}), "verde", "L");
@@ -201,8 +195,7 @@ TEST(ChartLines, AColourThatIsNoNumberGoesToTheCallerAndStoresNothing)
     EXPECT_EQ(chart->Linee()->at(0)->sEtichetta(), "42");
 }
 
-TEST(ChartLines, APropertyWriteDropsTheLinesAndTheLegendStartsAtTheTopAgain)
-{
+TEST(ChartLines, APropertyWriteDropsTheLinesAndTheLegendStartsAtTheTopAgain) {
     auto chart = newChart();
     const Area a = expectedArea(*chart);
     chart->DisegnaLineaGrafico(points({{0, 0}}), vb::RGB(0, 200, 200), "A");
@@ -216,8 +209,7 @@ TEST(ChartLines, APropertyWriteDropsTheLinesAndTheLegendStartsAtTheTopAgain)
     EXPECT_NE(img.pixelColor(px(a.right) + 4, py(a.top) + 19), rgb(Magenta));
 }
 
-TEST(ChartLines, TheRecordKeepsItsOwnCopyOfThePoints)
-{
+TEST(ChartLines, TheRecordKeepsItsOwnCopyOfThePoints) {
     auto chart = newChart();
     vb::VbArray pts = points({{1, 2}, {3, 4}}, -3);
     chart->DisegnaLineaGrafico(pts, Magenta, "L");

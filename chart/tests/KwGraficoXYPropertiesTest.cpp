@@ -8,14 +8,13 @@ using namespace charttest;
 
 namespace {
 
-TEST(ChartProperties, NewControlSavesOnlyTheFiveAlwaysWrittenKeys)
-{
+TEST(ChartProperties, NewControlSavesOnlyTheFiveAlwaysWrittenKeys) {
     KwGraficoXY chart;
     chart.InitProperties();
     vb::PropertyBag bag;
     chart.WriteProperties(bag);
-    EXPECT_EQ(bag.keys(), (QStringList{"FontName", "FontSize", "Font", "FontNameTitolo",
-                                       "FontSizeTitolo"}));
+    EXPECT_EQ(bag.keys(),
+              (QStringList{"FontName", "FontSize", "Font", "FontNameTitolo", "FontSizeTitolo"}));
     EXPECT_EQ(chart.ValoreMinX(), -100);
     EXPECT_EQ(chart.ValoreMaxX(), 100);
     EXPECT_EQ(chart.ValoreMinY(), -100);
@@ -28,8 +27,7 @@ TEST(ChartProperties, NewControlSavesOnlyTheFiveAlwaysWrittenKeys)
     EXPECT_EQ(chart.Titolo(), QString());
 }
 
-TEST(ChartProperties, LoadingABagWithoutKeysGivesTheLoadDefaults)
-{
+TEST(ChartProperties, LoadingABagWithoutKeysGivesTheLoadDefaults) {
     KwGraficoXY chart;
     chart.ReadProperties(vb::PropertyBag());
     EXPECT_EQ(chart.ValoreMinX(), -100);
@@ -56,9 +54,9 @@ TEST(ChartProperties, LoadingABagWithoutKeysGivesTheLoadDefaults)
     EXPECT_EQ(out.keys().size(), 5);
 }
 
-TEST(ChartProperties, SingleFontKeysApplyWhenNoFontObjectWasSaved)
-{
-    vb::PropertyBag bag = vb::PropertyBag::fromText("FontBold = True\nFontSize = 10\nFontName = \"Arial\"\n");
+TEST(ChartProperties, SingleFontKeysApplyWhenNoFontObjectWasSaved) {
+    vb::PropertyBag bag =
+        vb::PropertyBag::fromText("FontBold = True\nFontSize = 10\nFontName = \"Arial\"\n");
     KwGraficoXY chart;
     chart.ReadProperties(bag);
     EXPECT_TRUE(chart.FontBold());
@@ -71,8 +69,7 @@ TEST(ChartProperties, SingleFontKeysApplyWhenNoFontObjectWasSaved)
     EXPECT_EQ(chart.FontName(), "Courier New");
 }
 
-TEST(ChartProperties, StepZeroReadsBackOneAndSavesOne)
-{
+TEST(ChartProperties, StepZeroReadsBackOneAndSavesOne) {
     auto chart = newChart();
     chart->setstepX(0);
     EXPECT_EQ(chart->stepX(), 1);
@@ -82,8 +79,7 @@ TEST(ChartProperties, StepZeroReadsBackOneAndSavesOne)
     EXPECT_TRUE(bag.keys().contains("StepX")); // the key begins with a capital
 }
 
-TEST(ChartProperties, AWriteNotifiesItsKeyAndRedrawsEmpty)
-{
+TEST(ChartProperties, AWriteNotifiesItsKeyAndRedrawsEmpty) {
     auto chart = newChart();
     QStringList notified;
     chart->Ambient().PropertyChanged = [&](const QString& k) { notified << k; };
@@ -119,8 +115,7 @@ TEST(ChartProperties, AWriteNotifiesItsKeyAndRedrawsEmpty)
     }
 }
 
-TEST(ChartProperties, RoundTripThroughTheTextFormKeepsEveryValue)
-{
+TEST(ChartProperties, RoundTripThroughTheTextFormKeepsEveryValue) {
     auto chart = newChart(300, 200);
     chart->setForeColor(4210752);
     chart->setForeColorIntestazioniXY(vb::RGB(1, 2, 3));
@@ -194,14 +189,14 @@ TEST(ChartProperties, RoundTripThroughTheTextFormKeepsEveryValue)
     const vb::PropertyBag again = vb::PropertyBag::fromText(text);
     const vb::PictureRef pic = vb::bagPicture(again.ReadProperty("Picture"));
     ASSERT_TRUE(pic && !pic->isEmpty());
-    EXPECT_EQ(pic->image.convertToFormat(QImage::Format_RGB32), drawn.convertToFormat(QImage::Format_RGB32));
+    EXPECT_EQ(pic->image.convertToFormat(QImage::Format_RGB32),
+              drawn.convertToFormat(QImage::Format_RGB32));
     vb::PropertyBag resaved;
     loaded.WriteProperties(resaved);
     EXPECT_EQ(resaved.toText(), text);
 }
 
-TEST(ChartProperties, PictureReadShowsTheLinesAndReplacingItFails)
-{
+TEST(ChartProperties, PictureReadShowsTheLinesAndReplacingItFails) {
     auto chart = newChart();
     vb::VbArray pts = vb::VbArray::make2D(vb::VbType::Integer, 1, 2, 1, 2);
     pts.set(1, 1, -80);
@@ -218,8 +213,9 @@ TEST(ChartProperties, PictureReadShowsTheLinesAndReplacingItFails)
         int number;
         const char* text;
     };
-    for (const Case& c : {Case{true, 382, "Impossibile impostare la propriet\u00e0 in fase di esecuzione"},
-                          Case{false, 383, "Impossibile impostare la propriet\u00e0 di sola lettura"}}) {
+    for (const Case& c :
+         {Case{true, 382, "Impossibile impostare la propriet\u00e0 in fase di esecuzione"},
+          Case{false, 383, "Impossibile impostare la propriet\u00e0 di sola lettura"}}) {
         SCOPED_TRACE(c.number);
         chart->Ambient().UserMode = c.userMode;
         try {
@@ -235,8 +231,7 @@ TEST(ChartProperties, PictureReadShowsTheLinesAndReplacingItFails)
     }
 }
 
-TEST(ChartProperties, FedAsTheStatisticsWindowFeedsIt)
-{
+TEST(ChartProperties, FedAsTheStatisticsWindowFeedsIt) {
     std::unique_ptr<KwGraficoXY> chart(KwGraficoXY::fromDesign(
         "ColoreGriglia = 12632256\nColorePerimetro = 8421504\nValoreMinX = 0\nValoreMinY = 0\n"
         "FontName = \"MS Sans Serif\"\nFontSize = 8.25\n"

@@ -6,8 +6,7 @@
 
 namespace {
 
-TEST(LineaGrafico, NewRecordIsEmpty)
-{
+TEST(LineaGrafico, NewRecordIsEmpty) {
     clsLineaGrafico rec;
     EXPECT_EQ(rec.Colore(), 0);
     EXPECT_EQ(rec.DrawWidth(), 0);
@@ -18,8 +17,7 @@ TEST(LineaGrafico, NewRecordIsEmpty)
     EXPECT_TRUE(out.isEmpty());
 }
 
-TEST(LineaGrafico, InitAndGetValoriCopy)
-{
+TEST(LineaGrafico, InitAndGetValoriCopy) {
     for (int lb : {0, 1, -4}) {
         SCOPED_TRACE(lb);
         vb::Variant caller(vb::VbArray::make2D(vb::VbType::Integer, lb, lb + 2, 1, 2));
@@ -45,8 +43,7 @@ TEST(LineaGrafico, InitAndGetValoriCopy)
     }
 }
 
-TEST(LineaGrafico, ANonArrayIsStoredUnchanged)
-{
+TEST(LineaGrafico, ANonArrayIsStoredUnchanged) {
     clsLineaGrafico rec;
     rec.Init(vb::Variant("testo"));
     vb::Variant got;
@@ -54,8 +51,7 @@ TEST(LineaGrafico, ANonArrayIsStoredUnchanged)
     EXPECT_EQ(got.toText(), "testo");
 }
 
-TEST(VbArray, BoundsAndElementTypeAreChecked)
-{
+TEST(VbArray, BoundsAndElementTypeAreChecked) {
     vb::VbArray a = vb::VbArray::make2D(vb::VbType::Integer, 1, 3, 1, 2);
     EXPECT_THROW(a.set(4, 1, 1), vb::VbError);
     EXPECT_THROW(a.get({1}), vb::VbError);

@@ -6,24 +6,23 @@
 
 namespace {
 
-TEST(PropertyBag, AKeyEqualToItsDefaultIsLeftOut)
-{
+TEST(PropertyBag, AKeyEqualToItsDefaultIsLeftOut) {
     vb::PropertyBag bag;
     bag.WriteProperty("A", 100, 100);
-    bag.WriteProperty("B", 8.0f, 8);       // numbers compare by value
+    bag.WriteProperty("B", 8.0f, 8); // numbers compare by value
     bag.WriteProperty("C", QString(), QString());
     bag.WriteProperty("D", true, true);
     bag.WriteProperty("E", QVariant::fromValue(std::make_shared<vb::StdPicture>()), QVariant());
     bag.WriteProperty("F", 5, 100);
     bag.WriteProperty("G", "0", "0");
-    bag.WriteProperty("Font", QVariant::fromValue(vb::StdFont{}), QVariant::fromValue(vb::StdFont{}));
+    bag.WriteProperty("Font", QVariant::fromValue(vb::StdFont{}),
+                      QVariant::fromValue(vb::StdFont{}));
     EXPECT_EQ(bag.keys(), (QStringList{"F", "Font"}));
     EXPECT_EQ(bag.ReadProperty("f", 1).toInt(), 5); // any case
     EXPECT_EQ(bag.ReadProperty("A", 100).toInt(), 100);
 }
 
-TEST(PropertyBag, TextFormRoundTrip)
-{
+TEST(PropertyBag, TextFormRoundTrip) {
     vb::PropertyBag bag;
     vb::StdFont f{"Courier, \"New\"", 9.75f};
     f.Italic = true;
@@ -36,7 +35,8 @@ TEST(PropertyBag, TextFormRoundTrip)
     bag.WriteProperty("T", QString("a \"b\" \\ c\r\nd\te = f ; g"), QString());
     bag.WriteProperty("B", false, true);
     bag.WriteProperty("Font", QVariant::fromValue(f));
-    bag.WriteProperty("Picture", QVariant::fromValue(std::make_shared<vb::StdPicture>(vb::StdPicture{img})));
+    bag.WriteProperty("Picture",
+                      QVariant::fromValue(std::make_shared<vb::StdPicture>(vb::StdPicture{img})));
     const vb::PropertyBag back = vb::PropertyBag::fromText(bag.toText());
     EXPECT_EQ(back.keys(), bag.keys());
     EXPECT_EQ(vb::bagLong(back.ReadProperty("L")), -2147483647 - 1);
@@ -44,11 +44,12 @@ TEST(PropertyBag, TextFormRoundTrip)
     EXPECT_EQ(vb::bagText(back.ReadProperty("T")), "a \"b\" \\ c\r\nd\te = f ; g");
     EXPECT_FALSE(vb::bagBool(back.ReadProperty("B")));
     EXPECT_EQ(vb::bagFont(back.ReadProperty("Font")), f);
-    EXPECT_EQ(vb::bagPicture(back.ReadProperty("Picture"))->image.convertToFormat(QImage::Format_RGB32), img);
+    EXPECT_EQ(
+        vb::bagPicture(back.ReadProperty("Picture"))->image.convertToFormat(QImage::Format_RGB32),
+        img);
 }
 
-TEST(PropertyBag, ConversionsRaiseOverflowAndTypeMismatch)
-{
+TEST(PropertyBag, ConversionsRaiseOverflowAndTypeMismatch) {
     const vb::PropertyBag bag = vb::PropertyBag::fromText(
         "; a comment\nBig = 40000\nText = \"abc\"\nNum = \"12\"\nHuge = 3000000000\n");
     EXPECT_EQ(vb::bagLong(bag.ReadProperty("Num")), 12);

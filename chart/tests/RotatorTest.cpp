@@ -1,6 +1,6 @@
 // Rotated text: the font record, measuring, binding a device and printing.
-#include "ChartTestSupport.h"
 #include "Rotator.h"
+#include "ChartTestSupport.h"
 
 using namespace charttest;
 
@@ -21,8 +21,7 @@ private:
     QImage m_img;
 };
 
-TEST(Rotator, FontHeightFromPointsAt96Dpi)
-{
+TEST(Rotator, FontHeightFromPointsAt96Dpi) {
     for (auto [size, height] : {std::pair{8.25f, 11}, {10.0f, 13}, {8.0f, 10}, {12.0f, 16}}) {
         SCOPED_TRACE(size);
         PlainDevice dev;
@@ -48,8 +47,7 @@ TEST(Rotator, FontHeightFromPointsAt96Dpi)
     }
 }
 
-TEST(Rotator, FaceNameHoldsThirtyOneCharacters)
-{
+TEST(Rotator, FaceNameHoldsThirtyOneCharacters) {
     PlainDevice dev;
     Rotator r;
     r.setDevice(&dev);
@@ -74,8 +72,7 @@ TEST(Rotator, FaceNameHoldsThirtyOneCharacters)
     EXPECT_EQ(r.FontRecord().lfFaceName(6), 'B');
 }
 
-TEST(Rotator, MeasuringOnAnUnknownDeviceLeavesTheOutputsAlone)
-{
+TEST(Rotator, MeasuringOnAnUnknownDeviceLeavesTheOutputsAlone) {
     PlainDevice dev;
     Rotator r;
     r.setDevice(&dev);
@@ -85,8 +82,7 @@ TEST(Rotator, MeasuringOnAnUnknownDeviceLeavesTheOutputsAlone)
     EXPECT_EQ(h, -6789);
 }
 
-TEST(Rotator, MeasuresInTwipsWithTheDevicesFactors)
-{
+TEST(Rotator, MeasuresInTwipsWithTheDevicesFactors) {
     vb::PrinterDevice printer(600.0, 2.0, 2.0);
     vb::StdFont f;
     f.Size = 10;
@@ -116,8 +112,7 @@ TEST(Rotator, MeasuresInTwipsWithTheDevicesFactors)
     EXPECT_NEAR(h / vb::TPPY(), r.FontRecord().lfHeight, 2);
 }
 
-TEST(Rotator, BindingLeavesTheDevicesScaleExactlyAsItWas)
-{
+TEST(Rotator, BindingLeavesTheDevicesScaleExactlyAsItWas) {
     // Left, top, width, height. Going through right = width + left and back loses the width
     // in single precision for the last two (to nothing, for the very last).
     struct Scale {
@@ -134,7 +129,8 @@ TEST(Rotator, BindingLeavesTheDevicesScaleExactlyAsItWas)
         box.setScaleHeight(s.h);
         box.CurrentX = 0.7f;
         box.CurrentY = -3.1f;
-        const float l = box.ScaleLeft(), t = box.ScaleTop(), w = box.ScaleWidth(), h = box.ScaleHeight();
+        const float l = box.ScaleLeft(), t = box.ScaleTop(), w = box.ScaleWidth(),
+                    h = box.ScaleHeight();
         Rotator r;
         r.setDevice(&box);
         EXPECT_EQ(box.ScaleMode(), 0);
@@ -153,8 +149,7 @@ TEST(Rotator, BindingLeavesTheDevicesScaleExactlyAsItWas)
     EXPECT_FLOAT_EQ(twips.ScaleWidth(), float(300 * vb::TPPX()));
 }
 
-TEST(Rotator, PrintsWhereTheDevicesOwnCoordinatesPoint)
-{
+TEST(Rotator, PrintsWhereTheDevicesOwnCoordinatesPoint) {
     vb::PictureBox box;
     box.resize(300, 120);
     box.setForeColor(vb::RGB(0, 0, 200));
@@ -178,8 +173,7 @@ TEST(Rotator, PrintsWhereTheDevicesOwnCoordinatesPoint)
     EXPECT_GT(ink.width(), ink.height());
 }
 
-TEST(Rotator, AtNinetyDegreesTheTextRunsUpFromOnePixelOffTheLeftEdge)
-{
+TEST(Rotator, AtNinetyDegreesTheTextRunsUpFromOnePixelOffTheLeftEdge) {
     vb::PictureBox box;
     box.resize(100, 200);
     box.setForeColor(vb::RGB(0, 0, 200));
@@ -199,8 +193,7 @@ TEST(Rotator, AtNinetyDegreesTheTextRunsUpFromOnePixelOffTheLeftEdge)
     EXPECT_GT(ink.height(), ink.width());
 }
 
-TEST(Rotator, PrintingOrMeasuringWithoutADeviceIsObjectNotSet)
-{
+TEST(Rotator, PrintingOrMeasuringWithoutADeviceIsObjectNotSet) {
     Rotator r;
     r.setDevice(nullptr);
     std::int32_t w = 0, h = 0;
