@@ -6,18 +6,15 @@ namespace vb {
 
 namespace {
 // A packed RGB value (red + 256 * green + 65536 * blue) as a colour.
-QColor rgbToColor(quint32 rgb)
-{
+QColor rgbToColor(quint32 rgb) {
     return QColor(int(rgb & 0xFF), int((rgb >> 8) & 0xFF), int((rgb >> 16) & 0xFF));
 }
 } // namespace
 
-ImageList::ImageList(int imageWidth, int imageHeight) : m_width(imageWidth), m_height(imageHeight)
-{
-}
+ImageList::ImageList(int imageWidth, int imageHeight)
+    : m_width(imageWidth), m_height(imageHeight) {}
 
-int ImageList::add(const QImage& picture)
-{
+int ImageList::add(const QImage& picture) {
     QImage img = picture.convertToFormat(QImage::Format_ARGB32);
     if (img.width() != m_width || img.height() != m_height)
         img = img.scaled(m_width, m_height, Qt::IgnoreAspectRatio, Qt::FastTransformation);
@@ -25,13 +22,11 @@ int ImageList::add(const QImage& picture)
     return count();
 }
 
-void ImageList::clear()
-{
+void ImageList::clear() {
     m_images.clear();
 }
 
-QPixmap ImageList::picture(int index1) const
-{
+QPixmap ImageList::picture(int index1) const {
     if (index1 < 1 || index1 > count())
         throw VbError(ErrSubscript);
     QImage img = m_images[std::size_t(index1 - 1)];
@@ -47,8 +42,7 @@ QPixmap ImageList::picture(int index1) const
     return QPixmap::fromImage(img);
 }
 
-QIcon ImageList::icon(int index1) const
-{
+QIcon ImageList::icon(int index1) const {
     return QIcon(picture(index1));
 }
 

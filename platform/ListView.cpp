@@ -26,13 +26,16 @@ constexpr int ErrIndexOutOfBounds = 35600;
 constexpr int ErrElementNotFound = 35601;
 constexpr int ErrKeyNotUnique = 35602;
 
-[[noreturn]] void raiseListError(int number)
-{
+[[noreturn]] void raiseListError(int number) {
     switch (number) {
-    case ErrIndexOutOfBounds: throw VbError(number, "Indice non compreso nei limiti");
-    case ErrElementNotFound: throw VbError(number, "Elemento non trovato");
-    case ErrKeyNotUnique: throw VbError(number, "Chiave non univoca nell'insieme");
-    default: throw VbError(number);
+    case ErrIndexOutOfBounds:
+        throw VbError(number, "Indice non compreso nei limiti");
+    case ErrElementNotFound:
+        throw VbError(number, "Elemento non trovato");
+    case ErrKeyNotUnique:
+        throw VbError(number, "Chiave non univoca nell'insieme");
+    default:
+        throw VbError(number);
     }
 }
 
@@ -43,8 +46,7 @@ public:
     std::function<void(QMouseEvent*)> onPress;
 
 protected:
-    void mousePressEvent(QMouseEvent* e) override
-    {
+    void mousePressEvent(QMouseEvent* e) override {
         QTreeView::mousePressEvent(e);
         if (onPress)
             onPress(e);
@@ -57,15 +59,15 @@ public:
     using QHeaderView::QHeaderView;
 
 protected:
-    void initStyleOptionForIndex(QStyleOptionHeader* option, int logicalIndex) const override
-    {
+    void initStyleOptionForIndex(QStyleOptionHeader* option, int logicalIndex) const override {
         QHeaderView::initStyleOptionForIndex(option, logicalIndex);
         if (option->icon.isNull())
             return;
         const int margin = style()->pixelMetric(QStyle::PM_HeaderMargin, option, this);
         const int iconSize = style()->pixelMetric(QStyle::PM_SmallIconSize, option, this);
         const int room = sectionSize(logicalIndex) - iconSize - 4 * margin;
-        option->text = option->fontMetrics.elidedText(option->text, Qt::ElideRight, std::max(0, room));
+        option->text =
+            option->fontMetrics.elidedText(option->text, Qt::ElideRight, std::max(0, room));
     }
 };
 
@@ -74,8 +76,7 @@ class GridDelegate : public QStyledItemDelegate {
 public:
     GridDelegate(const bool* on, QObject* parent) : QStyledItemDelegate(parent), m_on(on) {}
     void paint(QPainter* painter, const QStyleOptionViewItem& option,
-               const QModelIndex& index) const override
-    {
+               const QModelIndex& index) const override {
         QStyledItemDelegate::paint(painter, option, index);
         if (!*m_on)
             return;
@@ -97,35 +98,31 @@ class ListViewModel : public QAbstractTableModel {
 public:
     explicit ListViewModel(ListView* owner) : QAbstractTableModel(owner), m_lv(owner) {}
 
-    int rowCount(const QModelIndex& parent = {}) const override
-    {
+    int rowCount(const QModelIndex& parent = {}) const override {
         return parent.isValid() ? 0 : m_lv->count();
     }
-    int columnCount(const QModelIndex& parent = {}) const override
-    {
+    int columnCount(const QModelIndex& parent = {}) const override {
         return parent.isValid() ? 0 : m_lv->columnCount();
     }
-    QVariant data(const QModelIndex& index, int role) const override
-    {
+    QVariant data(const QModelIndex& index, int role) const override {
         if (!index.isValid() || index.row() >= m_lv->count() ||
             index.column() >= m_lv->columnCount())
             return {};
         if (role == Qt::DisplayRole)
             return m_lv->m_items[std::size_t(index.row())]->cell(index.column());
         if (role == Qt::TextAlignmentRole)
-            return QVariant::fromValue(
-                (m_lv->m_columns[std::size_t(index.column())]->alignment() &
-                 Qt::AlignHorizontal_Mask) |
-                Qt::AlignVCenter);
+            return QVariant::fromValue((m_lv->m_columns[std::size_t(index.column())]->alignment() &
+                                        Qt::AlignHorizontal_Mask) |
+                                       Qt::AlignVCenter);
         return {};
     }
-    QVariant headerData(int section, Qt::Orientation orientation, int role) const override
-    {
+    QVariant headerData(int section, Qt::Orientation orientation, int role) const override {
         if (orientation != Qt::Horizontal || section < 0 || section >= m_lv->columnCount())
             return {};
         const ColumnHeader& c = *m_lv->m_columns[std::size_t(section)];
         switch (role) {
-        case Qt::DisplayRole: return c.text();
+        case Qt::DisplayRole:
+            return c.text();
         case Qt::TextAlignmentRole:
             return QVariant::fromValue((c.alignment() & Qt::AlignHorizontal_Mask) |
                                        Qt::AlignVCenter);
@@ -135,11 +132,11 @@ public:
                 return images->icon(c.icon());
             return {};
         }
-        default: return {};
+        default:
+            return {};
         }
     }
-    Qt::ItemFlags flags(const QModelIndex& index) const override
-    {
+    Qt::ItemFlags flags(const QModelIndex& index) const override {
         if (!index.isValid())
             return Qt::NoItemFlags;
         return Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemNeverHasChildren;
@@ -157,20 +154,17 @@ struct ListView::Collation {
 
 // ---- ColumnHeader ----
 
-void ColumnHeader::setText(const QString& text)
-{
+void ColumnHeader::setText(const QString& text) {
     m_text = text;
     m_owner->headerChanged(m_index - 1);
 }
 
-void ColumnHeader::setWidth(double twips)
-{
+void ColumnHeader::setWidth(double twips) {
     m_width = twips < 0 ? 0 : twips;
     m_owner->applyColumnWidth(m_index - 1);
 }
 
-void ColumnHeader::setIcon(int image)
-{
+void ColumnHeader::setIcon(int image) {
     if (image < 0)
         raiseListError(ErrInvalidProperty);
     m_icon = image;
@@ -179,23 +173,20 @@ void ColumnHeader::setIcon(int image)
 
 // ---- ListItem ----
 
-void ListItem::setText(const QString& text)
-{
+void ListItem::setText(const QString& text) {
     if (m_cells.empty())
         m_cells.resize(1);
     m_cells[0] = text;
     m_owner->cellChanged(this, 0);
 }
 
-QString ListItem::subItem(int i) const
-{
+QString ListItem::subItem(int i) const {
     if (i < 1 || i >= m_owner->columnCount())
         raiseListError(ErrInvalidProperty);
     return cell(i);
 }
 
-void ListItem::setSubItem(int i, const QString& text)
-{
+void ListItem::setSubItem(int i, const QString& text) {
     if (i < 1 || i >= m_owner->columnCount())
         raiseListError(ErrInvalidProperty);
     if (int(m_cells.size()) <= i)
@@ -204,16 +195,13 @@ void ListItem::setSubItem(int i, const QString& text)
     m_owner->cellChanged(this, i);
 }
 
-bool ListItem::selected() const
-{
+bool ListItem::selected() const {
     return m_owner->selectedItem() == this;
 }
 
 // ---- ListView ----
 
-ListView::ListView(QWidget* parent)
-    : QWidget(parent), m_collation(std::make_unique<Collation>())
-{
+ListView::ListView(QWidget* parent) : QWidget(parent), m_collation(std::make_unique<Collation>()) {
     m_model = new ListViewModel(this);
     auto* view = new ReportView(this);
     m_view = view;
@@ -262,29 +250,33 @@ ListView::ListView(QWidget* parent)
 
 // The view and the model go first: the widget's own teardown would still ask them about
 // columns and rows that are already gone.
-ListView::~ListView()
-{
+ListView::~ListView() {
     delete m_view;
     m_view = nullptr;
     delete m_model;
     m_model = nullptr;
 }
 
-bool ListView::eventFilter(QObject* watched, QEvent* event)
-{
+bool ListView::eventFilter(QObject* watched, QEvent* event) {
     if (event->type() == QEvent::Paint && m_view && watched == m_view->viewport())
         ++m_repaints;
     return QWidget::eventFilter(watched, event);
 }
 
-void ListView::emitMouseDown(QMouseEvent* e)
-{
+void ListView::emitMouseDown(QMouseEvent* e) {
     int button = 0;
     switch (e->button()) {
-    case Qt::LeftButton: button = 1; break;
-    case Qt::RightButton: button = 2; break;
-    case Qt::MiddleButton: button = 4; break;
-    default: return;
+    case Qt::LeftButton:
+        button = 1;
+        break;
+    case Qt::RightButton:
+        button = 2;
+        break;
+    case Qt::MiddleButton:
+        button = 4;
+        break;
+    default:
+        return;
     }
     int shift = 0;
     if (e->modifiers() & Qt::ShiftModifier)
@@ -300,8 +292,7 @@ void ListView::emitMouseDown(QMouseEvent* e)
 // -- columns --
 
 ColumnHeader* ListView::addColumn(const QString& key, const QString& text, double widthTwips,
-                                  Qt::Alignment align, int index)
-{
+                                  Qt::Alignment align, int index) {
     const int pos = index == -1 ? columnCount() : index - 1;
     if (pos < 0 || pos > columnCount())
         raiseListError(ErrIndexOutOfBounds);
@@ -322,16 +313,14 @@ ColumnHeader* ListView::addColumn(const QString& key, const QString& text, doubl
     return result;
 }
 
-void ListView::removeColumn(const QString& key)
-{
+void ListView::removeColumn(const QString& key) {
     ColumnHeader* c = columnByKey(key);
     if (!c)
         raiseListError(ErrElementNotFound);
     removeColumnAt(c->index());
 }
 
-void ListView::removeColumnAt(int index1)
-{
+void ListView::removeColumnAt(int index1) {
     if (index1 < 1 || index1 > columnCount())
         raiseListError(ErrIndexOutOfBounds);
     const int pos = index1 - 1;
@@ -344,21 +333,18 @@ void ListView::removeColumnAt(int index1)
     m_model->endRemoveColumns();
 }
 
-void ListView::clearColumns()
-{
+void ListView::clearColumns() {
     while (columnCount() > 0)
         removeColumnAt(columnCount());
 }
 
-ColumnHeader* ListView::column(int index1) const
-{
+ColumnHeader* ListView::column(int index1) const {
     if (index1 < 1 || index1 > columnCount())
         raiseListError(ErrIndexOutOfBounds);
     return m_columns[std::size_t(index1 - 1)].get();
 }
 
-ColumnHeader* ListView::columnByKey(const QString& key) const
-{
+ColumnHeader* ListView::columnByKey(const QString& key) const {
     if (key.isEmpty())
         return nullptr;
     for (const auto& c : m_columns)
@@ -367,20 +353,17 @@ ColumnHeader* ListView::columnByKey(const QString& key) const
     return nullptr;
 }
 
-void ListView::renumberColumns()
-{
+void ListView::renumberColumns() {
     for (int i = 0; i < columnCount(); ++i)
         m_columns[std::size_t(i)]->m_index = i + 1;
 }
 
-void ListView::headerChanged(int col)
-{
+void ListView::headerChanged(int col) {
     if (col >= 0 && col < columnCount())
         emit m_model->headerDataChanged(Qt::Horizontal, col, col);
 }
 
-void ListView::applyColumnWidth(int col)
-{
+void ListView::applyColumnWidth(int col) {
     if (col < 0 || col >= columnCount())
         return;
     const double w = m_columns[std::size_t(col)]->width();
@@ -399,8 +382,7 @@ void ListView::applyColumnWidth(int col)
 
 // -- rows --
 
-ListItem* ListView::addItem(const QString& text)
-{
+ListItem* ListView::addItem(const QString& text) {
     const bool wasEmpty = m_items.empty();
     auto item = std::unique_ptr<ListItem>(new ListItem(this));
     item->m_cells.push_back(text);
@@ -415,15 +397,13 @@ ListItem* ListView::addItem(const QString& text)
     return result;
 }
 
-ListItem* ListView::item(int index1) const
-{
+ListItem* ListView::item(int index1) const {
     if (index1 < 1 || index1 > count())
         raiseListError(ErrIndexOutOfBounds);
     return m_items[std::size_t(index1 - 1)].get();
 }
 
-void ListView::removeItem(int index1)
-{
+void ListView::removeItem(int index1) {
     if (index1 < 1 || index1 > count())
         raiseListError(ErrIndexOutOfBounds);
     const int pos = index1 - 1;
@@ -433,23 +413,20 @@ void ListView::removeItem(int index1)
     m_model->endRemoveRows();
 }
 
-void ListView::clear()
-{
+void ListView::clear() {
     m_model->beginResetModel();
     m_items.clear();
     m_model->endResetModel();
 }
 
-ListItem* ListView::selectedItem() const
-{
+ListItem* ListView::selectedItem() const {
     const QModelIndexList rows = m_view->selectionModel()->selectedRows();
     if (rows.isEmpty() || rows.first().row() >= count())
         return nullptr;
     return m_items[std::size_t(rows.first().row())].get();
 }
 
-void ListView::setSelectedItem(ListItem* item)
-{
+void ListView::setSelectedItem(ListItem* item) {
     QItemSelectionModel* sel = m_view->selectionModel();
     if (!item) {
         sel->clearSelection();
@@ -461,16 +438,14 @@ void ListView::setSelectedItem(ListItem* item)
                          QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
 }
 
-void ListView::renumberRows(int from)
-{
+void ListView::renumberRows(int from) {
     for (int i = std::max(0, from); i < count(); ++i)
         m_items[std::size_t(i)]->m_row = i;
 }
 
 // Cell changes reach the view in one notice per turn of the event loop: a notice per cell
 // would cost the view a search per cell, and the screen only needs the final state.
-void ListView::cellChanged(ListItem* item, int col)
-{
+void ListView::cellChanged(ListItem* item, int col) {
     if (m_sorted && col == m_sortKey) {
         const int to = sortedPosition(item->cell(col), item->m_row);
         if (to != item->m_row)
@@ -482,8 +457,7 @@ void ListView::cellChanged(ListItem* item, int col)
     }
 }
 
-void ListView::flushChanges()
-{
+void ListView::flushChanges() {
     if (!m_changesPending)
         return;
     m_changesPending = false;
@@ -495,38 +469,33 @@ void ListView::flushChanges()
 
 // -- sorting --
 
-void ListView::setSorted(bool on)
-{
+void ListView::setSorted(bool on) {
     m_sorted = on;
     sortRows();
 }
 
-void ListView::setSortKey(int key)
-{
+void ListView::setSortKey(int key) {
     if (key < 0)
         raiseListError(ErrInvalidProperty);
     m_sortKey = key;
     sortRows();
 }
 
-void ListView::setSortOrder(int order)
-{
+void ListView::setSortOrder(int order) {
     if (order != 0 && order != 1)
         raiseListError(ErrInvalidProperty);
     m_sortOrder = order;
     sortRows();
 }
 
-int ListView::compareCells(const QString& a, const QString& b) const
-{
+int ListView::compareCells(const QString& a, const QString& b) const {
     const int c = m_collation->collator.compare(a, b);
     return m_sortOrder == 1 ? -c : c;
 }
 
 // Where a row with this sort value goes: after every row that sorts before it or equal to it.
 // skipRow is the row being moved (left out of the search), -1 for a new row.
-int ListView::sortedPosition(const QString& value, int skipRow) const
-{
+int ListView::sortedPosition(const QString& value, int skipRow) const {
     const int n = count() - (skipRow >= 0 ? 1 : 0);
     auto rowAt = [&](int j) { return (skipRow >= 0 && j >= skipRow) ? j + 1 : j; };
     int lo = 0;
@@ -541,8 +510,7 @@ int ListView::sortedPosition(const QString& value, int skipRow) const
     return lo;
 }
 
-void ListView::moveRow(int from, int to)
-{
+void ListView::moveRow(int from, int to) {
     const int dest = to > from ? to + 1 : to;
     m_model->beginMoveRows(QModelIndex(), from, from, QModelIndex(), dest);
     auto item = std::move(m_items[std::size_t(from)]);
@@ -553,8 +521,7 @@ void ListView::moveRow(int from, int to)
 }
 
 // Reorders the rows by the sort column, stable, with one collation key per row.
-void ListView::sortRows()
-{
+void ListView::sortRows() {
     if (!m_sorted || count() < 2)
         return;
     const int n = count();
@@ -599,28 +566,24 @@ void ListView::sortRows()
 
 // -- header pictures and display options --
 
-void ListView::setColumnHeaderIcons(const ImageList* images)
-{
+void ListView::setColumnHeaderIcons(const ImageList* images) {
     m_headerIcons = images ? std::make_unique<ImageList>(*images) : nullptr;
     if (columnCount() > 0)
         emit m_model->headerDataChanged(Qt::Horizontal, 0, columnCount() - 1);
 }
 
-void ListView::setGridLines(bool on)
-{
+void ListView::setGridLines(bool on) {
     m_gridLines = on;
     m_view->viewport()->update();
 }
 
-void ListView::setFullRowSelect(bool on)
-{
+void ListView::setFullRowSelect(bool on) {
     m_fullRowSelect = on;
     m_view->setAllColumnsShowFocus(on);
     m_view->viewport()->update();
 }
 
-void ListView::setHideSelection(bool on)
-{
+void ListView::setHideSelection(bool on) {
     m_hideSelection = on;
     QPalette pal = m_view->palette();
     const QPalette base = palette();

@@ -35,9 +35,7 @@ private:
     friend class ListView;
     ColumnHeader(ListView* owner, QString key, QString text, double width, Qt::Alignment align)
         : m_owner(owner), m_key(std::move(key)), m_text(std::move(text)), m_width(width),
-          m_align(align)
-    {
-    }
+          m_align(align) {}
     ListView* m_owner;
     QString m_key;
     QString m_text;
@@ -65,12 +63,12 @@ private:
     friend class ListView;
     friend class ListViewModel;
     explicit ListItem(ListView* owner) : m_owner(owner) {}
-    QString cell(int col) const
-    {
+    QString cell(int col) const {
         return col >= 0 && col < int(m_cells.size()) ? m_cells[std::size_t(col)] : QString();
     }
     ListView* m_owner;
-    std::vector<QString> m_cells; // [0] text, [i] sub-item i; shorter than the columns when unwritten
+    std::vector<QString>
+        m_cells; // [0] text, [i] sub-item i; shorter than the columns when unwritten
     int m_row = 0;
 };
 

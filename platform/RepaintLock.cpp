@@ -9,8 +9,7 @@ namespace {
 QPointer<QWidget> g_locked;
 }
 
-bool LockWindowUpdate(QWidget* window)
-{
+bool LockWindowUpdate(QWidget* window) {
     if (!window) {
         if (g_locked)
             g_locked->setUpdatesEnabled(true); // repaints what changed meanwhile, once
@@ -24,8 +23,7 @@ bool LockWindowUpdate(QWidget* window)
     return true;
 }
 
-QWidget* lockedWindow()
-{
+QWidget* lockedWindow() {
     return g_locked.data();
 }
 

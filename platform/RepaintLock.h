@@ -16,8 +16,7 @@ QWidget* lockedWindow();
 class RepaintLock {
 public:
     explicit RepaintLock(QWidget* window) : m_owns(window && LockWindowUpdate(window)) {}
-    ~RepaintLock()
-    {
+    ~RepaintLock() {
         if (m_owns)
             LockWindowUpdate(nullptr);
     }

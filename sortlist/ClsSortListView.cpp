@@ -13,8 +13,7 @@ namespace {
 const QString kChiaveColonna = QStringLiteral("{SortKey}");
 
 // The text of column col (1-based) of a row.
-QString testoCella(const vb::ListItem& item, int col)
-{
+QString testoCella(const vb::ListItem& item, int col) {
     return col == 1 ? item.text() : item.subItem(col - 1);
 }
 
@@ -22,8 +21,7 @@ QString testoCella(const vb::ListItem& item, int col)
 class ColonnaTemporanea {
 public:
     explicit ColonnaTemporanea(vb::ListView& lv) : m_lv(lv) {}
-    ~ColonnaTemporanea()
-    {
+    ~ColonnaTemporanea() {
         if (!m_col)
             return;
         try {
@@ -45,20 +43,17 @@ private:
 
 ClsSortListView::ClsSortListView(QObject* parent) : QObject(parent) {}
 
-ClsSortListView::~ClsSortListView()
-{
+ClsSortListView::~ClsSortListView() {
     disconnect(mClick);
 }
 
-void ClsSortListView::setEseguiOrdinamento(bool value)
-{
+void ClsSortListView::setEseguiOrdinamento(bool value) {
     mvarEseguiOrdinamento = value;
     if (!value && mvarListViewObj)
         mvarListViewObj->setSorted(false);
 }
 
-void ClsSortListView::setListViewObj(vb::ListView* list)
-{
+void ClsSortListView::setListViewObj(vb::ListView* list) {
     disconnect(mClick);
     mClick = {};
     mvarListViewObj = list;
@@ -67,13 +62,11 @@ void ClsSortListView::setListViewObj(vb::ListView* list)
                          &ClsSortListView::mvarListViewObj_ColumnClick);
 }
 
-vb::ListView* ClsSortListView::ListViewObj() const
-{
+vb::ListView* ClsSortListView::ListViewObj() const {
     return mvarListViewObj.data();
 }
 
-void ClsSortListView::Ordina(qint16 idCol, qint32 TipoOrd)
-{
+void ClsSortListView::Ordina(qint16 idCol, qint32 TipoOrd) {
     if (!mvarListViewObj)
         throw vb::VbError(vb::ErrObjectNotSet);
     if (mvarListViewObj->count() > 1) {
@@ -85,30 +78,26 @@ void ClsSortListView::Ordina(qint16 idCol, qint32 TipoOrd)
     }
 }
 
-void ClsSortListView::Aggiorna()
-{
+void ClsSortListView::Aggiorna() {
     if (mvarUltimaColonna >= 0)
         OrdinaColonna(mvarUltimaColonna, false);
 }
 
-void ClsSortListView::RimuoviIconaHeadLv()
-{
+void ClsSortListView::RimuoviIconaHeadLv() {
     if (!mvarListViewObj)
         throw vb::VbError(vb::ErrObjectNotSet);
     for (int i = 1; i <= mvarListViewObj->columnCount(); ++i)
         mvarListViewObj->column(i)->setIcon(0);
 }
 
-void ClsSortListView::mvarListViewObj_ColumnClick(vb::ColumnHeader* columnHeader)
-{
+void ClsSortListView::mvarListViewObj_ColumnClick(vb::ColumnHeader* columnHeader) {
     if (columnHeader)
         OrdinaColonna(qint16(columnHeader->index()), true);
 }
 
 // The one routine that sorts. A sort that fails is dropped silently; the pointer, the repaint
 // lock and the columns of the list are put back whichever way it ends.
-void ClsSortListView::OrdinaColonna(qint16 col, bool toggle)
-{
+void ClsSortListView::OrdinaColonna(qint16 col, bool toggle) {
     vb::BusyPointer busy;
     if (!mvarEseguiOrdinamento)
         return;
@@ -132,8 +121,7 @@ void ClsSortListView::OrdinaColonna(qint16 col, bool toggle)
 
 // Text columns through the list's own sort; numbers and dates through a key column that sorts
 // as text and goes away again.
-void ClsSortListView::Riordina(vb::ListView& lv, qint16 col, int tipo)
-{
+void ClsSortListView::Riordina(vb::ListView& lv, qint16 col, int tipo) {
     if (tipo == sortlist::TipoTesto) {
         lv.setSortKey(col - 1);
         lv.setSortOrder(mvarTipoOrd);
@@ -159,8 +147,7 @@ void ClsSortListView::Riordina(vb::ListView& lv, qint16 col, int tipo)
     lv.removeColumn(kChiaveColonna);
 }
 
-void ClsSortListView::ImpostaIconaHead(qint16 col)
-{
+void ClsSortListView::ImpostaIconaHead(qint16 col) {
     try {
         vb::ListView* lv = mvarListViewObj.data();
         if (!lv)
@@ -174,8 +161,7 @@ void ClsSortListView::ImpostaIconaHead(qint16 col)
 }
 
 // The kind of a column: its first non-empty cell decides.
-int ClsSortListView::TipoColonna(qint16 col)
-{
+int ClsSortListView::TipoColonna(qint16 col) {
     vb::ListView* lv = mvarListViewObj.data();
     if (!lv)
         throw vb::VbError(vb::ErrObjectNotSet);

@@ -11,8 +11,7 @@ constexpr quint32 kMaschera = 12632256; // 192, 192, 192
 const QColor kGrigio(160, 160, 164);
 
 // An arrow pointing up: a head 6 pixels wide over a shaft 2 pixels wide, centred.
-QImage frecciaSu()
-{
+QImage frecciaSu() {
     QImage img(16, 16, QImage::Format_RGB32);
     img.fill(QColor(192, 192, 192));
     const int head[3][2] = {{7, 8}, {6, 9}, {5, 10}};
@@ -27,8 +26,7 @@ QImage frecciaSu()
 
 } // namespace
 
-vb::ImageList CreaImageListFrecce()
-{
+vb::ImageList CreaImageListFrecce() {
     vb::ImageList list(16, 16);
     list.setMaskColor(kMaschera);
     list.setUseMaskColor(true);

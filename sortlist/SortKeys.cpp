@@ -18,8 +18,7 @@ constexpr int kCifreIntere = 30;
 
 // A part of a candidate date written with at least two digits when it is a whole number
 // (5 becomes 05); any other part stays as it is.
-QString formato00(const QString& part)
-{
+QString formato00(const QString& part) {
     static const QRegularExpression intero(QStringLiteral("^\\s*([+-]?)(\\d{1,18})\\s*$"));
     const QRegularExpressionMatch m = intero.match(part);
     if (!m.hasMatch())
@@ -30,8 +29,7 @@ QString formato00(const QString& part)
 }
 
 // The integer value of x written with at least 30 digits, leading zeros, "-" for negatives.
-QString cifreIntere(double x)
-{
+QString cifreIntere(double x) {
     if (x == 0)
         x = 0; // no "-0"
     const double a = std::fabs(x);
@@ -47,11 +45,10 @@ QString cifreIntere(double x)
     return x < 0 ? QStringLiteral("-") + digits : digits;
 }
 
-int meseDaNome(const QString& name)
-{
-    static const char* const nomi[] = {"gennaio", "febbraio", "marzo",     "aprile",
-                                       "maggio",  "giugno",   "luglio",    "agosto",
-                                       "settembre", "ottobre", "novembre", "dicembre"};
+int meseDaNome(const QString& name) {
+    static const char* const nomi[] = {"gennaio",   "febbraio", "marzo",    "aprile",
+                                       "maggio",    "giugno",   "luglio",   "agosto",
+                                       "settembre", "ottobre",  "novembre", "dicembre"};
     const QString n = name.toLower();
     for (int i = 0; i < 12; ++i) {
         const QString full = QString::fromLatin1(nomi[i]);
@@ -60,8 +57,6 @@ int meseDaNome(const QString& name)
     }
     return 0;
 }
-
-
 
 // A date and time as read from a cell, before any time zone comes into it.
 struct DataOra {
@@ -79,8 +74,7 @@ public:
     qsizetype pos = 0;
     bool fine() const { return pos >= m_t.size(); }
     char16_t cur() const { return fine() ? u'\0' : m_t[pos].unicode(); }
-    int spazi()
-    {
+    int spazi() {
         int n = 0;
         while (!fine() && (cur() == u' ' || cur() == u'\t')) {
             ++pos;
@@ -89,8 +83,7 @@ public:
         return n;
     }
     // 1 to max digits; -1 when there is none.
-    int numero(int max, int* letti = nullptr)
-    {
+    int numero(int max, int* letti = nullptr) {
         int v = 0;
         int n = 0;
         while (n < max && !fine() && cur() >= u'0' && cur() <= u'9') {
@@ -102,8 +95,7 @@ public:
             *letti = n;
         return n > 0 ? v : -1;
     }
-    bool uno(std::initializer_list<char16_t> set)
-    {
+    bool uno(std::initializer_list<char16_t> set) {
         for (char16_t c : set)
             if (cur() == c) {
                 ++pos;
@@ -111,8 +103,7 @@ public:
             }
         return false;
     }
-    QString lettere(int max)
-    {
+    QString lettere(int max) {
         const qsizetype start = pos;
         while (pos - start < max && !fine() &&
                ((cur() >= u'a' && cur() <= u'z') || (cur() >= u'A' && cur() <= u'Z')))
@@ -124,8 +115,7 @@ private:
     const QString& m_t;
 };
 
-bool leggiData(Lettore& l, DataOra& out)
-{
+bool leggiData(Lettore& l, DataOra& out) {
     l.spazi();
     const int giorno = l.numero(2);
     if (giorno < 0)
@@ -155,8 +145,7 @@ bool leggiData(Lettore& l, DataOra& out)
     return true;
 }
 
-bool leggiOra(Lettore& l, DataOra& out)
-{
+bool leggiOra(Lettore& l, DataOra& out) {
     const int ora = l.numero(2);
     if (ora < 0 || !l.uno({u':', u'.'}))
         return false;
@@ -179,8 +168,7 @@ bool leggiOra(Lettore& l, DataOra& out)
 }
 
 // day/month/year [h:mm[:ss]] or h:mm[:ss] alone.
-std::optional<DataOra> leggiDataOra(const QString& text)
-{
+std::optional<DataOra> leggiDataOra(const QString& text) {
     DataOra d;
     Lettore l(text);
     if (leggiData(l, d)) {
@@ -203,8 +191,7 @@ std::optional<DataOra> leggiDataOra(const QString& text)
     return d;
 }
 
-QString formatta(const DataOra& d)
-{
+QString formatta(const DataOra& d) {
     char buf[32];
     std::snprintf(buf, sizeof buf, "%04d%02d%02d%02d%02d%02d", d.anno, d.mese, d.giorno, d.ora,
                   d.minuto, d.secondo);
@@ -213,8 +200,7 @@ QString formatta(const DataOra& d)
 
 } // namespace
 
-bool IsData(const QString& text)
-{
+bool IsData(const QString& text) {
     const bool trattino = text.contains(QLatin1Char('-'));
     const bool barra = text.contains(QLatin1Char('/'));
     if (trattino == barra)
@@ -227,8 +213,7 @@ bool IsData(const QString& text)
     return leggiDataOra(candidato).has_value();
 }
 
-bool IsNumero(const QString& text)
-{
+bool IsNumero(const QString& text) {
     const int n = int(text.size());
     for (int i = 0; i < n; ++i) {
         const QChar c = text[i];
@@ -244,15 +229,13 @@ bool IsNumero(const QString& text)
     return true;
 }
 
-int TipoDaCella(const QString& text)
-{
+int TipoDaCella(const QString& text) {
     if (IsData(text))
         return text.size() >= 8 ? TipoData : TipoTesto;
     return IsNumero(text) ? TipoNumero : TipoTesto;
 }
 
-std::optional<QString> ChiaveOrdinamento(const QString& text, int tipo)
-{
+std::optional<QString> ChiaveOrdinamento(const QString& text, int tipo) {
     QString t = text;
     t.replace(QLatin1Char(','), QLatin1Char('.'));
     if (tipo == TipoData) {
@@ -277,8 +260,7 @@ std::optional<QString> ChiaveOrdinamento(const QString& text, int tipo)
     return QStringLiteral("&") + InvertiCifre(cifreIntere(m));
 }
 
-QString InvertiCifre(const QString& text)
-{
+QString InvertiCifre(const QString& text) {
     QString out = text;
     for (QChar& c : out)
         if (c >= QLatin1Char('0') && c <= QLatin1Char('9'))
@@ -286,8 +268,7 @@ QString InvertiCifre(const QString& text)
     return out;
 }
 
-QString RiempiStringa(const QString& text, const QString& modello)
-{
+QString RiempiStringa(const QString& text, const QString& modello) {
     if (text.isEmpty())
         return modello;
     if (text.size() >= modello.size())
@@ -295,8 +276,7 @@ QString RiempiStringa(const QString& text, const QString& modello)
     return text + modello.mid(text.size());
 }
 
-std::optional<QDateTime> LeggiDataOra(const QString& text)
-{
+std::optional<QDateTime> LeggiDataOra(const QString& text) {
     const std::optional<DataOra> d = leggiDataOra(text);
     if (!d)
         return std::nullopt;
@@ -304,15 +284,13 @@ std::optional<QDateTime> LeggiDataOra(const QString& text)
                      Qt::UTC);
 }
 
-QString FormattaDataOra(const QDateTime& dt)
-{
+QString FormattaDataOra(const QDateTime& dt) {
     const QDate d = dt.date();
     const QTime t = dt.time();
     return formatta({d.year(), d.month(), d.day(), t.hour(), t.minute(), t.second()});
 }
 
-double LeggiNumero(const QString& text)
-{
+double LeggiNumero(const QString& text) {
     // Plain characters and from_chars: no locale may turn "." into anything else.
     std::string letto;
     letto.reserve(std::size_t(text.size()));

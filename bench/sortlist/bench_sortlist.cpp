@@ -18,10 +18,9 @@ namespace {
 constexpr int kRows = 10000;
 constexpr int kRounds = 5;
 
-void fill(vb::ListView& lv)
-{
-    const char* ruote[] = {"Bari",   "Cagliari", "Firenze", "Genova", "Milano",   "Napoli",
-                           "Palermo", "Roma",    "Torino",  "Venezia", "Nazionale"};
+void fill(vb::ListView& lv) {
+    const char* ruote[] = {"Bari",    "Cagliari", "Firenze", "Genova",  "Milano",   "Napoli",
+                           "Palermo", "Roma",     "Torino",  "Venezia", "Nazionale"};
     const char* esiti[] = {"Ambata", "Ambo", "Terno", "Quaterna", "Cinquina", ""};
     QRandomGenerator rnd(20261216);
     for (int i = 0; i < kRows; ++i) {
@@ -45,9 +44,9 @@ void fill(vb::ListView& lv)
         const bool colpo = rnd.bounded(3) != 0;
         it->setSubItem(4, colpo ? QString::number(1 + rnd.bounded(18)) : QString());
         it->setSubItem(5, colpo ? QString::fromLatin1(esiti[rnd.bounded(5)]) : QString());
-        const QDateTime dt(QDate(1990 + int(rnd.bounded(36)), 1 + int(rnd.bounded(12)),
-                                 1 + int(rnd.bounded(28))),
-                           QTime(int(rnd.bounded(24)), int(rnd.bounded(60))));
+        const QDateTime dt(
+            QDate(1990 + int(rnd.bounded(36)), 1 + int(rnd.bounded(12)), 1 + int(rnd.bounded(28))),
+            QTime(int(rnd.bounded(24)), int(rnd.bounded(60))));
         it->setSubItem(6, dt.toString("dd/MM/yyyy HH:mm"));
     }
 }
@@ -59,8 +58,7 @@ struct Figures {
 
 } // namespace
 
-int main(int argc, char** argv)
-{
+int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     vb::Application app(argc, argv);
@@ -92,8 +90,10 @@ int main(int argc, char** argv)
         const char* name;
         qint16 col;
     };
-    const Case cases[] = {{"number (MaxConsNeg)", 3}, {"number (Derivata)", 4},
-                          {"date (Data)", 7},         {"text (Ruota)", 1}};
+    const Case cases[] = {{"number (MaxConsNeg)", 3},
+                          {"number (Derivata)", 4},
+                          {"date (Data)", 7},
+                          {"text (Ruota)", 1}};
     std::printf("bench_sortlist: %d rows, %d sorts per column alternating ascending/descending\n",
                 kRows, kRounds * 2);
     bool allOnce = true;

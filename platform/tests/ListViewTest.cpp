@@ -1,5 +1,5 @@
-#include "ImageList.h"
 #include "ListView.h"
+#include "ImageList.h"
 #include "RepaintLock.h"
 #include "Screen.h"
 #include "Twips.h"
@@ -19,8 +19,7 @@ namespace {
 
 using vb::ListItem;
 
-int errorOf(const std::function<void()>& f)
-{
+int errorOf(const std::function<void()>& f) {
     try {
         f();
     } catch (const vb::VbError& e) {
@@ -31,15 +30,13 @@ int errorOf(const std::function<void()>& f)
 
 class ListViewTest : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         lv.resize(600, 300);
         lv.addColumn("a", "A", 1500);
         lv.addColumn("b", "B", 1500);
         lv.addColumn("c", "C", 1500);
     }
-    ListItem* add(const QString& text, const QString& b = {}, const QString& c = {})
-    {
+    ListItem* add(const QString& text, const QString& b = {}, const QString& c = {}) {
         vb::ListItem* it = lv.addItem(text);
         if (!b.isEmpty())
             it->setSubItem(1, b);
@@ -47,15 +44,13 @@ protected:
             it->setSubItem(2, c);
         return it;
     }
-    std::vector<QString> texts(int col = 1) const
-    {
+    std::vector<QString> texts(int col = 1) const {
         std::vector<QString> out;
         for (int i = 1; i <= lv.count(); ++i)
             out.push_back(col == 1 ? lv.item(i)->text() : lv.item(i)->subItem(col - 1));
         return out;
     }
-    QPoint rowPoint(int index1) const
-    {
+    QPoint rowPoint(int index1) const {
         return lv.view()->visualRect(lv.view()->model()->index(index1 - 1, 1)).center();
     }
 
@@ -63,8 +58,7 @@ protected:
 };
 
 // Italian collation, case-insensitive: accents and case do not put a word out of place.
-TEST_F(ListViewTest, SortedKeepsRowsInCollationOrder)
-{
+TEST_F(ListViewTest, SortedKeepsRowsInCollationOrder) {
     for (const char* t : {"zeta", "Èlite", "alfa", "Beta", "delta"})
         add(t);
     lv.setSorted(true);
@@ -77,8 +71,7 @@ TEST_F(ListViewTest, SortedKeepsRowsInCollationOrder)
     EXPECT_EQ(texts(), (std::vector<QString>{"gamma", "Èlite", "delta", "Beta", "alfa", "Aaa"}));
 }
 
-TEST_F(ListViewTest, SortBySubItemIsStableAndOffLeavesOrder)
-{
+TEST_F(ListViewTest, SortBySubItemIsStableAndOffLeavesOrder) {
     add("r1", "x", "2");
     add("r2", "X", "1");
     add("r3", "a", "3");
@@ -98,8 +91,7 @@ TEST_F(ListViewTest, SortBySubItemIsStableAndOffLeavesOrder)
     EXPECT_EQ(errorOf([&] { lv.setSortKey(-1); }), 380);
 }
 
-TEST_F(ListViewTest, ColumnsShiftTheirSubItems)
-{
+TEST_F(ListViewTest, ColumnsShiftTheirSubItems) {
     add("r1", "b1", "c1");
     EXPECT_EQ(lv.item(1)->subItem(1), "b1");
     lv.addColumn("x", "X", 500, Qt::AlignRight, 2);
@@ -120,8 +112,7 @@ TEST_F(ListViewTest, ColumnsShiftTheirSubItems)
     EXPECT_EQ(errorOf([&] { lv.item(1)->setSubItem(0, "t"); }), 380);
 }
 
-TEST_F(ListViewTest, ZeroWidthColumnIsHidden)
-{
+TEST_F(ListViewTest, ZeroWidthColumnIsHidden) {
     vb::ColumnHeader* k = lv.addColumn("{k}", "K", 0);
     EXPECT_TRUE(lv.view()->header()->isSectionHidden(k->index() - 1));
     k->setWidth(300);
@@ -129,8 +120,7 @@ TEST_F(ListViewTest, ZeroWidthColumnIsHidden)
     EXPECT_EQ(lv.view()->header()->sectionSize(k->index() - 1), vb::twipsToPixelsX(300));
 }
 
-TEST_F(ListViewTest, SelectionFollowsItsRowThroughASort)
-{
+TEST_F(ListViewTest, SelectionFollowsItsRowThroughASort) {
     ListItem* first = add("b");
     EXPECT_EQ(lv.selectedItem(), first); // the first row of an empty list is selected
     ListItem* c = add("c");
@@ -148,8 +138,7 @@ TEST_F(ListViewTest, SelectionFollowsItsRowThroughASort)
     EXPECT_EQ(lv.selectedItem(), nullptr);
 }
 
-TEST_F(ListViewTest, MouseEventsAfterTheSelectionMoved)
-{
+TEST_F(ListViewTest, MouseEventsAfterTheSelectionMoved) {
     add("r1", "x");
     add("r2", "y");
     lv.show();
@@ -157,7 +146,10 @@ TEST_F(ListViewTest, MouseEventsAfterTheSelectionMoved)
     std::vector<QString> log;
     QObject::connect(&lv, &vb::ListView::mouseDown, [&](int button, int shift, double x, double y) {
         ListItem* sel = lv.selectedItem();
-        log.push_back(QString("down %1 %2 %3 %4").arg(button).arg(shift).arg(sel ? sel->text() : "-")
+        log.push_back(QString("down %1 %2 %3 %4")
+                          .arg(button)
+                          .arg(shift)
+                          .arg(sel ? sel->text() : "-")
                           .arg(x > 0 && y > 0 ? "pos" : "nopos"));
     });
     QObject::connect(&lv, &vb::ListView::itemClick, [&](ListItem* it) {
@@ -176,8 +168,7 @@ TEST_F(ListViewTest, MouseEventsAfterTheSelectionMoved)
 }
 
 // The window's image list may be destroyed before its list: the headers keep their pictures.
-TEST_F(ListViewTest, HeaderPicturesOutliveTheImageList)
-{
+TEST_F(ListViewTest, HeaderPicturesOutliveTheImageList) {
     {
         vb::ImageList images(16, 16);
         QImage img(16, 16, QImage::Format_RGB32);
@@ -192,8 +183,7 @@ TEST_F(ListViewTest, HeaderPicturesOutliveTheImageList)
     EXPECT_FALSE(lv.view()->model()->headerData(0, Qt::Horizontal, Qt::DecorationRole).isValid());
 }
 
-TEST(ImageList, MaskColourIsTransparent)
-{
+TEST(ImageList, MaskColourIsTransparent) {
     vb::ImageList list(16, 16);
     list.setMaskColor(0xC0C0C0);
     QImage img(16, 16, QImage::Format_RGB32);
@@ -207,8 +197,7 @@ TEST(ImageList, MaskColourIsTransparent)
     EXPECT_EQ(errorOf([&] { list.picture(0); }), 9);
 }
 
-TEST(RepaintLock, OneWindowAtATimeAndUnlockOnEveryExit)
-{
+TEST(RepaintLock, OneWindowAtATimeAndUnlockOnEveryExit) {
     QWidget a;
     QWidget b;
     {
@@ -230,8 +219,7 @@ TEST(RepaintLock, OneWindowAtATimeAndUnlockOnEveryExit)
     EXPECT_EQ(vb::lockedWindow(), nullptr);
 }
 
-TEST(Screen, BusyPointerIsOneOverrideAndGoesAway)
-{
+TEST(Screen, BusyPointerIsOneOverrideAndGoesAway) {
     vb::Screen::setMousePointer(11);
     vb::Screen::setMousePointer(11);
     ASSERT_NE(QGuiApplication::overrideCursor(), nullptr);

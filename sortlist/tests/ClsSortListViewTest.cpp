@@ -1,10 +1,10 @@
 #include "ClsSortListView.h"
+#include "Events.h"
 #include "FrecceOrdinamento.h"
 #include "ListView.h"
 #include "RepaintLock.h"
 #include "Screen.h"
 #include "core/VbError.h"
-#include "Events.h"
 
 #include <QGuiApplication>
 #include <QHeaderView>
@@ -23,8 +23,7 @@ using Row = std::vector<QString>;
 // The result list as the statistics window builds it: six columns, rows of six cells.
 class SortListFixture : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         lv.resize(900, 300);
         lv.addColumn(QString(), "Ruota", 2000);
         lv.addColumn(QString(), "Numeri", 3000);
@@ -39,15 +38,13 @@ protected:
                          [this](qint16 col) { events.push_back(col); });
     }
 
-    void addRow(const Row& cells)
-    {
+    void addRow(const Row& cells) {
         vb::ListItem* it = lv.addItem(cells[0]);
         for (std::size_t i = 1; i < cells.size(); ++i)
             it->setSubItem(int(i), cells[i]);
     }
 
-    void addResultRows()
-    {
+    void addResultRows() {
         addRow({"Bari", "3-17-45", "9", "0120010", "2", "Ambo"});
         addRow({"cagliari", "1-2-3", "10", "1000001", "", ""});
         addRow({"Firenze", "10-20-30", "0", "0030001", "15", "Ambata"});
@@ -56,16 +53,14 @@ protected:
     }
 
     // Column col (1-based) in display order.
-    std::vector<QString> column(int col) const
-    {
+    std::vector<QString> column(int col) const {
         std::vector<QString> out;
         for (int i = 1; i <= lv.count(); ++i)
             out.push_back(col == 1 ? lv.item(i)->text() : lv.item(i)->subItem(col - 1));
         return out;
     }
 
-    std::vector<Row> rows() const
-    {
+    std::vector<Row> rows() const {
         std::vector<Row> out;
         for (int i = 1; i <= lv.count(); ++i) {
             Row r{lv.item(i)->text()};
@@ -76,8 +71,7 @@ protected:
         return out;
     }
 
-    std::vector<QString> headers() const
-    {
+    std::vector<QString> headers() const {
         std::vector<QString> out;
         for (int c = 1; c <= lv.columnCount(); ++c)
             out.push_back(lv.column(c)->key() + "|" + lv.column(c)->text() + "|" +
@@ -85,31 +79,27 @@ protected:
         return out;
     }
 
-    std::vector<int> icons() const
-    {
+    std::vector<int> icons() const {
         std::vector<int> out;
         for (int c = 1; c <= lv.columnCount(); ++c)
             out.push_back(lv.column(c)->icon());
         return out;
     }
 
-    static std::vector<int> iconOn(int col, int image)
-    {
+    static std::vector<int> iconOn(int col, int image) {
         std::vector<int> out(6, 0);
         out[std::size_t(col - 1)] = image;
         return out;
     }
 
-    void clickHeader(int col)
-    {
+    void clickHeader(int col) {
         QHeaderView* h = lv.view()->header();
         const int x = h->sectionViewportPosition(col - 1) + h->sectionSize(col - 1) / 2;
         QTest::mouseClick(h->viewport(), Qt::LeftButton, {}, QPoint(x, h->height() / 2));
     }
 
     // Everything a sort must leave as it found it, whichever way it ended.
-    void expectTidy(bool foreignKeyColumn = false)
-    {
+    void expectTidy(bool foreignKeyColumn = false) {
         EXPECT_EQ(vb::lockedWindow(), nullptr);
         EXPECT_TRUE(lv.updatesEnabled());
         EXPECT_EQ(vb::Screen::mousePointer(), 0);
@@ -129,8 +119,7 @@ protected:
 
 class SortListShown : public SortListFixture {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         SortListFixture::SetUp();
         addResultRows();
         columnsBefore = headers();
@@ -139,8 +128,7 @@ protected:
     }
 };
 
-TEST_F(SortListShown, ClickingAColumnThreeTimesTogglesOrderAndArrow)
-{
+TEST_F(SortListShown, ClickingAColumnThreeTimesTogglesOrderAndArrow) {
     std::vector<QString> ascByValue = {"0000100", "0030001", "0120010", "1000001", "2000000"};
     std::vector<QString> descByValue(ascByValue.rbegin(), ascByValue.rend());
     const auto before = rows();
@@ -165,8 +153,7 @@ TEST_F(SortListShown, ClickingAColumnThreeTimesTogglesOrderAndArrow)
 }
 
 // While the rows move the list is locked: even events let through then paint nothing.
-TEST_F(SortListShown, NoRepaintWhileTheSortRuns)
-{
+TEST_F(SortListShown, NoRepaintWhileTheSortRuns) {
     vb::DoEvents();
     bool lockedDuringEvent = false;
     int paintsDuringEvent = -1;
@@ -182,8 +169,7 @@ TEST_F(SortListShown, NoRepaintWhileTheSortRuns)
     expectTidy();
 }
 
-TEST_F(SortListShown, ClickOnAnotherColumnStartsAscending)
-{
+TEST_F(SortListShown, ClickOnAnotherColumnStartsAscending) {
     clickHeader(4);
     clickHeader(4);
     ASSERT_EQ(sorter.tipoOrd(), 1);
@@ -194,8 +180,7 @@ TEST_F(SortListShown, ClickOnAnotherColumnStartsAscending)
     EXPECT_EQ(sorter.tipoOrd(), 0);
 }
 
-TEST_F(SortListShown, OrdinaStoresTheOrderAndTheNextClickTogglesFromIt)
-{
+TEST_F(SortListShown, OrdinaStoresTheOrderAndTheNextClickTogglesFromIt) {
     sorter.Ordina(3, 1);
     EXPECT_EQ(column(3), (std::vector<QString>{"18", "10", "9", "4", "0"}));
     EXPECT_EQ(icons(), iconOn(3, 2));
@@ -207,8 +192,7 @@ TEST_F(SortListShown, OrdinaStoresTheOrderAndTheNextClickTogglesFromIt)
 }
 
 // Each kind of column in its own order; afterwards the same six columns and the same rows.
-TEST_F(SortListShown, KindsSortByValueTimeAndText)
-{
+TEST_F(SortListShown, KindsSortByValueTimeAndText) {
     struct Case {
         int col;
         std::vector<QString> cells;
@@ -242,8 +226,7 @@ TEST_F(SortListShown, KindsSortByValueTimeAndText)
     }
 }
 
-TEST_F(SortListShown, UnreadableDateLeavesTheListAsItWas)
-{
+TEST_F(SortListShown, UnreadableDateLeavesTheListAsItWas) {
     for (int i = 1; i <= 5; ++i)
         lv.item(i)->setSubItem(5, i == 4 ? "non una data" : QString("%1/05/2005").arg(10 + i));
     lv.item(5)->setSubItem(5, "01/01/2000");
@@ -263,8 +246,7 @@ TEST_F(SortListShown, UnreadableDateLeavesTheListAsItWas)
     EXPECT_FALSE(lv.sorted());
 }
 
-TEST_F(SortListShown, FailureOnAMissingColumnLeavesNoTrace)
-{
+TEST_F(SortListShown, FailureOnAMissingColumnLeavesNoTrace) {
     sorter.Ordina(9, 0);
     EXPECT_TRUE(events.empty());
     EXPECT_EQ(icons(), std::vector<int>(6, 0));
@@ -272,8 +254,7 @@ TEST_F(SortListShown, FailureOnAMissingColumnLeavesNoTrace)
 }
 
 // A key column left over by someone else is not the sorter's to remove.
-TEST_F(SortListShown, ForeignKeyColumnIsKept)
-{
+TEST_F(SortListShown, ForeignKeyColumnIsKept) {
     lv.addColumn("{SortKey}", "Altro", 500);
     columnsBefore = headers();
     sorter.Ordina(3, 0);
@@ -281,8 +262,7 @@ TEST_F(SortListShown, ForeignKeyColumnIsKept)
     expectTidy(true);
 }
 
-TEST_F(SortListShown, AggiornaRepeatsTheLastSort)
-{
+TEST_F(SortListShown, AggiornaRepeatsTheLastSort) {
     sorter.Aggiorna();
     EXPECT_TRUE(events.empty());
     EXPECT_EQ(icons(), std::vector<int>(6, 0));
@@ -298,8 +278,7 @@ TEST_F(SortListShown, AggiornaRepeatsTheLastSort)
     EXPECT_EQ(icons(), iconOn(3, 2));
 }
 
-TEST_F(SortListFixture, OrdinaOnOneRowChangesNothing)
-{
+TEST_F(SortListFixture, OrdinaOnOneRowChangesNothing) {
     addRow({"Bari", "1-2-3", "5", "00000", "", ""});
     addRow({"Roma", "4-5-6", "3", "00000", "", ""});
     columnsBefore = headers();
@@ -324,8 +303,7 @@ TEST_F(SortListFixture, OrdinaOnOneRowChangesNothing)
     expectTidy();
 }
 
-TEST_F(SortListShown, SortingOffLeavesRowsIconsAndStateAlone)
-{
+TEST_F(SortListShown, SortingOffLeavesRowsIconsAndStateAlone) {
     sorter.Ordina(3, 0);
     events.clear();
     const auto before = rows();
@@ -344,8 +322,7 @@ TEST_F(SortListShown, SortingOffLeavesRowsIconsAndStateAlone)
     expectTidy();
 }
 
-TEST(ClsSortListView, UnboundObject)
-{
+TEST(ClsSortListView, UnboundObject) {
     ClsSortListView sorter;
     EXPECT_EQ(sorter.ultimaColonna(), -1);
     EXPECT_EQ(sorter.tipoOrd(), 0);
@@ -368,8 +345,7 @@ TEST(ClsSortListView, UnboundObject)
     EXPECT_EQ(vb::Screen::mousePointer(), 0);
 }
 
-TEST_F(SortListShown, UnbindingStopsTheClicks)
-{
+TEST_F(SortListShown, UnbindingStopsTheClicks) {
     sorter.setListViewObj(nullptr);
     const auto before = rows();
     clickHeader(3);
@@ -377,8 +353,7 @@ TEST_F(SortListShown, UnbindingStopsTheClicks)
     EXPECT_TRUE(events.empty());
 }
 
-TEST(FrecceOrdinamento, TwoGreyArrowsOnATransparentGround)
-{
+TEST(FrecceOrdinamento, TwoGreyArrowsOnATransparentGround) {
     const vb::ImageList frecce = sortlist::CreaImageListFrecce();
     ASSERT_EQ(frecce.count(), 2);
     EXPECT_EQ(frecce.maskColor(), 12632256u);
@@ -407,7 +382,9 @@ TEST(FrecceOrdinamento, TwoGreyArrowsOnATransparentGround)
     ASSERT_NE(primo, righeSu.end());
     EXPECT_EQ(*std::max_element(righeSu.begin(), righeSu.end()), 6);
     EXPECT_LT(*primo, 6);
-    EXPECT_EQ(righeSu[std::size_t(std::find(righeSu.begin(), righeSu.end(), 6) - righeSu.begin()) + 1], 2);
+    EXPECT_EQ(
+        righeSu[std::size_t(std::find(righeSu.begin(), righeSu.end(), 6) - righeSu.begin()) + 1],
+        2);
 }
 
 } // namespace

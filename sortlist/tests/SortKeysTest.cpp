@@ -14,8 +14,7 @@ struct KeyCase {
     const char* key;
 };
 
-TEST(ChiaveOrdinamento, KeyTable)
-{
+TEST(ChiaveOrdinamento, KeyTable) {
     const KeyCase cases[] = {
         {"7", TipoNumero, "000000000000000000000000000007.000000000000"},
         {"12,5", TipoNumero, "000000000000000000000000000012.500000000000"},
@@ -46,8 +45,7 @@ TEST(ChiaveOrdinamento, KeyTable)
     }
 }
 
-TEST(ChiaveOrdinamento, UnreadableDateHasNoKey)
-{
+TEST(ChiaveOrdinamento, UnreadableDateHasNoKey) {
     for (const char* cell : {"31/02/2005", "12/13/2005", "Bari", "12/05/2005 25:00", "3-17-45-6"}) {
         SCOPED_TRACE(cell);
         EXPECT_FALSE(ChiaveOrdinamento(QString::fromUtf8(cell), TipoData).has_value());
@@ -56,9 +54,8 @@ TEST(ChiaveOrdinamento, UnreadableDateHasNoKey)
 
 // The keys order as texts exactly as the numbers do by value (negative fractions by their
 // rounded magnitude, as the keys are meant to).
-TEST(ChiaveOrdinamento, KeysOrderLikeTheNumbers)
-{
-    const char* ascending[] = {"-1000", "-12,5", "-3", "-0,5", "0", "0,05", "0,5",
+TEST(ChiaveOrdinamento, KeysOrderLikeTheNumbers) {
+    const char* ascending[] = {"-1000", "-12,5", "-3", "-0,5", "0",   "0,05",   "0,5",
                                "7",     "9",     "10", "12,5", "100", "2000000"};
     for (std::size_t i = 1; i < std::size(ascending); ++i) {
         SCOPED_TRACE(ascending[i]);
@@ -67,11 +64,10 @@ TEST(ChiaveOrdinamento, KeysOrderLikeTheNumbers)
     }
 }
 
-TEST(IsNumero, Cases)
-{
+TEST(IsNumero, Cases) {
     const std::pair<const char*, bool> cases[] = {
-        {"-12,5", true}, {"+7", true},   {"35%", true},  {"1.2.3", true}, {"12-5", false},
-        {"5 %", false},  {"a1", false},  {"%5", false},  {"5%%", false},  {"-", true},
+        {"-12,5", true}, {"+7", true},   {"35%", true},    {"1.2.3", true}, {"12-5", false},
+        {"5 %", false},  {"a1", false},  {"%5", false},    {"5%%", false},  {"-", true},
         {"", true},      {"1/2", false}, {"012001", true},
     };
     for (const auto& [text, expected] : cases) {
@@ -80,8 +76,7 @@ TEST(IsNumero, Cases)
     }
 }
 
-TEST(IsData, Cases)
-{
+TEST(IsData, Cases) {
     const std::pair<const char*, bool> cases[] = {
         {"12-05-2005", true},       {"12/05/2005", true},  {"3-4-12", true},
         {"12/05/2005 10:30", true}, {"5/6/2005", true},    {"1-2/3", false},
@@ -95,11 +90,10 @@ TEST(IsData, Cases)
     }
 }
 
-TEST(TipoDaCella, FirstCellDecides)
-{
+TEST(TipoDaCella, FirstCellDecides) {
     const std::pair<const char*, int> cases[] = {
-        {"3-4-12", TipoTesto},   {"12-05-2005", TipoData}, {"1-2/3", TipoTesto},
-        {"7", TipoNumero},       {"-12,5", TipoNumero},    {"Bari", TipoTesto},
+        {"3-4-12", TipoTesto},    {"12-05-2005", TipoData},       {"1-2/3", TipoTesto},
+        {"7", TipoNumero},        {"-12,5", TipoNumero},          {"Bari", TipoTesto},
         {"01201100", TipoNumero}, {"12/05/2005 10:30", TipoData},
     };
     for (const auto& [text, expected] : cases) {
@@ -109,8 +103,7 @@ TEST(TipoDaCella, FirstCellDecides)
 }
 
 // Day/month/year whatever the machine's locale is.
-TEST(LeggiDataOra, ItalianOrderUnderAnotherLocale)
-{
+TEST(LeggiDataOra, ItalianOrderUnderAnotherLocale) {
     const QLocale before;
     QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
     const std::optional<QDateTime> dt = LeggiDataOra(QStringLiteral("12/05/2005"));
@@ -120,8 +113,7 @@ TEST(LeggiDataOra, ItalianOrderUnderAnotherLocale)
     EXPECT_TRUE(IsData(QStringLiteral("25/12/2005")));
 }
 
-TEST(LeggiDataOra, Forms)
-{
+TEST(LeggiDataOra, Forms) {
     const std::pair<const char*, QDateTime> cases[] = {
         {"01/01/29", QDateTime(QDate(2029, 1, 1), QTime(0, 0))},
         {"01/01/30", QDateTime(QDate(1930, 1, 1), QTime(0, 0))},
@@ -135,20 +127,19 @@ TEST(LeggiDataOra, Forms)
         ASSERT_TRUE(dt.has_value());
         EXPECT_EQ(*dt, expected);
     }
-    for (const char* bad : {"", "12/05/2005x", "12/05/2005 10", "99:00", "1/1/050", "12/05/2005 10:60"}) {
+    for (const char* bad :
+         {"", "12/05/2005x", "12/05/2005 10", "99:00", "1/1/050", "12/05/2005 10:60"}) {
         SCOPED_TRACE(bad);
         EXPECT_FALSE(LeggiDataOra(QString::fromUtf8(bad)).has_value());
     }
 }
 
-TEST(InvertiCifre, EveryDigitAndOthersKept)
-{
+TEST(InvertiCifre, EveryDigitAndOthersKept) {
     EXPECT_EQ(InvertiCifre(QStringLiteral("0123456789")), QStringLiteral("9876543210"));
     EXPECT_EQ(InvertiCifre(QStringLiteral("-1.5a")), QStringLiteral("-8.4a"));
 }
 
-TEST(RiempiStringa, Cases)
-{
+TEST(RiempiStringa, Cases) {
     const QString modello = QStringLiteral("000000000000");
     EXPECT_EQ(RiempiStringa(QStringLiteral("5"), modello), QStringLiteral("500000000000"));
     EXPECT_EQ(RiempiStringa(QString(), modello), modello);
@@ -157,10 +148,9 @@ TEST(RiempiStringa, Cases)
     EXPECT_EQ(RiempiStringa(QStringLiteral("ab"), QStringLiteral("xyzw")), QStringLiteral("abzw"));
 }
 
-TEST(LeggiNumero, LeadingNumber)
-{
+TEST(LeggiNumero, LeadingNumber) {
     const std::pair<const char*, double> cases[] = {
-        {"12.5", 12.5}, {" 1 2 ", 12}, {"-3", -3}, {"+7", 7}, {"35%", 35},
+        {"12.5", 12.5}, {" 1 2 ", 12}, {"-3", -3},  {"+7", 7}, {"35%", 35},
         {"1.2.3", 1.2}, {"abc", 0},    {".5", 0.5}, {"5.", 5}, {"--5", 0},
     };
     for (const auto& [text, expected] : cases) {
