@@ -1,6 +1,7 @@
 #include "Form1.h"
 
 #include "CercaColonna.h"
+#include "CercaEsatta.h"
 #include "Events.h"
 #include "FrecceOrdinamento.h"
 #include "ModOrvalisScript.h"
@@ -111,6 +112,10 @@ Form1::Form1(QWidget* parent) : QWidget(parent)
     }
     ChkClearList = new vb::CheckBox(QStringLiteral("Pulisci lista ad ogni esecuzione"), SSPanel2);
     vb::placeTwips(ChkClearList, 4260, 120, 3255, 225);
+    ChkRicercaEsatta = new vb::CheckBox(QStringLiteral("Ricerca esatta"), SSPanel2);
+    ChkRicercaEsatta->setToolTip(QStringLiteral(
+        "Cerca la combinazione con il MaxConsNeg minimo possibile, invece della ricerca casuale"));
+    vb::placeTwips(ChkRicercaEsatta, 7600, 120, 1300, 225);
     PbExport = new vb::PictureButton(SSPanel2);
     PbExport->setPicture(ImmagineEsporta16());
     PbExport->setToolTip(QStringLiteral("Esporta la lista"));
@@ -167,7 +172,8 @@ Form1::Form1(QWidget* parent) : QWidget(parent)
     }
     setTabOrder(prev, ChkClearList);
     setTabOrder(ChkClearList, PbExport);
-    setTabOrder(PbExport, KwGraficoXY1);
+    setTabOrder(PbExport, ChkRicercaEsatta);
+    setTabOrder(ChkRicercaEsatta, KwGraficoXY1);
 
     // Events.
     connect(Command1, &QToolButton::clicked, this, [this] { vb::guarded([this] { Command1_Click(); }); });
@@ -177,6 +183,7 @@ Form1::Form1(QWidget* parent) : QWidget(parent)
     connect(LabIdEstr, &vb::Label::Change, this, [this] { vb::guarded([this] { Azzera(); }); });
     connect(CmbQuantita, &vb::ComboList::Click, this, [this] { vb::guarded([this] { Azzera(); }); });
     connect(CmbAmpiezzaDerivata, &vb::ComboList::Click, this, [this] { vb::guarded([this] { Azzera(); }); });
+    connect(ChkRicercaEsatta, &vb::CheckBox::Click, this, [this] { vb::guarded([this] { Azzera(); }); });
     connect(PbExport, &QToolButton::clicked, this, [this] { vb::guarded([this] { PbExport_Click(); }); });
     connect(ListView1, &vb::ListView::itemClick, this, [this] { vb::guarded([this] { DisegnaGrafico(); }); });
     connect(ListView1, &vb::ListView::mouseDown, this,
@@ -266,6 +273,7 @@ void Form1::setInputsEnabled(bool on)
     for (int i = 1; i <= 11; ++i)
         ChkRuota[i]->setEnabled(on);
     ChkClearList->setEnabled(on);
+    ChkRicercaEsatta->setEnabled(on);
 }
 
 void Form1::Command1_Click()
@@ -328,17 +336,37 @@ void Form1::CercaColonna(std::int16_t nClasse, std::int16_t nRuota)
     LabRuota->setCaption(ruota);
     vb::DoEvents();
 
-    const double budget = stats::BudgetRicerca(ModOrvalisScript::CombinationCount(90, nClasse));
-    HostRandom rng;
-    RunProgress progress(PanPerc, &mStopRichiesto);
-    const stats::RisultatoRicerca r = stats::CercaCombinazione(mPresCiclo, nClasse, budget, rng, progress);
-    m_tentativi += r.tentativi;
+    std::vector<std::int16_t> migliori;
+    stats::Derivata derivata;
+    std::int16_t best = 0;
+    if (ChkRicercaEsatta->value() == 1) {
+        stats::MaschereNumeri maschere{};
+        for (int n = 1; n <= 90; ++n)
+            maschere[n] = mPresCiclo.mask(n);
+        const auto esatto = stats::CercaEsatta(maschere, mAmpiezzaCiclo, nClasse);
+        if (!esatto)
+            throw vb::VbError(vb::ErrInvalidCall);
+        migliori.assign(esatto->numeri.begin(), esatto->numeri.end());
+        stats::CalcolaDerivata(derivata, migliori, mPresCiclo);
+        best = stats::CalcolaMaxConsecNeg(derivata);
+        PanPerc->setFloodPercent(100);
+        vb::DoEvents();
+    } else {
+        const double budget = stats::BudgetRicerca(ModOrvalisScript::CombinationCount(90, nClasse));
+        HostRandom rng;
+        RunProgress progress(PanPerc, &mStopRichiesto);
+        stats::RisultatoRicerca r = stats::CercaCombinazione(mPresCiclo, nClasse, budget, rng, progress);
+        m_tentativi += r.tentativi;
+        migliori = std::move(r.numeri);
+        derivata = std::move(r.derivata);
+        best = r.maxConsNeg;
+    }
 
-    const QString numeri = ModOrvalisScript::JoinNumbers(r.numeri, QStringLiteral("-"), false);
+    const QString numeri = ModOrvalisScript::JoinNumbers(migliori, QStringLiteral("-"), false);
     vb::ListItem* item = ListView1->addItem(ruota);
     item->setSubItem(1, numeri);
-    item->setSubItem(2, QString::number(r.maxConsNeg));
-    item->setSubItem(3, QString::fromStdString(stats::StringaDerivata(r.derivata)));
+    item->setSubItem(2, QString::number(best));
+    item->setSubItem(3, QString::fromStdString(stats::StringaDerivata(derivata)));
 
     std::vector<std::int16_t> numbers;
     ModOrvalisScript::SplitNumbers(numeri, QStringLiteral("-"), numbers);

@@ -55,6 +55,7 @@ public:
     vb::PictureButton* PbExport;
     std::array<vb::ToggleCheck*, 12> ChkRuota{}; // 1..11
     vb::CheckBox* ChkClearList;
+    vb::CheckBox* ChkRicercaEsatta; // the true optimum instead of the random search
     vb::ListView* ListView1;
     vb::ImageList ImageList3; // the sort arrows of the list's headers
     KwGraficoXY* KwGraficoXY1;

@@ -299,6 +299,7 @@ TEST_F(Window, InputsAreLockedDuringARunAndCloseWaitsForIt)
         if (form->LabRuota->caption() == "Bari") {
             inputsLocked = !form->HScroll1->isEnabled() && !form->CmbQuantita->isEnabled() &&
                            !form->ChkRuota[5]->isEnabled() && !form->ChkClearList->isEnabled() &&
+                           !form->ChkRicercaEsatta->isEnabled() &&
                            form->Command1->isEnabled();
             closedDuringRun = form->close();
         }
@@ -601,4 +602,55 @@ TEST_F(Window, PopupMenuOnlyForARightPressOnASelectedRow)
     ASSERT_EQ(list->count(), 0);
     QTest::mousePress(list->view()->viewport(), Qt::RightButton, {}, QPoint(20, 5));
     EXPECT_FALSE(form->mnu->isVisible());
+}
+
+TEST_F(Window, ExactSearchFindsTheTrueOptimumForEveryWheel)
+{
+    load();
+    const int selected = 6500;
+    selectDraw(selected);
+    form->CmbAmpiezzaDerivata->setListIndex(1); // 6 draws for k = 3
+    EXPECT_EQ(form->ChkRicercaEsatta->value(), 0);
+    form->ChkRicercaEsatta->setValue(1);
+    for (int i = 1; i <= 11; ++i)
+        form->ChkRuota[i]->setValue(1);
+    run();
+    ASSERT_EQ(form->ListView1->count(), 11);
+    for (int r = 1; r <= 11; ++r) {
+        const QStringList cells = row(r);
+        SCOPED_TRACE(cells.join(" | ").toStdString());
+        const int wheel = form->GetIdRuotaByName(cells[0]);
+        // Brute force over every triple of the wheel's window.
+        std::uint32_t mask[91] = {};
+        for (int p = 1; p <= 6; ++p)
+            for (int pos = 1; pos <= 5; ++pos)
+                if (int n = bundled().number(selected - 6 + p, wheel, pos))
+                    mask[n] |= 1u << (p - 1);
+        auto run = [](std::uint32_t m) {
+            int best = 0, cur = 0;
+            for (int p = 0; p < 6; ++p) {
+                cur = (m >> p) & 1 ? 0 : cur + 1;
+                best = std::max(best, cur);
+            }
+            return best;
+        };
+        int optimum = 6;
+        for (int a = 1; a <= 88; ++a)
+            for (int b = a + 1; b <= 89; ++b)
+                for (int c = b + 1; c <= 90; ++c)
+                    optimum = std::min(optimum, run(mask[a] | mask[b] | mask[c]));
+        EXPECT_EQ(cells[2], QString::number(optimum));
+        std::uint32_t reached = 0;
+        const QStringList nums = cells[1].split('-');
+        ASSERT_EQ(nums.size(), 3);
+        for (const QString& n : nums)
+            reached |= mask[n.toInt()];
+        EXPECT_EQ(run(reached), optimum);
+        EXPECT_EQ(cells[2].toInt(), longestZeroRun(cells[3]));
+    }
+    EXPECT_EQ(form->PanPerc->floodPercent(), 0);
+
+    // Changing the choice clears the list like the other choices.
+    form->ChkRicercaEsatta->setValue(0);
+    EXPECT_EQ(form->ListView1->count(), 0);
 }
