@@ -226,6 +226,21 @@ TEST_F(SortListShown, KindsSortByValueTimeAndText) {
     }
 }
 
+// In a number column a word reads as 0 and an empty cell too: they sort with the zeros,
+// in the order they had. The first non-empty cell alone decides the kind, so once the word
+// leads, the column sorts as text.
+TEST_F(SortListShown, WordsInANumberColumnSortWithTheZeros)
+{
+    const std::vector<QString> cells = {"7", "abc", "0", "3", ""};
+    for (int i = 1; i <= 5; ++i)
+        lv.item(i)->setSubItem(4, cells[std::size_t(i - 1)]);
+    sorter.Ordina(5, 0);
+    EXPECT_EQ(column(5), (std::vector<QString>{"abc", "0", "", "3", "7"}));
+    sorter.Ordina(5, 1);
+    EXPECT_EQ(column(5), (std::vector<QString>{"abc", "7", "3", "0", ""}));
+    expectTidy();
+}
+
 TEST_F(SortListShown, UnreadableDateLeavesTheListAsItWas) {
     for (int i = 1; i <= 5; ++i)
         lv.item(i)->setSubItem(5, i == 4 ? "non una data" : QString("%1/05/2005").arg(10 + i));
