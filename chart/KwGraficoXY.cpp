@@ -78,6 +78,17 @@ KwGraficoXY* KwGraficoXY::fromDesign(const QString& designText, QWidget* parent)
     return chart;
 }
 
+QString KwGraficoXY::PropertyDescription(const QString& name) {
+    if (name == QLatin1String("BackColor"))
+        return QStringLiteral("Restituisce o imposta il colore di sfondo utilizzato per la "
+                              "visualizzazione di testo e grafica in un oggetto.");
+    if (name == QLatin1String("stepX"))
+        return QStringLiteral("distanza tra uan linea di riferimento verticale e l'altra");
+    if (name == QLatin1String("stepY"))
+        return QStringLiteral("distanza tra uan linea di riferimento orizzontale e l'altra");
+    return QString();
+}
+
 void KwGraficoXY::InitProperties() {
     mvarValoreMaxX = 100;
     mvarValoreMaxY = 100;

@@ -34,6 +34,9 @@ public:
     // A control loaded from the values a window's design stores (PropertyBag text form).
     static KwGraficoXY* fromDesign(const QString& designText, QWidget* parent);
 
+    // The help text a design environment shows for a property (empty for most).
+    static QString PropertyDescription(const QString& name);
+
     // Container services: exactly one of the first two when the control is created.
     void InitProperties();
     void ReadProperties(const vb::PropertyBag& PropBag);

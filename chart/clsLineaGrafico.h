@@ -1,10 +1,12 @@
 #pragma once
 
 #include "Variant.h"
+#include "core/VbError.h"
 
 #include <QString>
 
 #include <cstdint>
+#include <new>
 
 // One line of the chart: its points (its own copy), colour, label and pen widths. Passive: it
 // stores what it is given and checks nothing.
@@ -20,14 +22,22 @@ public:
     std::int32_t Colore() const { return mvarColore; }
 
     // Replaces the stored points by a copy of aValori.
-    void Init(const vb::Variant& aValori) { mvarValori = aValori; }
+    void Init(const vb::Variant& aValori) { mvarValori = copyOf(aValori); }
     // Overwrites aValori with a copy of the stored points; the result itself is always empty.
     vb::Variant GetValori(vb::Variant& aValori) const {
-        aValori = mvarValori;
+        aValori = copyOf(mvarValori);
         return vb::Variant();
     }
 
 private:
+    static vb::Variant copyOf(const vb::Variant& v) {
+        try {
+            return v;
+        } catch (const std::bad_alloc&) {
+            throw vb::VbError(vb::ErrOutOfMemory);
+        }
+    }
+
     std::int32_t mvarColore = 0;
     std::int32_t mvarDrawWidth = 0;
     std::int32_t mvarDimensionePunto = 0;
