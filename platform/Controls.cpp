@@ -96,6 +96,11 @@ ToggleCheck::ToggleCheck(const QString& caption, QWidget* parent) : QPushButton(
 {
     setCheckable(true);
     setFont(formFont());
+    // A pressed toggle must read as "chosen" at a glance, whatever the desktop style.
+    setStyleSheet(QStringLiteral(
+        "QPushButton { border: 1px solid #8a8a8a; border-radius: 2px; background: #f0f0f0; }"
+        "QPushButton:checked { background: #7fa7e0; border: 1px solid #2f5fa8; font-weight: bold; }"
+        "QPushButton:disabled { color: #808080; }"));
     connect(this, &QPushButton::toggled, this, [this] { emit Click(); });
 }
 
