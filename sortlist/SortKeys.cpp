@@ -29,6 +29,28 @@ QString formato00(const QString& part) {
 }
 
 // The integer value of x written with at least 30 digits, leading zeros, "-" for negatives.
+// The digits of a leading number as the number reader takes them (blanks ignored, an optional
+// sign, digits up to the first other character), without leading zeros, padded to 30 digits.
+QString cifreEsatte(const QString& text) {
+    QString digits;
+    bool started = false;
+    for (const QChar c : text) {
+        const char16_t u = c.unicode();
+        if (u == u' ' || u == u'\t' || u == u'\n' || u == u'\r')
+            continue;
+        if ((u == u'+' || u == u'-') && !started) {
+            started = true;
+            continue;
+        }
+        if (u < u'0' || u > u'9')
+            break;
+        started = true;
+        if (!(digits.isEmpty() && u == u'0'))
+            digits.append(c);
+    }
+    return digits.rightJustified(kCifreIntere, QLatin1Char('0'));
+}
+
 QString cifreIntere(double x) {
     if (x == 0)
         x = 0; // no "-0"
@@ -248,10 +270,11 @@ std::optional<QString> ChiaveOrdinamento(const QString& text, int tipo) {
         return QString();
 
     const qsizetype p = t.indexOf(QLatin1Char('.'));
-    const double intero = LeggiNumero(p < 0 ? t : t.left(p));
     const QString frazione = p < 0 ? QString() : t.mid(p + 1);
-    const QString base =
-        cifreIntere(intero) + QLatin1Char('.') + RiempiStringa(frazione, kModelloFrazione);
+    // The integer part is taken digit by digit: a double would round long digit strings (an
+    // 18-draw "Derivata") and make different cells tie.
+    const QString base = cifreEsatte(p < 0 ? t : t.left(p)) + QLatin1Char('.') +
+                         RiempiStringa(frazione, kModelloFrazione);
     const double v = LeggiNumero(t);
     if (v >= 0)
         return base;

@@ -30,6 +30,10 @@ TEST(ChiaveOrdinamento, KeyTable) {
         {"35%", TipoNumero, "000000000000000000000000000035.000000000000"},
         {"1.2.3", TipoNumero, "000000000000000000000000000001.2.3000000000"},
         {"0,123456789012345", TipoNumero, "000000000000000000000000000000.123456789012345"},
+        // Long digit strings (an 18-draw derived series) keep every digit.
+        {"001011001101010011", TipoNumero, "000000000000001011001101010011.000000000000"},
+        {"111111111111213221", TipoNumero, "000000000000111111111111213221.000000000000"},
+        {" +42", TipoNumero, "000000000000000000000000000042.000000000000"},
         {"12/05/2005 10:30", TipoData, "20050512103000"},
         {"12-05-2005", TipoData, "20050512000000"},
         {"3-4-12", TipoData, "20120403000000"},
@@ -56,7 +60,8 @@ TEST(ChiaveOrdinamento, UnreadableDateHasNoKey) {
 // rounded magnitude, as the keys are meant to).
 TEST(ChiaveOrdinamento, KeysOrderLikeTheNumbers) {
     const char* ascending[] = {"-1000", "-12,5", "-3", "-0,5", "0",   "0,05",   "0,5",
-                               "7",     "9",     "10", "12,5", "100", "2000000"};
+                               "7",     "9",     "10", "12,5", "100", "2000000",
+                               "111111111111213220", "111111111111213221"};
     for (std::size_t i = 1; i < std::size(ascending); ++i) {
         SCOPED_TRACE(ascending[i]);
         EXPECT_LT(*ChiaveOrdinamento(QString::fromUtf8(ascending[i - 1]), TipoNumero),
