@@ -2,18 +2,13 @@
 
 #include "Twips.h"
 
-#include <QFontDatabase>
 #include <QPainter>
 
 namespace vb {
 
 QFont formFont(double points, bool bold)
 {
-    // Liberation Sans has the metrics closest to the Windows dialog face, so the designed
-    // widths still hold the texts; any other sans-serif will do when it is missing.
-    QFont q(QFontDatabase::hasFamily(QStringLiteral("Liberation Sans"))
-                ? QStringLiteral("Liberation Sans")
-                : renderFamily(QStringLiteral("MS Sans Serif")));
+    QFont q(renderFamily(QStringLiteral("MS Sans Serif")));
     q.setPointSizeF(points);
     q.setBold(bold);
     // The Windows face is a little narrower still; a slight squeeze keeps the captions whole.

@@ -26,8 +26,9 @@ QString lookupFamily(const QString& name) {
         return first({"Liberation Serif", "DejaVu Serif"});
     if (n == "courier new" || n == "courier")
         return first({"Liberation Mono", "DejaVu Sans Mono"});
-    // MS Sans Serif, Tahoma, Verdana and every other unknown face: the plain sans-serif.
-    return first({"DejaVu Sans", "Liberation Sans"});
+    // MS Sans Serif, Tahoma, Verdana and every other unknown face: the sans-serif whose
+    // metrics are closest, so designed widths still hold their texts.
+    return first({"Liberation Sans", "DejaVu Sans"});
 }
 } // namespace
 
