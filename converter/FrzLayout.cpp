@@ -138,10 +138,17 @@ void ConvertiRecord(const FrzRecordOld& oldRec, FrzRecordNew& newRec) {
 }
 
 void ConvertiRecords(const std::uint8_t* in, std::uint8_t* out, std::size_t count) {
-    FrzRecordNew newRec;
+    // What ConvertiRecord does, on the bytes: every field but the pair table is copied bit for
+    // bit, so the fields before and after it move as two blocks; each pair value is widened.
+    // The old record is taken aside first: the caller may convert within one buffer.
+    std::uint8_t o[kFrzRecordOldSize];
     for (std::size_t k = 0; k < count; ++k) {
-        ConvertiRecord(FrzRecordOld::read(in + k * kFrzRecordOldSize), newRec);
-        newRec.write(out + k * kFrzRecordNewSize);
+        std::memcpy(o, in + k * kFrzRecordOldSize, kFrzRecordOldSize);
+        std::uint8_t* n = out + k * kFrzRecordNewSize;
+        std::memcpy(n, o, kOffPairs);
+        for (int v = 0; v < 2 * kFrzPairs; ++v)
+            put<std::int32_t>(n + kOffPairs + 4 * v, get<std::int16_t>(o + kOffPairs + 2 * v));
+        std::memcpy(n + kNewTail, o + kOldTail, kFrzRecordOldSize - kOldTail);
     }
 }
 
