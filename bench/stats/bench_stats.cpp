@@ -26,6 +26,15 @@ struct NoWait : stats::SearchProgress {
 
 const std::int16_t kWheels[11] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 12};
 
+stats::PresenceMatrix presenze(std::int16_t wheel, int last)
+{
+    stats::PresenceMatrix m;
+    stats::CalcolaPresCiclo(m, 18, last, [wheel](std::int32_t d, std::int32_t p) {
+        return ModOrvalisScript::DrawnNumber(d, wheel, p, 0);
+    });
+    return m;
+}
+
 // The bare kernel: per-number presence masks, OR, longest zero run, the same picks and budget.
 std::int64_t bareKernel(const stats::PresenceMatrix& m, int k, double budget)
 {
@@ -97,10 +106,7 @@ int main(int argc, char** argv)
         t.start();
         std::int64_t tries = 0;
         for (std::int16_t wheel : kWheels) {
-            stats::PresenceMatrix m;
-            stats::CalcolaPresCiclo(m, 18, last, [wheel](std::int32_t d, std::int32_t p) {
-                return ModOrvalisScript::DrawnNumber(d, wheel, p, 0);
-            });
+            const stats::PresenceMatrix m = presenze(wheel, last);
             HostRandom rng;
             NoWait wait;
             tries += stats::CercaCombinazione(m, 10, stats::BudgetRicerca(ModOrvalisScript::CombinationCount(90, 10)), rng, wait).tentativi;
@@ -132,12 +138,8 @@ int main(int argc, char** argv)
         QElapsedTimer t;
         t.start();
         std::int64_t tries = 0;
-        for (std::int16_t wheel : kWheels) {
-            stats::PresenceMatrix m;
-            stats::CalcolaPresCiclo(m, 18, last, [wheel](std::int32_t d, std::int32_t p) {
-                return ModOrvalisScript::DrawnNumber(d, wheel, p, 0);
-            });
-            tries += bareKernel(m, 10, 60000);
+        for (std::int16_t wheel : kWheels)
+            tries += bareKernel(presenze(wheel, last), 10, 60000);
         }
         const double s = t.nsecsElapsed() / 1e9;
         const double rate = tries / s;
