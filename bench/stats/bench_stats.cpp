@@ -140,7 +140,6 @@ int main(int argc, char** argv)
         std::int64_t tries = 0;
         for (std::int16_t wheel : kWheels)
             tries += bareKernel(presenze(wheel, last), 10, 60000);
-        }
         const double s = t.nsecsElapsed() / 1e9;
         const double rate = tries / s;
         std::printf("bare kernel (masks, OR):  %.3f s, %lld tries, %.2f M tries/s; window run / kernel = %.2f\n",
