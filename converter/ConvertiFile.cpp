@@ -6,7 +6,10 @@
 #include <new>
 #include <vector>
 
+#if defined(__unix__) || defined(__APPLE__)
 #include <sys/mman.h>
+#define FRZ_HAVE_MMAP 1
+#endif
 
 namespace {
 
@@ -49,15 +52,26 @@ public:
     explicit RecordBuffer(std::size_t size) : m_size(size) {
         if (size == 0)
             return;
+#ifdef FRZ_HAVE_MMAP
         void* p = ::mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
         if (p == MAP_FAILED)
             throw std::bad_alloc();
+#ifdef MADV_HUGEPAGE
         ::madvise(p, size, MADV_HUGEPAGE);
+#endif
         m_data = static_cast<std::uint8_t*>(p);
+#else
+        m_data = new std::uint8_t[size];
+#endif
     }
     ~RecordBuffer() {
-        if (m_data)
-            ::munmap(m_data, m_size);
+        if (!m_data)
+            return;
+#ifdef FRZ_HAVE_MMAP
+        ::munmap(m_data, m_size);
+#else
+        delete[] m_data;
+#endif
     }
     RecordBuffer(const RecordBuffer&) = delete;
     RecordBuffer& operator=(const RecordBuffer&) = delete;
