@@ -15,6 +15,7 @@
 #include <QFile>
 #include <QGuiApplication>
 #include <QMimeData>
+#include <QScreen>
 #include <QTimer>
 
 namespace {
@@ -455,6 +456,19 @@ void Form1::resizeEvent(QResizeEvent* e)
     const int panH = vb::twipsToPixelsY(315);
     PanPerc->setGeometry(0, height() - panH, width(), panH);
     Form_Resize();
+}
+
+void Form1::showEvent(QShowEvent* e)
+{
+    QWidget::showEvent(e);
+    if (m_shown)
+        return;
+    m_shown = true;
+    // Centred on the screen the first time it shows.
+    if (const QScreen* s = screen()) {
+        const QRect frame = frameGeometry();
+        move(s->availableGeometry().center() - frame.center() + pos());
+    }
 }
 
 void Form1::Form_Resize()

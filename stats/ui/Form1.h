@@ -74,6 +74,7 @@ public:
 protected:
     void closeEvent(QCloseEvent* e) override;
     void resizeEvent(QResizeEvent* e) override;
+    void showEvent(QShowEvent* e) override;
 
 private:
     void Command1_Click();
@@ -87,5 +88,6 @@ private:
 
     bool m_running = false;
     bool m_closeAfterRun = false;
+    bool m_shown = false;
     std::int64_t m_tentativi = 0;
 };
