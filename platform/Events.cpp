@@ -4,6 +4,9 @@
 #include "core/VbError.h"
 
 #include <QElapsedTimer>
+#include <QLibraryInfo>
+#include <QLocale>
+#include <QTranslator>
 
 #include <cstdlib>
 
@@ -50,6 +53,16 @@ void reportFatal(const std::exception& e)
 }
 
 Application::Application(int& argc, char** argv) : QApplication(argc, argv) {}
+
+void Application::installItalianTranslations()
+{
+    auto* qt = new QTranslator(this);
+    if (qt->load(QLocale(QLocale::Italian, QLocale::Italy), QStringLiteral("qtbase"),
+                 QStringLiteral("_"), QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+        installTranslator(qt);
+    else
+        delete qt;
+}
 
 bool Application::notify(QObject* receiver, QEvent* event)
 {

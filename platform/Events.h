@@ -46,6 +46,8 @@ void guarded(F&& handler)
 class Application : public QApplication {
 public:
     Application(int& argc, char** argv);
+    // The programs speak Italian: Qt's own dialogs and buttons too, where the translations exist.
+    void installItalianTranslations();
     bool notify(QObject* receiver, QEvent* event) override;
 };
 
