@@ -176,6 +176,8 @@ std::optional<vb::VbError> ConvertiFile(const std::string& sFile, std::int32_t& 
         if (int e = io.createNew(sFile, out))
             return fail(errorFromErrno(e));
         created = true;
+        // The file keeps who may read and write it; a file system without modes keeps its own.
+        (void)io.copyMode(in, out);
 
         FrzHeader header;
         if (int e = io.readAt(in, 0, header.bytes.data(), header.bytes.size()))

@@ -107,3 +107,10 @@ FrzIo& defaultFrzIo() {
     static PosixFrzIo io;
     return io;
 }
+
+int PosixFrzIo::copyMode(Handle from, Handle to) {
+    struct stat st {};
+    if (::fstat(from, &st) != 0)
+        return errno;
+    return ::fchmod(to, st.st_mode & 07777) == 0 ? 0 : errno;
+}

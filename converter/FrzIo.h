@@ -30,6 +30,8 @@ public:
     // Makes the folder's entries (a new or renamed name) durable.
     virtual int syncFolder(const std::string& folder) = 0;
     virtual int remove(const std::string& path) = 0;
+    // Gives `to` the permission bits of `from`.
+    virtual int copyMode(Handle from, Handle to) = 0;
 };
 
 // The real file system.
@@ -45,6 +47,7 @@ public:
     int close(Handle h) override;
     int syncFolder(const std::string& folder) override;
     int remove(const std::string& path) override;
+    int copyMode(Handle from, Handle to) override;
 };
 
 FrzIo& defaultFrzIo();

@@ -288,3 +288,16 @@ TEST(ConvertiFile, NewContentIsDurableBeforeTheBackupGoes) {
     EXPECT_LT(folderSynced, removed);
     EXPECT_EQ(names(dir.path()), std::vector<std::string>{"a.frz"});
 }
+
+TEST(ConvertiFile, ConvertedFileKeepsItsPermissions) {
+    TempFolder dir;
+    const fs::path file = dir.path() / "privata.frz";
+    frzfix::writeBytes(file, frzfix::oldFile(3, 5));
+    fs::permissions(file, fs::perms::owner_read | fs::perms::owner_write, fs::perm_options::replace);
+    std::int32_t n = 0;
+    std::int32_t nn = 0;
+    ASSERT_FALSE(ConvertiFile(file.string(), n, nn));
+    ASSERT_EQ(n, 1);
+    EXPECT_EQ(fs::status(file).permissions() & fs::perms::mask,
+              fs::perms::owner_read | fs::perms::owner_write);
+}
