@@ -177,9 +177,11 @@ void SSPanel::paintEvent(QPaintEvent*)
         fill.setWidth(inner.width() * m_percent / 100);
         p.fillRect(fill, m_flood);
     }
-    if (!m_caption.isEmpty()) {
+    // The caption, or while the fill runs, the percentage.
+    const QString text = m_percent > 0 ? QString::number(m_percent) + '%' : m_caption;
+    if (!text.isEmpty()) {
         p.setPen(m_fore);
-        p.drawText(r, Qt::AlignCenter, m_caption);
+        p.drawText(r, Qt::AlignCenter, text);
     }
 }
 
