@@ -1,5 +1,7 @@
 #include "ListView.h"
 
+#include <QKeyEvent>
+
 #include "ImageList.h"
 #include "Twips.h"
 #include "core/VbError.h"
@@ -44,12 +46,21 @@ class ReportView : public QTreeView {
 public:
     using QTreeView::QTreeView;
     std::function<void(QMouseEvent*)> onPress;
+    // A row selected from the keyboard (arrows, page keys, Home, End).
+    std::function<void(const QModelIndex&)> onKeySelect;
 
 protected:
     void mousePressEvent(QMouseEvent* e) override {
         QTreeView::mousePressEvent(e);
         if (onPress)
             onPress(e);
+    }
+    void keyPressEvent(QKeyEvent* e) override {
+        const QModelIndex before = currentIndex();
+        QTreeView::keyPressEvent(e);
+        const QModelIndex after = currentIndex();
+        if (onKeySelect && after.isValid() && after.row() != before.row())
+            onKeySelect(after);
     }
 };
 
@@ -232,6 +243,11 @@ ListView::ListView(QWidget* parent) : QWidget(parent), m_collation(std::make_uni
 
     view->viewport()->installEventFilter(this);
     view->onPress = [this](QMouseEvent* e) { emitMouseDown(e); };
+    // A row chosen from the keyboard is a selected item too, as for the system's list.
+    view->onKeySelect = [this](const QModelIndex& index) {
+        if (index.row() < count())
+            emit itemClick(m_items[std::size_t(index.row())].get());
+    };
     connect(header, &QHeaderView::sectionClicked, this, [this](int logical) {
         if (logical >= 0 && logical < columnCount())
             emit columnClick(m_columns[std::size_t(logical)].get());

@@ -137,7 +137,7 @@ public:
 
 signals:
     void columnClick(vb::ColumnHeader* column);
-    // A left click on a row, after the selection moved to it.
+    // A left click on a row, or a row chosen from the keyboard, after the selection moved to it.
     void itemClick(vb::ListItem* item);
     // Any mouse press on the rows area, after the selection update. button: 1 left, 2 right,
     // 4 middle; shift: 1 shift, 2 ctrl, 4 alt; x, y in twips from the rows area's corner.

@@ -167,6 +167,23 @@ TEST_F(ListViewTest, MouseEventsAfterTheSelectionMoved) {
                                          "column c"}));
 }
 
+TEST_F(ListViewTest, RowChosenFromTheKeyboardIsAnItemClick) {
+    add("r1", "x");
+    add("r2", "y");
+    add("r3", "z");
+    lv.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&lv));
+    lv.view()->setFocus();
+    std::vector<QString> log;
+    QObject::connect(&lv, &vb::ListView::itemClick, [&](ListItem* it) {
+        log.push_back(it->text() + " " + lv.selectedItem()->text());
+    });
+    QTest::keyClick(lv.view(), Qt::Key_Down);
+    QTest::keyClick(lv.view(), Qt::Key_End);
+    QTest::keyClick(lv.view(), Qt::Key_Down); // already on the last row: nothing moves
+    EXPECT_EQ(log, (std::vector<QString>{"r2 r2", "r3 r3"}));
+}
+
 // The window's image list may be destroyed before its list: the headers keep their pictures.
 TEST_F(ListViewTest, HeaderPicturesOutliveTheImageList) {
     {
