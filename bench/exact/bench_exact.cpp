@@ -1,16 +1,15 @@
 // Exact optimum of "MaxConsNeg" for every wheel and every k from 3 to 10 over the 18-draw window
 // ending at the latest draw of the bundled archive. With --all, every window of the archive too.
 #include "CercaEsatta.h"
+#include "DrawArchive.h"
+#include "PresenzaCiclo.h"
 
 #include <algorithm>
 #include <array>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
-#include <fstream>
-#include <map>
 #include <optional>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -19,37 +18,18 @@ namespace {
 constexpr int kRuote = 11;
 const std::array<const char*, kRuote> kSigle = {"BA", "CA", "FI", "GE", "MI", "NA",
                                                 "PA", "RM", "TO", "VE", "RN"};
-using Estrazione = std::array<std::array<int, 5>, kRuote>;
+const std::array<int, kRuote> kRuoteHost = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 12};
 
-// Draws in date order; a wheel not drawn on a date has zeros.
-std::vector<Estrazione> leggiArchivio(const char* percorso) {
-    std::ifstream in(percorso);
-    std::map<std::string, Estrazione> perData;
-    std::string riga;
-    while (std::getline(in, riga)) {
-        std::istringstream campi(riga);
-        std::string data, sigla;
-        std::array<int, 5> n{};
-        campi >> data >> sigla >> n[0] >> n[1] >> n[2] >> n[3] >> n[4];
-        Estrazione& e = perData.try_emplace(data, Estrazione{}).first->second;
-        for (int r = 0; r < kRuote; ++r)
-            if (sigla == kSigle[r])
-                e[r] = n;
-    }
-    std::vector<Estrazione> estrazioni;
-    for (const auto& [data, e] : perData)
-        estrazioni.push_back(e);
-    return estrazioni;
-}
-
-stats::MaschereNumeri maschere(const std::vector<Estrazione>& archivio, int ruota, int ultima,
+stats::MaschereNumeri maschere(const orvalis::DrawArchive& archivio, int ruota, int ultima,
                                int ampiezza) {
-    stats::MaschereNumeri m{};
-    for (int p = 1; p <= ampiezza; ++p)
-        for (int n : archivio[ultima - ampiezza + p - 1][ruota])
-            if (n >= 1 && n <= 90)
-                m[n] |= 1u << (p - 1);
-    return m;
+    stats::PresenceMatrix m;
+    stats::CalcolaPresCiclo(m, ampiezza, ultima, [&](std::int32_t d, std::int32_t pos) {
+        return static_cast<std::int16_t>(archivio.number(d, kRuoteHost[ruota], pos));
+    });
+    stats::MaschereNumeri out{};
+    for (int n = 1; n <= 90; ++n)
+        out[n] = m.mask(n);
+    return out;
 }
 
 double microsecondi(const stats::MaschereNumeri& m, int ampiezza, int k,
@@ -65,8 +45,13 @@ double microsecondi(const stats::MaschereNumeri& m, int ampiezza, int k,
 int main(int argc, char** argv) {
     constexpr int kAmpiezza = 18;
     constexpr int kRipetizioni = 21;
-    const std::vector<Estrazione> archivio = leggiArchivio(ARCHIVE_FILE);
-    const int ultima = static_cast<int>(archivio.size());
+    const auto caricato = orvalis::DrawArchive::load(QStringLiteral(ARCHIVE_FILE), nullptr);
+    if (!caricato) {
+        std::fprintf(stderr, "cannot read %s\n", ARCHIVE_FILE);
+        return 1;
+    }
+    const orvalis::DrawArchive& archivio = *caricato;
+    const int ultima = archivio.drawCount();
     if (ultima < kAmpiezza) {
         std::printf("archive too short: %d draws\n", ultima);
         return 1;
