@@ -6,7 +6,6 @@
 
 namespace stats {
 
-
 // The cycle window's length: 18 draws, or with "CiclTeoEstr/QNum" 18 / k, rounded up as the
 // window always has been (an inexact quotient plus one, to the nearest, halves to even).
 std::int16_t AmpiezzaCiclo(bool cicloTeoricoEstratto, int k);
