@@ -1,9 +1,11 @@
 #include "Events.h"
 #include "Form1.h"
 
-int main(int argc, char** argv) {
+int main(int argc, char** argv)
+{
+    QCoreApplication::setOrganizationName(QStringLiteral("orvalis"));
+    QCoreApplication::setApplicationName(QStringLiteral("Frelando"));
     vb::Application app(argc, argv);
-    vb::Application::setApplicationName(QStringLiteral("Frelando"));
     app.installItalianTranslations();
     Form1 form;
     form.show();

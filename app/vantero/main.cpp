@@ -1,10 +1,18 @@
 #include "Events.h"
 #include "Form1.h"
+#include "app/vantero/CommandLine.h"
+
+#include <QCoreApplication>
 
 int main(int argc, char** argv)
 {
+    QCoreApplication::setOrganizationName(QStringLiteral("orvalis"));
+    QCoreApplication::setApplicationName(QStringLiteral("Vantero"));
+    QCoreApplication::setApplicationVersion(QStringLiteral(VANTERO_VERSION));
+    if (const auto status = vantero::runCommandLine(argc, argv))
+        return *status;
+
     vb::Application app(argc, argv);
-    app.setApplicationName(QStringLiteral("Vantero"));
     app.installItalianTranslations();
     Form1 form;
     vb::guarded([&] { form.Form_Load(); }); // no window without a working host
