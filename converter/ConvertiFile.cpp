@@ -84,13 +84,6 @@ private:
     std::size_t m_size;
 };
 
-std::string folderOf(const std::string& path) {
-    const auto slash = path.find_last_of('/');
-    if (slash == std::string::npos)
-        return ".";
-    return slash == 0 ? "/" : path.substr(0, slash);
-}
-
 // Reads a whole file (used only to look at the content of an ambiguous length).
 int readWhole(FrzIo& io, const std::string& path, std::uint64_t length,
               std::vector<std::uint8_t>& out) {
@@ -103,27 +96,57 @@ int readWhole(FrzIo& io, const std::string& path, std::uint64_t length,
     return e ? e : ec;
 }
 
-// Old records at `data + 611` that fit the old layout and not the new one.
-bool onlyOldContent(const std::vector<std::uint8_t>& data) {
-    const std::uint8_t* records = data.data() + kFrzHeaderSize;
-    const std::size_t bytes = data.size() - kFrzHeaderSize;
-    return ContentFitsOldLayout(records, bytes / kFrzRecordOldSize) &&
-           !ContentFitsNewLayout(records, bytes / kFrzRecordNewSize);
+// The error with the name of the file it concerns, so that a message says which one.
+vb::VbError about(const vb::VbError& err, const std::string& what) {
+    return vb::VbError(err.number(), err.description() + ": " + what, err.line());
+}
+
+// Why a length that fits no layout (or only holds a header) is left alone.
+std::string lengthNote(std::uint64_t length) {
+    if (length == 0)
+        return "file vuoto";
+    if (length < kFrzHeaderSize)
+        return "troppo corto per un file di formazioni (" + std::to_string(length) + " byte)";
+    return "lunghezza di " + std::to_string(length) +
+           " byte, n\u00e9 del vecchio n\u00e9 del nuovo formato";
+}
+
+// A hard link needs a file system that has them and a user the system lets make them.
+bool linkUnavailable(int e) {
+    return e == EPERM || e == EOPNOTSUPP || e == ENOTSUP || e == EXDEV || e == EMLINK ||
+           e == ENOSYS;
 }
 
 } // namespace
+
+std::string FrzBaseName(const std::string& path) {
+    const auto slash = path.find_last_of('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+std::string FrzFolderOf(const std::string& path) {
+    const auto slash = path.find_last_of('/');
+    if (slash == std::string::npos)
+        return ".";
+    return slash == 0 ? "/" : path.substr(0, slash);
+}
 
 void EliminaFile(const std::string& path, FrzIo& io) {
     (void)io.remove(path);
 }
 
 std::optional<vb::VbError> ConvertiFile(const std::string& sFile, std::int32_t& n, std::int32_t& nn,
-                                        FrzIo& io) {
+                                        FrzIo& io, std::string* skipped) {
+    const std::string shown = FrzBaseName(sFile);
+    if (skipped)
+        skipped->clear();
     std::uint64_t length = 0;
     if (int e = io.length(sFile, length))
-        return errorFromErrno(e);
+        return about(errorFromErrno(e), shown);
     // A header alone is the same in both layouts: nothing to rewrite.
     if (!IsOldLayoutLength(length) || length == kFrzHeaderSize) {
+        if (skipped && !IsNewLayoutLength(length))
+            *skipped = lengthNote(length);
         ++nn;
         return std::nullopt;
     }
@@ -132,85 +155,137 @@ std::optional<vb::VbError> ConvertiFile(const std::string& sFile, std::int32_t& 
         std::vector<std::uint8_t> data;
         try {
             if (int e = readWhole(io, sFile, length, data))
-                return errorFromErrno(e);
+                return about(errorFromErrno(e), shown);
         } catch (const std::bad_alloc&) {
-            return vb::VbError(vb::ErrOutOfMemory);
+            return about(vb::VbError(vb::ErrOutOfMemory), shown);
         }
-        if (!onlyOldContent(data)) {
+        const std::uint8_t* records = data.data() + kFrzHeaderSize;
+        const std::size_t bytes = data.size() - kFrzHeaderSize;
+        if (!RecordsAreOnlyOld(records, bytes)) {
+            const bool fitsOld = ContentFitsOldLayout(records, bytes / kFrzRecordOldSize);
+            const bool fitsNew = ContentFitsNewLayout(records, bytes / kFrzRecordNewSize);
+            if (skipped && fitsOld)
+                *skipped = "contenuto valido in entrambi i formati: non si pu\u00f2 dire se "
+                           "va aggiornato";
+            else if (skipped && !fitsNew)
+                *skipped = "contenuto non valido in nessuno dei due formati";
             ++nn;
             return std::nullopt;
         }
     }
 
-    const std::string backup = sFile + ".bak";
-    if (int e = io.moveNoReplace(sFile, backup))
-        return errorFromErrno(e);
+    // A symbolic link stays a link: the file it points at is the one rewritten, and its
+    // backup and new content are made beside it.
+    std::string target;
+    if (int e = io.resolve(sFile, target))
+        return about(errorFromErrno(e), shown);
+    std::string realFolder;
+    (void)io.resolve(FrzFolderOf(sFile), realFolder);
+    const std::string folder = FrzFolderOf(target);
+    const bool besideList = folder == realFolder;
+    const auto nameOf = [&](const std::string& path) {
+        return besideList ? FrzBaseName(path) : path;
+    };
+    const std::string fileShown =
+        besideList && FrzBaseName(target) == shown ? shown
+                                                   : shown + " (collegamento a " + target + ")";
+    const std::string backup = target + kFrzBackupSuffix;
+    const std::string temp = target + kFrzTempSuffix;
+    const std::string writing = fileShown + " (scrittura di " + nameOf(temp) + ")";
 
-    // From here on the old content lives only under the backup name: every failure puts it
-    // back, so a failed file is left exactly as it was.
+    // The backup is a second name of the old content, never a copy: it costs nothing and at
+    // no moment is it the only whole file. Without hard links the rename alone keeps the file
+    // whole.
+    bool haveBackup = false;
+    if (int e = io.linkNoReplace(target, backup)) {
+        if (e == EEXIST)
+            return about(vb::VbError(vb::ErrFileExists),
+                         nameOf(backup) + " (copia di riserva di " + shown + ")");
+        if (!linkUnavailable(e))
+            return about(errorFromErrno(e), fileShown);
+    } else {
+        haveBackup = true;
+    }
+
     FrzIo::Handle in = -1;
     FrzIo::Handle out = -1;
     bool created = false;
+    // Before the rename the file under its own name was never touched: dropping what this
+    // conversion made leaves it exactly as it was.
     auto fail = [&](vb::VbError err) -> std::optional<vb::VbError> {
         if (out >= 0)
             io.close(out);
         if (in >= 0)
             io.close(in);
         if (created)
-            io.remove(sFile);
-        if (io.moveNoReplace(backup, sFile) == 0)
-            io.syncFolder(folderOf(sFile));
+            io.remove(temp);
+        if (haveBackup)
+            io.remove(backup);
         return err;
     };
 
     try {
-        if (int e = io.openRead(backup, in))
-            return fail(errorFromErrno(e));
-        std::uint64_t backupLength = 0;
-        if (int e = io.length(backup, backupLength))
-            return fail(errorFromErrno(e));
-        if (!IsOldLayoutLength(backupLength))
-            return fail(vb::VbError(kErrBadRecordLength, "Lunghezza di record non valida"));
-        const std::size_t count = (backupLength - kFrzHeaderSize) / kFrzRecordOldSize;
+        if (int e = io.openRead(target, in))
+            return fail(about(errorFromErrno(e), fileShown));
+        std::uint64_t sourceLength = 0;
+        if (int e = io.length(target, sourceLength))
+            return fail(about(errorFromErrno(e), fileShown));
+        if (!IsOldLayoutLength(sourceLength))
+            return fail(
+                about(vb::VbError(kErrBadRecordLength, "Lunghezza di record non valida"), fileShown));
+        const std::size_t count = (sourceLength - kFrzHeaderSize) / kFrzRecordOldSize;
 
-        if (int e = io.createNew(sFile, out))
-            return fail(errorFromErrno(e));
+        if (int e = io.createNew(temp, out)) {
+            if (e == EEXIST)
+                return fail(about(vb::VbError(vb::ErrFileExists),
+                                  nameOf(temp) + " (conversione interrotta di " + shown + ")"));
+            return fail(about(errorFromErrno(e), writing));
+        }
         created = true;
-        // The file keeps who may read and write it; a file system without modes keeps its own.
-        (void)io.copyMode(in, out);
+        // The file keeps its owner, group and modes; a file system without them keeps its own.
+        (void)io.copyAccess(in, out);
 
         FrzHeader header;
         if (int e = io.readAt(in, 0, header.bytes.data(), header.bytes.size()))
-            return fail(errorFromErrno(e));
+            return fail(about(errorFromErrno(e), fileShown));
         // One buffer for both: the old records are read into its tail and converted forward,
         // each new record landing only on old records already converted.
         RecordBuffer records(count * kFrzRecordNewSize);
         std::uint8_t* oldRecords = records.data() + count * (kFrzRecordNewSize - kFrzRecordOldSize);
         if (int e = io.readAt(in, kFrzHeaderSize, oldRecords, count * kFrzRecordOldSize))
-            return fail(errorFromErrno(e));
+            return fail(about(errorFromErrno(e), fileShown));
         ConvertiRecords(oldRecords, records.data(), count);
 
         if (int e = io.writeAt(out, 0, header.bytes.data(), header.bytes.size()))
-            return fail(errorFromErrno(e));
+            return fail(about(errorFromErrno(e), writing));
         if (int e = io.writeAt(out, kFrzHeaderSize, records.data(), records.size()))
-            return fail(errorFromErrno(e));
-        // The backup may go only once the new content and its name would survive a crash.
+            return fail(about(errorFromErrno(e), writing));
+        // The new content must be on stable storage before it takes the file's name.
         if (int e = io.sync(out))
-            return fail(errorFromErrno(e));
+            return fail(about(errorFromErrno(e), writing));
         const FrzIo::Handle written = out;
         out = -1;
         if (int e = io.close(written))
-            return fail(errorFromErrno(e));
-        if (int e = io.syncFolder(folderOf(sFile)))
-            return fail(errorFromErrno(e));
-        const FrzIo::Handle backupHandle = in;
+            return fail(about(errorFromErrno(e), writing));
+        const FrzIo::Handle source = in;
         in = -1;
-        io.close(backupHandle);
+        io.close(source);
     } catch (const std::bad_alloc&) {
-        return fail(vb::VbError(vb::ErrOutOfMemory));
+        return fail(about(vb::VbError(vb::ErrOutOfMemory), fileShown));
     }
 
-    EliminaFile(backup, io);
+    if (int e = io.replace(temp, target))
+        return fail(about(errorFromErrno(e), writing));
+    created = false;
+    if (int e = io.syncFolder(folder)) {
+        // The new name might not survive a crash: go back to the old content while its second
+        // name still holds it. Should that fail too, the backup stays for the next run.
+        if (haveBackup && io.replace(backup, target) == 0)
+            (void)io.syncFolder(folder);
+        return about(errorFromErrno(e), "cartella di " + fileShown);
+    }
+    if (haveBackup)
+        EliminaFile(backup, io);
     ++n;
     return std::nullopt;
 }

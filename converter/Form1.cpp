@@ -11,10 +11,12 @@
 #include <QCloseEvent>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QGroupBox>
 #include <QIcon>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidgetItem>
 #include <QPainter>
 #include <QPixmap>
 #include <QPushButton>
@@ -176,6 +178,8 @@ void Form1::Command2_Click() {
 void Form1::InitProcess() {
     std::int32_t n = 0;
     std::int32_t nn = 0;
+    m_resoconto = FrzResoconto();
+    recoverFolder();
     const int count = File1->ListCount();
     for (int i = 0; i < count; ++i) {
         File1->setListIndex(i);
@@ -189,14 +193,47 @@ void Form1::InitProcess() {
         LabFrzAggNo->setText(QString::number(nn));
         vb::DoEvents();
     }
-    vb::MsgBox(QStringLiteral("Fine"), vb::MsgIcon::None, QString(), vb::MsgButtons::Ok);
+    vb::MsgBox(QString::fromStdString(TestoFine(m_resoconto)), vb::MsgIcon::None, QString(),
+               vb::MsgButtons::Ok);
+}
+
+// Puts right what a stopped run left behind before anything is converted. A file put back
+// under its name joins the list, and every recovered file is shown in bold.
+void Form1::recoverFolder() {
+    m_resoconto = RecuperaCartella(QFile::encodeName(File1->Path()).toStdString(), *m_io);
+    QStringList recovered;
+    for (const FrzRecupero& r : m_resoconto.recuperi)
+        if (r.esito != FrzRecupero::Esito::Indeciso)
+            recovered << QString::fromStdString(r.nome);
+    if (recovered.isEmpty())
+        return;
+    try {
+        File1->Refresh();
+        LabFrzTot->setText(QString::number(File1->ListCount()));
+    } catch (const vb::VbError&) {
+    }
+    for (int i = 0; i < File1->ListCount(); ++i) {
+        if (!recovered.contains(File1->List(i)))
+            continue;
+        QListWidgetItem* item = File1->item(i);
+        QFont bold = item->font();
+        bold.setBold(true);
+        item->setFont(bold);
+        item->setToolTip(QStringLiteral("Recuperato da un'esecuzione interrotta"));
+    }
 }
 
 void Form1::ConvertiFile(const QString& sFile, std::int32_t& n, std::int32_t& nn) {
-    const auto err = ::ConvertiFile(QFile::encodeName(sFile).toStdString(), n, nn, *m_io);
-    if (err)
-        vb::MsgBox(QString::fromStdString(err->reportText()), vb::MsgIcon::Critical,
-                   QStringLiteral("Form1.ConvertiFile"));
+    std::string skipped;
+    const auto err = ::ConvertiFile(QFile::encodeName(sFile).toStdString(), n, nn, *m_io, &skipped);
+    if (!skipped.empty())
+        m_resoconto.nonConvertiti.push_back(QFileInfo(sFile).fileName().toStdString() + ": " +
+                                            skipped);
+    if (!err)
+        return;
+    m_resoconto.nonConvertiti.push_back(err->reportText());
+    vb::MsgBox(QString::fromStdString(err->reportText()), vb::MsgIcon::Critical,
+               QStringLiteral("Form1.ConvertiFile"));
 }
 
 void Form1::closeEvent(QCloseEvent* event) {

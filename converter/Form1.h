@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Recupero.h"
+
 #include <QWidget>
 
 #include <array>
@@ -50,6 +52,9 @@ private:
     void Command1_Click();
     void Command2_Click();
     void ConvertiFile(const QString& sFile, std::int32_t& n, std::int32_t& nn);
+    void recoverFolder();
 
     FrzIo* m_io;
+    // What the run recovered and what it could not convert, for its closing message.
+    FrzResoconto m_resoconto;
 };

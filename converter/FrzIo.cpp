@@ -1,7 +1,10 @@
 #include "FrzIo.h"
 
 #include <cerrno>
+#include <climits>
 #include <cstdio>
+#include <cstdlib>
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -108,9 +111,62 @@ FrzIo& defaultFrzIo() {
     return io;
 }
 
-int PosixFrzIo::copyMode(Handle from, Handle to) {
+int PosixFrzIo::copyAccess(Handle from, Handle to) {
     struct stat st {};
     if (::fstat(from, &st) != 0)
         return errno;
+    // Only the super-user may give a file away; anyone else keeps what the system allows, and
+    // a file system without owners keeps its own.
+    (void)::fchown(to, st.st_uid, st.st_gid);
+    // After the owner: a change of owner clears the set-id bits.
     return ::fchmod(to, st.st_mode & 07777) == 0 ? 0 : errno;
+}
+
+int PosixFrzIo::linkNoReplace(const std::string& from, const std::string& to) {
+    return ::link(from.c_str(), to.c_str()) == 0 ? 0 : errno;
+}
+
+int PosixFrzIo::replace(const std::string& from, const std::string& to) {
+    return ::rename(from.c_str(), to.c_str()) == 0 ? 0 : errno;
+}
+
+int PosixFrzIo::resolve(const std::string& path, std::string& out) {
+    char* real = ::realpath(path.c_str(), nullptr);
+    if (!real)
+        return errno;
+    out = real;
+    std::free(real);
+    return 0;
+}
+
+int PosixFrzIo::info(const std::string& path, FrzFileInfo& out) {
+    struct stat st {};
+    if (::lstat(path.c_str(), &st) != 0)
+        return errno;
+    out.isLink = S_ISLNK(st.st_mode);
+    if (out.isLink && ::stat(path.c_str(), &st) != 0)
+        return errno;
+    if (S_ISDIR(st.st_mode))
+        return EISDIR;
+    out.size = static_cast<std::uint64_t>(st.st_size);
+    out.device = static_cast<std::uint64_t>(st.st_dev);
+    out.inode = static_cast<std::uint64_t>(st.st_ino);
+    return 0;
+}
+
+int PosixFrzIo::listFolder(const std::string& folder, std::vector<std::string>& out) {
+    DIR* dir = ::opendir(folder.c_str());
+    if (!dir)
+        return errno;
+    out.clear();
+    errno = 0;
+    while (const dirent* e = ::readdir(dir)) {
+        const std::string name = e->d_name;
+        if (name != "." && name != "..")
+            out.push_back(name);
+        errno = 0;
+    }
+    const int e = errno;
+    ::closedir(dir);
+    return e;
 }

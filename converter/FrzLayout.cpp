@@ -180,3 +180,23 @@ bool ContentFitsNewLayout(const std::uint8_t* records, std::size_t count) {
     }
     return true;
 }
+
+bool RecordsAreOnlyOld(const std::uint8_t* records, std::size_t bytes) {
+    return ContentFitsOldLayout(records, bytes / kFrzRecordOldSize) &&
+           !ContentFitsNewLayout(records, bytes / kFrzRecordNewSize);
+}
+
+bool FileNeedsConversion(const std::uint8_t* data, std::size_t size) {
+    if (!IsOldLayoutLength(size) || size == kFrzHeaderSize)
+        return false;
+    return !IsNewLayoutLength(size) ||
+           RecordsAreOnlyOld(data + kFrzHeaderSize, size - kFrzHeaderSize);
+}
+
+std::vector<std::uint8_t> ConvertedFile(const std::uint8_t* data, std::size_t size) {
+    const std::size_t count = (size - kFrzHeaderSize) / kFrzRecordOldSize;
+    std::vector<std::uint8_t> out(kFrzHeaderSize + count * kFrzRecordNewSize);
+    std::memcpy(out.data(), data, kFrzHeaderSize);
+    ConvertiRecords(data + kFrzHeaderSize, out.data() + kFrzHeaderSize, count);
+    return out;
+}

@@ -3,6 +3,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <vector>
 
 // The two layouts of a formation file (".frz"): a 611-byte header, then fixed-size records.
 // Every field is read and written byte by byte, little-endian, at its offset, so nothing here
@@ -87,3 +88,14 @@ bool IsNewLayoutLength(std::uint64_t length);
 bool ContentFitsOldLayout(const std::uint8_t* records, std::size_t count);
 // New layout: the flags as above and every pair value a sign-extended 16-bit value.
 bool ContentFitsNewLayout(const std::uint8_t* records, std::size_t count);
+
+// For a length that fits both layouts (`bytes` of records after the header): the records fit
+// the old layout and not the new one, so the file is an old one.
+bool RecordsAreOnlyOld(const std::uint8_t* records, std::size_t bytes);
+
+// Whether a whole file is one the conversion rewrites: an old-layout length with at least one
+// record and, when the length fits the new layout too, records that fit only the old one.
+bool FileNeedsConversion(const std::uint8_t* data, std::size_t size);
+
+// The whole file in the new layout; `size` must pass the old-layout test.
+std::vector<std::uint8_t> ConvertedFile(const std::uint8_t* data, std::size_t size);

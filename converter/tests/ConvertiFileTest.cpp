@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <random>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace fs = std::filesystem;
@@ -23,6 +24,8 @@ public:
         std::random_device rd;
         path_ = fs::temp_directory_path() / ("frz-test-" + std::to_string(rd()));
         fs::create_directories(path_);
+        // The conversion names files by their real path.
+        path_ = fs::canonical(path_);
     }
     ~TempFolder() { fs::remove_all(path_); }
     const fs::path& path() const { return path_; }
@@ -182,15 +185,20 @@ TEST(ConvertiFile, FailureLeavesTheFileAsItWas) {
         int err;
         const char* report;
     } cases[] = {
-        {"move", 1, EACCES, "70- Autorizzazione negata"},
-        {"openRead", 1, EIO, "57- Errore di I/O della periferica"},
-        {"createNew", 1, EACCES, "70- Autorizzazione negata"},
-        {"read", 2, EIO, "57- Errore di I/O della periferica"},
-        {"write", 1, ENOSPC, "61- Disco pieno"},
-        {"write", 2, ENOSPC, "61- Disco pieno"}, // half of the records written
-        {"sync", 1, EIO, "57- Errore di I/O della periferica"},
-        {"close", 1, EIO, "57- Errore di I/O della periferica"},
-        {"syncFolder", 1, EIO, "57- Errore di I/O della periferica"},
+        {"link", 1, EACCES, "70- Autorizzazione negata: a.frz"},
+        {"openRead", 1, EIO, "57- Errore di I/O della periferica: a.frz"},
+        {"createNew", 1, EACCES,
+         "70- Autorizzazione negata: a.frz (scrittura di a.frz.frelando.tmp)"},
+        {"read", 2, EIO, "57- Errore di I/O della periferica: a.frz"},
+        {"write", 1, ENOSPC, "61- Disco pieno: a.frz (scrittura di a.frz.frelando.tmp)"},
+        // half of the records written
+        {"write", 2, ENOSPC, "61- Disco pieno: a.frz (scrittura di a.frz.frelando.tmp)"},
+        {"sync", 1, EIO, "57- Errore di I/O della periferica: a.frz (scrittura di a.frz.frelando.tmp)"},
+        {"close", 1, EIO, "57- Errore di I/O della periferica: a.frz (scrittura di a.frz.frelando.tmp)"},
+        {"replace", 1, EIO,
+         "57- Errore di I/O della periferica: a.frz (scrittura di a.frz.frelando.tmp)"},
+        // After the rename: the old content goes back under its name.
+        {"syncFolder", 1, EIO, "57- Errore di I/O della periferica: cartella di a.frz"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.op) + " #" + std::to_string(c.occurrence));
@@ -227,7 +235,7 @@ TEST(ConvertiFile, UnwritableFolderLeavesTheFileAsItWas) {
     const auto err = ConvertiFile(file.string(), n, nn);
     fs::permissions(dir.path(), fs::perms::owner_all);
     ASSERT_TRUE(err);
-    EXPECT_EQ(err->reportText(), "70- Autorizzazione negata");
+    EXPECT_EQ(err->reportText(), "70- Autorizzazione negata: a.frz");
     EXPECT_EQ(n + nn, 0);
     EXPECT_EQ(frzfix::readBytes(file), content);
     EXPECT_EQ(names(dir.path()), std::vector<std::string>{"a.frz"});
@@ -244,10 +252,101 @@ TEST(ConvertiFile, ExistingBackupStopsTheFileAndStaysUntouched) {
     std::int32_t nn = 0;
     const auto err = ConvertiFile(file.string(), n, nn);
     ASSERT_TRUE(err);
-    EXPECT_EQ(err->reportText(), "58- File gi\u00e0 esistente");
+    EXPECT_EQ(err->reportText(), "58- File gi\u00e0 esistente: a.frz.bak (copia di riserva di a.frz)");
     EXPECT_EQ(n + nn, 0);
     EXPECT_EQ(frzfix::readBytes(file), content);
     EXPECT_EQ(frzfix::readBytes(dir.path() / "a.frz.bak"), backup);
+    EXPECT_EQ(names(dir.path()), (std::vector<std::string>{"a.frz", "a.frz.bak"}));
+}
+
+TEST(ConvertiFile, LeftoverNewContentStopsTheFileAndStaysUntouched) {
+    TempFolder dir;
+    const fs::path file = dir.path() / "a.frz";
+    const Bytes content = frzfix::oldFile(2, 52);
+    const Bytes leftover = {'m', 'e', 'z', 'z', 'o'};
+    frzfix::writeBytes(file, content);
+    frzfix::writeBytes(dir.path() / "a.frz.frelando.tmp", leftover);
+    std::int32_t n = 0;
+    std::int32_t nn = 0;
+    const auto err = ConvertiFile(file.string(), n, nn);
+    ASSERT_TRUE(err);
+    EXPECT_EQ(err->reportText(),
+              "58- File gi\u00e0 esistente: a.frz.frelando.tmp (conversione interrotta di a.frz)");
+    EXPECT_EQ(n + nn, 0);
+    EXPECT_EQ(frzfix::readBytes(file), content);
+    EXPECT_EQ(frzfix::readBytes(dir.path() / "a.frz.frelando.tmp"), leftover);
+    EXPECT_EQ(names(dir.path()), (std::vector<std::string>{"a.frz", "a.frz.frelando.tmp"}));
+}
+
+TEST(ConvertiFile, LinkStaysALinkAndItsFileIsConverted) {
+    TempFolder dir;
+    fs::create_directories(dir.path() / "lista");
+    fs::create_directories(dir.path() / "dati");
+    const fs::path real = dir.path() / "dati" / "vera.frz";
+    const fs::path link = dir.path() / "lista" / "a.frz";
+    const Bytes content = frzfix::oldFile(4, 81);
+    frzfix::writeBytes(real, content);
+    fs::create_symlink("../dati/vera.frz", link);
+    std::int32_t n = 0;
+    std::int32_t nn = 0;
+    const auto err = ConvertiFile(link.string(), n, nn);
+    ASSERT_FALSE(err) << err->reportText();
+    EXPECT_EQ(n, 1);
+    EXPECT_TRUE(fs::is_symlink(link));
+    EXPECT_EQ(fs::read_symlink(link), "../dati/vera.frz");
+    EXPECT_EQ(frzfix::readBytes(real), frzfix::expectedFile(content));
+    EXPECT_EQ(names(dir.path() / "lista"), std::vector<std::string>{"a.frz"});
+    EXPECT_EQ(names(dir.path() / "dati"), std::vector<std::string>{"vera.frz"});
+}
+
+TEST(ConvertiFile, ConvertedFileKeepsItsOwnerAndGroup) {
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "only the super-user can give a file to someone else";
+    TempFolder dir;
+    const fs::path file = dir.path() / "altrui.frz";
+    frzfix::writeBytes(file, frzfix::oldFile(2, 82));
+    ASSERT_EQ(::chown(file.c_str(), 4321, 8765), 0);
+    ASSERT_EQ(::chmod(file.c_str(), 0640), 0);
+    std::int32_t n = 0;
+    std::int32_t nn = 0;
+    ASSERT_FALSE(ConvertiFile(file.string(), n, nn));
+    ASSERT_EQ(n, 1);
+    struct stat st {};
+    ASSERT_EQ(::stat(file.c_str(), &st), 0);
+    EXPECT_EQ(st.st_uid, 4321u);
+    EXPECT_EQ(st.st_gid, 8765u);
+    EXPECT_EQ(st.st_mode & 07777, 0640u);
+}
+
+TEST(ConvertiFile, FileLeftAloneSaysWhyWhenItIsNoFormation) {
+    const struct {
+        const char* what;
+        Bytes content;
+        const char* reason; // "" for a file that simply needs no update
+    } cases[] = {
+        {"empty", {}, "file vuoto"},
+        {"short", Bytes(100, 0x41), "troppo corto per un file di formazioni (100 byte)"},
+        {"odd length", Bytes(611 + 732 + 1, 0),
+         "lunghezza di 1344 byte, n\u00e9 del vecchio n\u00e9 del nuovo formato"},
+        {"all zero, both layouts", Bytes(611 + 952 * 183, 0),
+         "contenuto valido in entrambi i formati: non si pu\u00f2 dire se va aggiornato"},
+        {"header only", frzfix::oldFile(0, 91), ""},
+        {"new layout", frzfix::newFile(2, 92), ""},
+        {"new layout, 183 records", frzfix::newFile(183, 93), ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempFolder dir;
+        const fs::path file = dir.path() / "f.frz";
+        frzfix::writeBytes(file, c.content);
+        std::int32_t n = 0;
+        std::int32_t nn = 0;
+        std::string skipped = "left from before";
+        EXPECT_FALSE(ConvertiFile(file.string(), n, nn, defaultFrzIo(), &skipped));
+        EXPECT_EQ(nn, 1);
+        EXPECT_EQ(skipped, c.reason);
+        EXPECT_EQ(frzfix::readBytes(file), c.content);
+    }
 }
 
 TEST(ConvertiFile, MissingFileIsReported) {
@@ -256,7 +355,7 @@ TEST(ConvertiFile, MissingFileIsReported) {
     std::int32_t nn = 0;
     const auto err = ConvertiFile((dir.path() / "manca.frz").string(), n, nn);
     ASSERT_TRUE(err);
-    EXPECT_EQ(err->reportText(), "53- Impossibile trovare il file");
+    EXPECT_EQ(err->reportText(), "53- Impossibile trovare il file: manca.frz");
     EXPECT_EQ(n + nn, 0);
 }
 
@@ -281,11 +380,16 @@ TEST(ConvertiFile, NewContentIsDurableBeforeTheBackupGoes) {
     const auto lastWrite =
         io.log.rend() - std::find(io.log.rbegin(), io.log.rend(), "write " + handle) - 1;
     const auto synced = at("sync " + handle);
+    const auto renamed = at("replace " + file.string() + ".frelando.tmp -> " + file.string());
     const auto folderSynced = at("syncFolder " + dir.path().string());
     const auto removed = at("remove " + file.string() + ".bak");
+    EXPECT_LT(at("link " + file.string() + " -> " + file.string() + ".bak"), renamed);
     EXPECT_LT(lastWrite, synced);
-    EXPECT_LT(synced, folderSynced);
+    EXPECT_LT(synced, renamed);
+    EXPECT_LT(renamed, folderSynced);
     EXPECT_LT(folderSynced, removed);
+    EXPECT_EQ(created, io.log.at(at("create ")));
+    EXPECT_EQ(created.rfind("create " + file.string() + ".frelando.tmp #", 0), 0u) << created;
     EXPECT_EQ(names(dir.path()), std::vector<std::string>{"a.frz"});
 }
 

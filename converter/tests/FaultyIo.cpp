@@ -76,3 +76,17 @@ int FaultyIo::remove(const std::string& path) {
     log.push_back("remove " + path);
     return PosixFrzIo::remove(path);
 }
+
+int FaultyIo::linkNoReplace(const std::string& from, const std::string& to) {
+    log.push_back("link " + from + " -> " + to);
+    if (fails("link"))
+        return failErrno;
+    return PosixFrzIo::linkNoReplace(from, to);
+}
+
+int FaultyIo::replace(const std::string& from, const std::string& to) {
+    log.push_back("replace " + from + " -> " + to);
+    if (fails("replace"))
+        return failErrno;
+    return PosixFrzIo::replace(from, to);
+}

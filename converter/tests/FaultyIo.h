@@ -9,8 +9,8 @@
 // A failing write writes half of its bytes first, as a full disk does.
 class FaultyIo : public PosixFrzIo {
 public:
-    std::string failOp;     // "move", "openRead", "createNew", "read", "write", "sync", "close",
-                            // "syncFolder"; empty: nothing fails
+    std::string failOp;     // "move", "link", "replace", "openRead", "createNew", "read", "write",
+                            // "sync", "close", "syncFolder"; empty: nothing fails
     int failOccurrence = 1; // which call of that operation fails (1 = the first)
     int failErrno = 5;      // EIO
     std::vector<std::string> log;
@@ -25,6 +25,8 @@ public:
     int close(Handle h) override;
     int syncFolder(const std::string& folder) override;
     int remove(const std::string& path) override;
+    int linkNoReplace(const std::string& from, const std::string& to) override;
+    int replace(const std::string& from, const std::string& to) override;
 
 private:
     bool fails(const char* op);

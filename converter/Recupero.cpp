@@ -1,0 +1,288 @@
+#include "Recupero.h"
+
+#include "ConvertiFile.h"
+#include "FrzLayout.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cerrno>
+#include <cstdint>
+#include <cstdio>
+#include <new>
+
+namespace {
+
+using Bytes = std::vector<std::uint8_t>;
+
+bool endsWith(const std::string& s, const std::string& suffix) {
+    return s.size() >= suffix.size() && s.compare(s.size() - suffix.size(), suffix.size(), suffix) == 0;
+}
+
+// "*.frz" matches "A.FRZ" too, as in the file list.
+bool isFrzName(const std::string& s) {
+    if (s.size() <= 4)
+        return false;
+    std::string tail = s.substr(s.size() - 4);
+    std::transform(tail.begin(), tail.end(), tail.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    return tail == ".frz";
+}
+
+// Length of the valid UTF-8 sequence at `p`, or 0.
+std::size_t utf8Sequence(const unsigned char* p, std::size_t left) {
+    const unsigned char c = p[0];
+    if (c < 0x80)
+        return 1;
+    std::size_t len = 0;
+    unsigned char lo = 0x80;
+    unsigned char hi = 0xBF;
+    if (c >= 0xC2 && c <= 0xDF) {
+        len = 2;
+    } else if (c >= 0xE0 && c <= 0xEF) {
+        len = 3;
+        if (c == 0xE0)
+            lo = 0xA0;
+        if (c == 0xED)
+            hi = 0x9F; // no surrogates
+    } else if (c >= 0xF0 && c <= 0xF4) {
+        len = 4;
+        if (c == 0xF0)
+            lo = 0x90;
+        if (c == 0xF4)
+            hi = 0x8F;
+    } else {
+        return 0;
+    }
+    if (left < len || p[1] < lo || p[1] > hi)
+        return 0;
+    for (std::size_t k = 2; k < len; ++k)
+        if (p[k] < 0x80 || p[k] > 0xBF)
+            return 0;
+    return len;
+}
+
+bool isValidText(const std::string& s) {
+    const auto* p = reinterpret_cast<const unsigned char*>(s.data());
+    for (std::size_t at = 0; at < s.size();) {
+        const std::size_t len = utf8Sequence(p + at, s.size() - at);
+        if (len == 0)
+            return false;
+        at += len;
+    }
+    return true;
+}
+
+int readAll(FrzIo& io, const std::string& path, Bytes& out) {
+    std::uint64_t length = 0;
+    if (int e = io.length(path, length))
+        return e;
+    FrzIo::Handle h = -1;
+    if (int e = io.openRead(path, h))
+        return e;
+    try {
+        out.resize(length);
+    } catch (const std::bad_alloc&) {
+        io.close(h);
+        return ENOMEM;
+    }
+    const int e = io.readAt(h, 0, out.data(), out.size());
+    const int ec = io.close(h);
+    return e ? e : ec;
+}
+
+class Recovery {
+public:
+    Recovery(FrzIo& io, FrzResoconto& out) : m_io(io), m_out(out) {}
+
+    // `file` and its backup; `shown` names the file in the report.
+    void backup(const std::string& file, const std::string& shown) {
+        const std::string bak = file + kFrzBackupSuffix;
+        const std::string bakShown = shown + kFrzBackupSuffix;
+        FrzFileInfo bi;
+        FrzFileInfo fi;
+        if (m_io.info(bak, bi) != 0)
+            return undecided(bakShown, "non leggibile: lasciato com'\u00e8");
+        const int fileState = m_io.info(file, fi);
+        if (fileState == 0 && fi.device == bi.device && fi.inode == bi.inode) {
+            // A second name of the same file: a conversion stopped before the new content
+            // took the file's name.
+            if (m_io.remove(bak) != 0)
+                return undecided(bakShown, "secondo nome di " + shown + " che non si pu\u00f2 togliere");
+            return done(FrzRecupero::Esito::Ripulito, shown,
+                        "tolto " + bakShown + " rimasto da una conversione interrotta; il file \u00e8 intatto");
+        }
+        if (fileState != 0 && fileState != ENOENT)
+            return undecided(shown, "non leggibile, accanto a " + bakShown + ": lasciati com'erano");
+
+        Bytes old;
+        if (readAll(m_io, bak, old) != 0)
+            return undecided(bakShown, "non leggibile: lasciato com'\u00e8");
+        if (!FileNeedsConversion(old.data(), old.size()))
+            return undecided(bakShown, "non \u00e8 una formazione del vecchio formato: lasciato com'\u00e8");
+
+        if (fileState == ENOENT) {
+            if (m_io.moveNoReplace(bak, file) != 0)
+                return undecided(bakShown, "non si pu\u00f2 riportare sotto il nome " + shown);
+            return done(FrzRecupero::Esito::Ripristinato, shown,
+                        "mancava: riportato da " + bakShown + " (ancora da aggiornare)");
+        }
+
+        Bytes now;
+        if (readAll(m_io, file, now) != 0)
+            return undecided(shown, "non leggibile, accanto a " + bakShown + ": lasciati com'erano");
+        const Bytes converted = ConvertedFile(old.data(), old.size());
+        if (now == converted) {
+            if (bi.isLink) {
+                // An earlier run replaced a link by a converted copy and left the file it
+                // points at in the old layout: the link comes back, and this run converts it.
+                if (m_io.replace(bak, file) != 0)
+                    return undecided(bakShown, "non si pu\u00f2 riportare sotto il nome " + shown);
+                return done(FrzRecupero::Esito::Ripristinato, shown,
+                            "ripristinato il collegamento salvato in " + bakShown);
+            }
+            if (m_io.remove(bak) != 0)
+                return undecided(bakShown, "copia di riserva che non si pu\u00f2 togliere");
+            return done(FrzRecupero::Esito::Ripulito, shown,
+                        "conversione completa: tolto " + bakShown);
+        }
+        if (now.size() < converted.size() &&
+            std::equal(now.begin(), now.end(), converted.begin())) {
+            if (m_io.replace(bak, file) != 0)
+                return undecided(bakShown, "non si pu\u00f2 riportare sotto il nome " + shown);
+            return done(FrzRecupero::Esito::Ripristinato, shown,
+                        "conversione interrotta (" + std::to_string(now.size()) + " byte su " +
+                            std::to_string(converted.size()) + "): riportato il contenuto di " +
+                            bakShown);
+        }
+        undecided(bakShown, now == old ? "copia identica di " + shown + ": lasciata com'\u00e8"
+                                       : "diverso da " + shown +
+                                             " e nessuno dei due \u00e8 la conversione dell'altro: "
+                                             "lasciati com'erano");
+    }
+
+    void temp(const std::string& file, const std::string& shown) {
+        const std::string tmp = file + kFrzTempSuffix;
+        const std::string tmpShown = shown + kFrzTempSuffix;
+        FrzFileInfo fi;
+        if (m_io.info(file, fi) != 0)
+            return undecided(tmpShown, "conversione interrotta senza il file " + shown +
+                                           ": lasciata com'\u00e8");
+        if (m_io.remove(tmp) != 0)
+            return undecided(tmpShown, "conversione interrotta che non si pu\u00f2 togliere");
+        done(FrzRecupero::Esito::Ripulito, shown,
+             "tolta la conversione interrotta " + tmpShown + "; il file \u00e8 intatto");
+    }
+
+    bool changed() const { return m_changed; }
+
+private:
+    void done(FrzRecupero::Esito esito, const std::string& shown, std::string what) {
+        m_changed = true;
+        m_out.recuperi.push_back({esito, shown, std::move(what)});
+    }
+    void undecided(const std::string& shown, std::string what) {
+        m_out.recuperi.push_back({FrzRecupero::Esito::Indeciso, shown, std::move(what)});
+    }
+
+    FrzIo& m_io;
+    FrzResoconto& m_out;
+    bool m_changed = false;
+};
+
+} // namespace
+
+std::string NomeLeggibile(const std::string& name) {
+    std::string out;
+    const auto* p = reinterpret_cast<const unsigned char*>(name.data());
+    for (std::size_t at = 0; at < name.size();) {
+        const std::size_t len = utf8Sequence(p + at, name.size() - at);
+        if (len == 0) {
+            char hex[8];
+            std::snprintf(hex, sizeof hex, "\\x%02X", p[at]);
+            out += hex;
+            ++at;
+        } else {
+            out.append(name, at, len);
+            at += len;
+        }
+    }
+    return out;
+}
+
+FrzResoconto RecuperaCartella(const std::string& folder, FrzIo& io) {
+    FrzResoconto report;
+    std::vector<std::string> names;
+    if (io.listFolder(folder, names) != 0)
+        return report;
+    std::sort(names.begin(), names.end());
+    const std::string prefix = endsWith(folder, "/") ? folder : folder + "/";
+    std::string realFolder;
+    (void)io.resolve(folder, realFolder);
+
+    Recovery recovery(io, report);
+    const std::string bak = kFrzBackupSuffix;
+    const std::string tmp = kFrzTempSuffix;
+    // Backups first: a file put back from its backup makes its leftover new content removable.
+    for (const std::string& name : names) {
+        const std::string base = name.substr(0, name.size() - bak.size());
+        if (endsWith(name, bak) && isFrzName(base))
+            recovery.backup(prefix + base, NomeLeggibile(base));
+    }
+    for (const std::string& name : names) {
+        if (endsWith(name, tmp) && name.size() > tmp.size()) {
+            const std::string base = name.substr(0, name.size() - tmp.size());
+            recovery.temp(prefix + base, NomeLeggibile(base));
+        }
+    }
+    for (const std::string& name : names) {
+        if (!isFrzName(name))
+            continue;
+        if (!isValidText(name))
+            report.nonConvertiti.push_back(
+                NomeLeggibile(name) +
+                ": nome non valido come testo (caratteri fuori codifica), non convertito");
+        // A link keeps the leftovers of its conversion beside the file it points at.
+        FrzFileInfo info;
+        std::string target;
+        if (io.info(prefix + name, info) != 0 || !info.isLink ||
+            io.resolve(prefix + name, target) != 0)
+            continue;
+        const bool here = FrzFolderOf(target) == realFolder;
+        if (here && isFrzName(FrzBaseName(target)))
+            continue; // its leftovers were seen above
+        const std::string shown = NomeLeggibile(here ? FrzBaseName(target) : target);
+        FrzFileInfo other;
+        if (io.info(target + bak, other) == 0)
+            recovery.backup(target, shown);
+        if (!here && io.info(target + tmp, other) == 0)
+            recovery.temp(target, shown);
+    }
+    if (recovery.changed())
+        (void)io.syncFolder(folder);
+    return report;
+}
+
+std::string TestoFine(const FrzResoconto& resoconto) {
+    std::string text = "Fine";
+    // A folder full of odd files must not make a box taller than the screen.
+    constexpr std::size_t kMaxLines = 25;
+    const auto section = [&](const char* title, const std::vector<std::string>& lines) {
+        if (lines.empty())
+            return;
+        text += "\n\n";
+        text += title;
+        for (std::size_t k = 0; k < lines.size() && k < kMaxLines; ++k)
+            text += "\n- " + lines[k];
+        if (lines.size() > kMaxLines)
+            text += "\n\u2026 e altri " + std::to_string(lines.size() - kMaxLines);
+    };
+    std::vector<std::string> recovered;
+    std::vector<std::string> undecided;
+    for (const FrzRecupero& r : resoconto.recuperi)
+        (r.esito == FrzRecupero::Esito::Indeciso ? undecided : recovered)
+            .push_back(r.nome + ": " + r.dettaglio);
+    section("Recuperati da un'esecuzione interrotta:", recovered);
+    section("Da controllare (lasciati com'erano):", undecided);
+    section("Non aggiornati:", resoconto.nonConvertiti);
+    return text;
+}

@@ -1,0 +1,43 @@
+#pragma once
+
+#include "FrzIo.h"
+
+#include <string>
+#include <vector>
+
+// What a run found left over by an earlier one that was stopped (killed, a power cut), and
+// what it did about it.
+struct FrzRecupero {
+    enum class Esito {
+        Ripristinato, // the old content was put back under the file's name
+        Ripulito,     // a leftover was removed; the file under its name was already whole
+        Indeciso,     // nothing tells which copy is the good one: both left as they were
+    };
+    Esito esito;
+    std::string nome; // the file concerned, as its folder names it
+    std::string dettaglio;
+};
+
+// The closing report of a run.
+struct FrzResoconto {
+    std::vector<FrzRecupero> recuperi;
+    // One line per file the run could not handle, each naming the file and why.
+    std::vector<std::string> nonConvertiti;
+
+    bool vuoto() const { return recuperi.empty() && nonConvertiti.empty(); }
+};
+
+// Puts right what a stopped run left in `folder`, before a new run converts it:
+// - "<file>.frelando.tmp" (a conversion not yet finished) is removed when the file is there;
+// - "<file>.bak" goes back under the file's name when the file is missing, or is a beginning
+//   of the conversion of the backup (empty, a header, cut short); it is removed when the file
+//   is its complete conversion or the same file under a second name.
+// Anything else is left alone and reported. Names ending in ".frz" that are not valid text
+// (the file list cannot show them) are reported in `nonConvertiti`.
+FrzResoconto RecuperaCartella(const std::string& folder, FrzIo& io = defaultFrzIo());
+
+// "Fine", followed by what was recovered and what was not converted, when there is any.
+std::string TestoFine(const FrzResoconto& resoconto);
+
+// A file name as text: bytes that are not valid text shown as "\xNN".
+std::string NomeLeggibile(const std::string& name);

@@ -1,0 +1,189 @@
+#include "ConvertiFile.h"
+#include "FrzFixture.h"
+#include "Recupero.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <optional>
+#include <random>
+
+namespace fs = std::filesystem;
+using frzfix::Bytes;
+
+namespace {
+
+class Folder {
+public:
+    Folder() {
+        std::random_device rd;
+        path_ = fs::temp_directory_path() / ("frz-rec-" + std::to_string(rd()));
+        fs::create_directories(path_);
+        path_ = fs::canonical(path_);
+    }
+    ~Folder() { fs::remove_all(path_); }
+    const fs::path& path() const { return path_; }
+    void put(const std::string& name, const Bytes& b) const { frzfix::writeBytes(path_ / name, b); }
+    // Every name with its content.
+    std::map<std::string, Bytes> contents() const {
+        std::map<std::string, Bytes> out;
+        for (const auto& e : fs::directory_iterator(path_))
+            out[e.path().filename().string()] = frzfix::readBytes(e.path());
+        return out;
+    }
+
+private:
+    fs::path path_;
+};
+
+Bytes prefix(const Bytes& b, std::size_t n) {
+    return Bytes(b.begin(), b.begin() + static_cast<std::ptrdiff_t>(n));
+}
+
+using Esito = FrzRecupero::Esito;
+
+} // namespace
+
+TEST(RecuperaCartella, LeftoversOfAStoppedRun) {
+    const Bytes old = frzfix::oldFile(5, 201);
+    const Bytes conv = frzfix::expectedFile(old);
+    const Bytes other = frzfix::newFile(5, 202);
+    const struct {
+        const char* what;
+        std::map<std::string, Bytes> before;
+        std::map<std::string, Bytes> after;
+        std::optional<Esito> esito; // none: nothing to report
+        const char* nome;
+    } cases[] = {
+        {"backup, file missing", {{"a.frz.bak", old}}, {{"a.frz", old}}, Esito::Ripristinato,
+         "a.frz"},
+        {"backup, file empty", {{"a.frz", {}}, {"a.frz.bak", old}}, {{"a.frz", old}},
+         Esito::Ripristinato, "a.frz"},
+        {"backup, header only", {{"a.frz", prefix(old, 611)}, {"a.frz.bak", old}},
+         {{"a.frz", old}}, Esito::Ripristinato, "a.frz"},
+        {"backup, conversion cut short", {{"A.FRZ", prefix(conv, 611 + 952 * 2 + 100)}, {"A.FRZ.bak", old}},
+         {{"A.FRZ", old}}, Esito::Ripristinato, "A.FRZ"},
+        {"backup, conversion complete", {{"a.frz", conv}, {"a.frz.bak", old}}, {{"a.frz", conv}},
+         Esito::Ripulito, "a.frz"},
+        {"new content not yet renamed", {{"a.frz", old}, {"a.frz.frelando.tmp", prefix(conv, 3000)}},
+         {{"a.frz", old}}, Esito::Ripulito, "a.frz"},
+        {"whole new content, backup gone", {{"a.frz", conv}, {"a.frz.frelando.tmp", conv}},
+         {{"a.frz", conv}}, Esito::Ripulito, "a.frz"},
+        // Nothing tells which copy is the good one: both stay.
+        {"backup beside another whole file", {{"a.frz", other}, {"a.frz.bak", old}},
+         {{"a.frz", other}, {"a.frz.bak", old}}, Esito::Indeciso, "a.frz.bak"},
+        {"backup beside a file of the same length, zeros",
+         {{"a.frz", Bytes(conv.size(), 0)}, {"a.frz.bak", old}},
+         {{"a.frz", Bytes(conv.size(), 0)}, {"a.frz.bak", old}}, Esito::Indeciso, "a.frz.bak"},
+        {"backup that is a copy", {{"a.frz", old}, {"a.frz.bak", old}},
+         {{"a.frz", old}, {"a.frz.bak", old}}, Esito::Indeciso, "a.frz.bak"},
+        {"backup of no formation, file missing", {{"a.frz.bak", {1, 2, 3}}},
+         {{"a.frz.bak", {1, 2, 3}}}, Esito::Indeciso, "a.frz.bak"},
+        {"new content without its file", {{"a.frz.frelando.tmp", conv}},
+         {{"a.frz.frelando.tmp", conv}}, Esito::Indeciso, "a.frz.frelando.tmp"},
+        {"backup of another kind of file", {{"note.txt.bak", old}}, {{"note.txt.bak", old}},
+         std::nullopt, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Folder dir;
+        for (const auto& [name, bytes] : c.before)
+            dir.put(name, bytes);
+        const FrzResoconto r = RecuperaCartella(dir.path().string());
+        EXPECT_EQ(dir.contents(), c.after);
+        EXPECT_TRUE(r.nonConvertiti.empty());
+        if (!c.esito) {
+            EXPECT_TRUE(r.recuperi.empty());
+            continue;
+        }
+        ASSERT_EQ(r.recuperi.size(), 1u);
+        EXPECT_EQ(r.recuperi[0].esito, *c.esito) << r.recuperi[0].dettaglio;
+        EXPECT_EQ(r.recuperi[0].nome, c.nome);
+    }
+}
+
+TEST(RecuperaCartella, SecondNameOfAConversionInProgressIsDropped) {
+    Folder dir;
+    const Bytes old = frzfix::oldFile(3, 211);
+    dir.put("a.frz", old);
+    fs::create_hard_link(dir.path() / "a.frz", dir.path() / "a.frz.bak");
+    const FrzResoconto r = RecuperaCartella(dir.path().string());
+    EXPECT_EQ(dir.contents(), (std::map<std::string, Bytes>{{"a.frz", old}}));
+    ASSERT_EQ(r.recuperi.size(), 1u);
+    EXPECT_EQ(r.recuperi[0].esito, Esito::Ripulito);
+}
+
+TEST(RecuperaCartella, LinkReplacedByAnOldRunComesBack) {
+    // The conversion as it once was moved a link aside and wrote a converted copy in its place.
+    Folder dir;
+    fs::create_directories(dir.path() / "dati");
+    const Bytes old = frzfix::oldFile(3, 221);
+    frzfix::writeBytes(dir.path() / "dati" / "vera.frz", old);
+    fs::create_symlink("dati/vera.frz", dir.path() / "a.frz.bak");
+    dir.put("a.frz", frzfix::expectedFile(old));
+
+    const FrzResoconto r = RecuperaCartella(dir.path().string());
+    ASSERT_EQ(r.recuperi.size(), 1u);
+    EXPECT_EQ(r.recuperi[0].esito, Esito::Ripristinato);
+    EXPECT_TRUE(fs::is_symlink(dir.path() / "a.frz"));
+    EXPECT_FALSE(fs::exists(fs::symlink_status(dir.path() / "a.frz.bak")));
+
+    // The run then converts the file the link points at.
+    std::int32_t n = 0;
+    std::int32_t nn = 0;
+    ASSERT_FALSE(ConvertiFile((dir.path() / "a.frz").string(), n, nn));
+    EXPECT_EQ(frzfix::readBytes(dir.path() / "dati" / "vera.frz"), frzfix::expectedFile(old));
+}
+
+TEST(RecuperaCartella, LeftoversBesideALinkedFileElsewhere) {
+    Folder dir;
+    fs::create_directories(dir.path() / "lista");
+    fs::create_directories(dir.path() / "dati");
+    const Bytes old = frzfix::oldFile(3, 231);
+    const fs::path real = dir.path() / "dati" / "vera.frz";
+    frzfix::writeBytes(real, old);
+    frzfix::writeBytes(dir.path() / "dati" / "vera.frz.frelando.tmp", {9, 9});
+    fs::create_symlink(real, dir.path() / "lista" / "a.frz");
+
+    const FrzResoconto r = RecuperaCartella((dir.path() / "lista").string());
+    ASSERT_EQ(r.recuperi.size(), 1u);
+    EXPECT_EQ(r.recuperi[0].esito, Esito::Ripulito);
+    EXPECT_EQ(r.recuperi[0].nome, real.string());
+    EXPECT_FALSE(fs::exists(dir.path() / "dati" / "vera.frz.frelando.tmp"));
+    EXPECT_EQ(frzfix::readBytes(real), old);
+}
+
+TEST(RecuperaCartella, NameThatIsNoTextIsReported) {
+    Folder dir;
+    dir.put("ab\xE9" "c.frz", frzfix::oldFile(1, 241));
+    dir.put("\xC3\xA8" "ok.frz", frzfix::oldFile(1, 242)); // "è", valid
+    const FrzResoconto r = RecuperaCartella(dir.path().string());
+    EXPECT_TRUE(r.recuperi.empty());
+    ASSERT_EQ(r.nonConvertiti.size(), 1u);
+    EXPECT_EQ(r.nonConvertiti[0],
+              "ab\\xE9c.frz: nome non valido come testo (caratteri fuori codifica), non convertito");
+}
+
+TEST(TestoFine, ListsWhatTheRunFound) {
+    EXPECT_EQ(TestoFine({}), "Fine");
+
+    FrzResoconto r;
+    r.recuperi = {{Esito::Ripristinato, "a.frz", "mancava"},
+                  {Esito::Indeciso, "b.frz.bak", "diverso"},
+                  {Esito::Ripulito, "c.frz", "tolto"}};
+    r.nonConvertiti = {"d.frz: file vuoto"};
+    EXPECT_EQ(TestoFine(r), "Fine\n\n"
+                            "Recuperati da un'esecuzione interrotta:\n- a.frz: mancava\n- c.frz: tolto\n\n"
+                            "Da controllare (lasciati com'erano):\n- b.frz.bak: diverso\n\n"
+                            "Non aggiornati:\n- d.frz: file vuoto");
+
+    FrzResoconto many;
+    for (int k = 0; k < 40; ++k)
+        many.nonConvertiti.push_back(std::to_string(k) + ".frz: file vuoto");
+    const std::string text = TestoFine(many);
+    EXPECT_NE(text.find("- 24.frz"), std::string::npos);
+    EXPECT_EQ(text.find("- 25.frz"), std::string::npos);
+    EXPECT_NE(text.find("\u2026 e altri 15"), std::string::npos);
+}
