@@ -9,6 +9,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QFile>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -20,6 +21,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 
 namespace fs = std::filesystem;
@@ -169,7 +171,12 @@ TEST(Form1, RunConvertsTheListAndEndsWithFine) {
     QTest::mouseClick(f.Command2, Qt::LeftButton);
 
     ASSERT_EQ(boxes.boxes.size(), 1u);
-    EXPECT_EQ(boxes.boxes[0].text, "Fine");
+    // The files that are no formation of either layout are named at the end.
+    EXPECT_EQ(boxes.boxes[0].text,
+              "Fine\n\nNon aggiornati:\n"
+              "- corta.frz: troppo corto per un file di formazioni (100 byte)\n"
+              "- lunghezza.frz: lunghezza di 1344 byte, n\u00e9 del vecchio n\u00e9 del nuovo "
+              "formato");
     EXPECT_EQ(boxes.boxes[0].title, QApplication::applicationName());
     EXPECT_EQ(boxes.boxes[0].icon, vb::MsgIcon::None);
     EXPECT_EQ(boxes.boxes[0].buttons, vb::MsgButtons::Ok);
@@ -208,9 +215,21 @@ TEST(Form1, FailedFileIsReportedAndTheRunGoesOn) {
         EXPECT_EQ(boxes.boxes[k].title, "Form1.ConvertiFile");
         EXPECT_EQ(boxes.boxes[k].icon, vb::MsgIcon::Critical);
     }
-    EXPECT_EQ(boxes.boxes[0].text, "58- File gi\u00e0 esistente");
-    EXPECT_EQ(boxes.boxes[1].text, "61- Disco pieno");
-    EXPECT_EQ(boxes.boxes[2].text, "Fine");
+    EXPECT_EQ(boxes.boxes[0].text,
+              "58- File gi\u00e0 esistente: Ambo.frz.bak (copia di riserva di Ambo.frz)");
+    EXPECT_EQ(boxes.boxes[1].text,
+              "61- Disco pieno: cinquina.FRZ (scrittura di cinquina.FRZ.frelando.tmp)");
+    // The backup is no formation: it stays, and so does the file it stops.
+    EXPECT_EQ(boxes.boxes[2].text,
+              "Fine\n\n"
+              "Da controllare (lasciati com'erano):\n"
+              "- Ambo.frz.bak: non \u00e8 una formazione del vecchio formato: lasciato com'\u00e8\n\n"
+              "Non aggiornati:\n"
+              "- 58- File gi\u00e0 esistente: Ambo.frz.bak (copia di riserva di Ambo.frz)\n"
+              "- 61- Disco pieno: cinquina.FRZ (scrittura di cinquina.FRZ.frelando.tmp)\n"
+              "- corta.frz: troppo corto per un file di formazioni (100 byte)\n"
+              "- lunghezza.frz: lunghezza di 1344 byte, n\u00e9 del vecchio n\u00e9 del nuovo "
+              "formato");
     EXPECT_EQ(f.LabFrzAgg->text(), "1");
     EXPECT_EQ(f.LabFrzAggNo->text(), QString::number(frzCount() - 3));
     for (const auto& file : frzfix::fixtureFolder()) {
@@ -220,6 +239,55 @@ TEST(Form1, FailedFileIsReportedAndTheRunGoesOn) {
                   failed ? file.content : file.after);
     }
     EXPECT_EQ(frzfix::readBytes(tmp.filePath("Ambo.frz.bak").toStdString()), bak);
+    EXPECT_FALSE(QFile::exists(tmp.filePath("cinquina.FRZ.frelando.tmp")));
+}
+
+TEST(Form1, RunStartsByRecoveringWhatAStoppedRunLeft) {
+    QTemporaryDir tmp;
+    const fs::path dir = tmp.path().toStdString();
+    // Left by the conversion as it once was, killed twice: one file only in its backup, one
+    // cut short beside its backup; and one new content never renamed.
+    const frzfix::Bytes a = frzfix::oldFile(3, 301);
+    const frzfix::Bytes b = frzfix::oldFile(4, 302);
+    const frzfix::Bytes c = frzfix::oldFile(2, 303);
+    frzfix::writeBytes(dir / "a.frz.bak", a);
+    frzfix::writeBytes(dir / "b.frz.bak", b);
+    const frzfix::Bytes bCut = frzfix::expectedFile(b);
+    frzfix::writeBytes(dir / "b.frz", frzfix::Bytes(bCut.begin(), bCut.begin() + 611 + 952));
+    frzfix::writeBytes(dir / "c.frz", c);
+    frzfix::writeBytes(dir / "c.frz.frelando.tmp", frzfix::Bytes(500, 7));
+    frzfix::writeBytes(dir / "ab\xE9.frz", a);
+
+    Form1 f;
+    f.Text1->setText(tmp.path());
+    ASSERT_EQ(listed(f), (QStringList{"b.frz", "c.frz"}));
+    vbtest::MsgBoxRecorder boxes;
+    f.Command2->click();
+
+    EXPECT_EQ(listed(f), (QStringList{"a.frz", "b.frz", "c.frz"}));
+    EXPECT_EQ(f.LabFrzTot->text(), "3");
+    EXPECT_EQ(f.LabFrzAgg->text(), "3");
+    for (int i : {0, 1, 2})
+        EXPECT_TRUE(f.File1->item(i)->font().bold()) << i;
+    ASSERT_EQ(boxes.boxes.size(), 1u);
+    EXPECT_EQ(boxes.boxes[0].text,
+              "Fine\n\n"
+              "Recuperati da un'esecuzione interrotta:\n"
+              "- a.frz: mancava: riportato da a.frz.bak (ancora da aggiornare)\n"
+              "- b.frz: conversione interrotta (1563 byte su 4419): riportato il contenuto di "
+              "b.frz.bak\n"
+              "- c.frz: tolta la conversione interrotta c.frz.frelando.tmp; il file \u00e8 intatto\n\n"
+              "Non aggiornati:\n"
+              "- ab\\xE9.frz: nome non valido come testo (caratteri fuori codifica), non "
+              "convertito");
+    EXPECT_EQ(frzfix::readBytes(dir / "a.frz"), frzfix::expectedFile(a));
+    EXPECT_EQ(frzfix::readBytes(dir / "b.frz"), frzfix::expectedFile(b));
+    EXPECT_EQ(frzfix::readBytes(dir / "c.frz"), frzfix::expectedFile(c));
+    std::vector<std::string> names;
+    for (const auto& e : fs::directory_iterator(dir))
+        names.push_back(e.path().filename().string());
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"a.frz", "ab\xE9.frz", "b.frz", "c.frz"}));
 }
 
 TEST(Form1, EmptyListClearsTheLabelsAndShowsFine) {
