@@ -76,8 +76,12 @@ public:
     RecordBuffer(const RecordBuffer&) = delete;
     RecordBuffer& operator=(const RecordBuffer&) = delete;
 
-    std::uint8_t* data() { return m_data; }
-    std::size_t size() const { return m_size; }
+    std::uint8_t* data() {
+        return m_data;
+    }
+    std::size_t size() const {
+        return m_size;
+    }
 
 private:
     std::uint8_t* m_data = nullptr;
@@ -186,9 +190,9 @@ std::optional<vb::VbError> ConvertiFile(const std::string& sFile, std::int32_t& 
     const auto nameOf = [&](const std::string& path) {
         return besideList ? FrzBaseName(path) : path;
     };
-    const std::string fileShown =
-        besideList && FrzBaseName(target) == shown ? shown
-                                                   : shown + " (collegamento a " + target + ")";
+    const std::string fileShown = besideList && FrzBaseName(target) == shown
+                                      ? shown
+                                      : shown + " (collegamento a " + target + ")";
     const std::string backup = target + kFrzBackupSuffix;
     const std::string temp = target + kFrzTempSuffix;
     const std::string writing = fileShown + " (scrittura di " + nameOf(temp) + ")";
@@ -231,8 +235,8 @@ std::optional<vb::VbError> ConvertiFile(const std::string& sFile, std::int32_t& 
         if (int e = io.length(target, sourceLength))
             return fail(about(errorFromErrno(e), fileShown));
         if (!IsOldLayoutLength(sourceLength))
-            return fail(
-                about(vb::VbError(kErrBadRecordLength, "Lunghezza di record non valida"), fileShown));
+            return fail(about(vb::VbError(kErrBadRecordLength, "Lunghezza di record non valida"),
+                              fileShown));
         const std::size_t count = (sourceLength - kFrzHeaderSize) / kFrzRecordOldSize;
 
         if (int e = io.createNew(temp, out)) {

@@ -26,8 +26,7 @@ inline constexpr char kFrzBackupSuffix[] = ".bak";
 // `skipped`, when given, receives why a file counted in `nn` is no formation file of either
 // layout ("" for one already in the new layout or holding no records).
 std::optional<vb::VbError> ConvertiFile(const std::string& sFile, std::int32_t& n, std::int32_t& nn,
-                                        FrzIo& io = defaultFrzIo(),
-                                        std::string* skipped = nullptr);
+                                        FrzIo& io = defaultFrzIo(), std::string* skipped = nullptr);
 
 // Deletes a file; every error is ignored.
 void EliminaFile(const std::string& path, FrzIo& io = defaultFrzIo());

@@ -15,7 +15,8 @@ namespace {
 using Bytes = std::vector<std::uint8_t>;
 
 bool endsWith(const std::string& s, const std::string& suffix) {
-    return s.size() >= suffix.size() && s.compare(s.size() - suffix.size(), suffix.size(), suffix) == 0;
+    return s.size() >= suffix.size() &&
+           s.compare(s.size() - suffix.size(), suffix.size(), suffix) == 0;
 }
 
 // "*.frz" matches "A.FRZ" too, as in the file list.
@@ -107,18 +108,22 @@ public:
             // A second name of the same file: a conversion stopped before the new content
             // took the file's name.
             if (m_io.remove(bak) != 0)
-                return undecided(bakShown, "secondo nome di " + shown + " che non si pu\u00f2 togliere");
+                return undecided(bakShown,
+                                 "secondo nome di " + shown + " che non si pu\u00f2 togliere");
             return done(FrzRecupero::Esito::Ripulito, shown,
-                        "tolto " + bakShown + " rimasto da una conversione interrotta; il file \u00e8 intatto");
+                        "tolto " + bakShown +
+                            " rimasto da una conversione interrotta; il file \u00e8 intatto");
         }
         if (fileState != 0 && fileState != ENOENT)
-            return undecided(shown, "non leggibile, accanto a " + bakShown + ": lasciati com'erano");
+            return undecided(shown,
+                             "non leggibile, accanto a " + bakShown + ": lasciati com'erano");
 
         Bytes old;
         if (readAll(m_io, bak, old) != 0)
             return undecided(bakShown, "non leggibile: lasciato com'\u00e8");
         if (!FileNeedsConversion(old.data(), old.size()))
-            return undecided(bakShown, "non \u00e8 una formazione del vecchio formato: lasciato com'\u00e8");
+            return undecided(bakShown,
+                             "non \u00e8 una formazione del vecchio formato: lasciato com'\u00e8");
 
         if (fileState == ENOENT) {
             if (m_io.moveNoReplace(bak, file) != 0)
@@ -129,7 +134,8 @@ public:
 
         Bytes now;
         if (readAll(m_io, file, now) != 0)
-            return undecided(shown, "non leggibile, accanto a " + bakShown + ": lasciati com'erano");
+            return undecided(shown,
+                             "non leggibile, accanto a " + bakShown + ": lasciati com'erano");
         const Bytes converted = ConvertedFile(old.data(), old.size());
         if (now == converted) {
             if (bi.isLink) {

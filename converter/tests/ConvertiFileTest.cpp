@@ -193,8 +193,10 @@ TEST(ConvertiFile, FailureLeavesTheFileAsItWas) {
         {"write", 1, ENOSPC, "61- Disco pieno: a.frz (scrittura di a.frz.frelando.tmp)"},
         // half of the records written
         {"write", 2, ENOSPC, "61- Disco pieno: a.frz (scrittura di a.frz.frelando.tmp)"},
-        {"sync", 1, EIO, "57- Errore di I/O della periferica: a.frz (scrittura di a.frz.frelando.tmp)"},
-        {"close", 1, EIO, "57- Errore di I/O della periferica: a.frz (scrittura di a.frz.frelando.tmp)"},
+        {"sync", 1, EIO,
+         "57- Errore di I/O della periferica: a.frz (scrittura di a.frz.frelando.tmp)"},
+        {"close", 1, EIO,
+         "57- Errore di I/O della periferica: a.frz (scrittura di a.frz.frelando.tmp)"},
         {"replace", 1, EIO,
          "57- Errore di I/O della periferica: a.frz (scrittura di a.frz.frelando.tmp)"},
         // After the rename: the old content goes back under its name.
@@ -252,7 +254,8 @@ TEST(ConvertiFile, ExistingBackupStopsTheFileAndStaysUntouched) {
     std::int32_t nn = 0;
     const auto err = ConvertiFile(file.string(), n, nn);
     ASSERT_TRUE(err);
-    EXPECT_EQ(err->reportText(), "58- File gi\u00e0 esistente: a.frz.bak (copia di riserva di a.frz)");
+    EXPECT_EQ(err->reportText(),
+              "58- File gi\u00e0 esistente: a.frz.bak (copia di riserva di a.frz)");
     EXPECT_EQ(n + nn, 0);
     EXPECT_EQ(frzfix::readBytes(file), content);
     EXPECT_EQ(frzfix::readBytes(dir.path() / "a.frz.bak"), backup);
@@ -397,7 +400,8 @@ TEST(ConvertiFile, ConvertedFileKeepsItsPermissions) {
     TempFolder dir;
     const fs::path file = dir.path() / "privata.frz";
     frzfix::writeBytes(file, frzfix::oldFile(3, 5));
-    fs::permissions(file, fs::perms::owner_read | fs::perms::owner_write, fs::perm_options::replace);
+    fs::permissions(file, fs::perms::owner_read | fs::perms::owner_write,
+                    fs::perm_options::replace);
     std::int32_t n = 0;
     std::int32_t nn = 0;
     ASSERT_FALSE(ConvertiFile(file.string(), n, nn));

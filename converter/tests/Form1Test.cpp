@@ -220,16 +220,17 @@ TEST(Form1, FailedFileIsReportedAndTheRunGoesOn) {
     EXPECT_EQ(boxes.boxes[1].text,
               "61- Disco pieno: cinquina.FRZ (scrittura di cinquina.FRZ.frelando.tmp)");
     // The backup is no formation: it stays, and so does the file it stops.
-    EXPECT_EQ(boxes.boxes[2].text,
-              "Fine\n\n"
-              "Da controllare (lasciati com'erano):\n"
-              "- Ambo.frz.bak: non \u00e8 una formazione del vecchio formato: lasciato com'\u00e8\n\n"
-              "Non aggiornati:\n"
-              "- 58- File gi\u00e0 esistente: Ambo.frz.bak (copia di riserva di Ambo.frz)\n"
-              "- 61- Disco pieno: cinquina.FRZ (scrittura di cinquina.FRZ.frelando.tmp)\n"
-              "- corta.frz: troppo corto per un file di formazioni (100 byte)\n"
-              "- lunghezza.frz: lunghezza di 1344 byte, n\u00e9 del vecchio n\u00e9 del nuovo "
-              "formato");
+    EXPECT_EQ(
+        boxes.boxes[2].text,
+        "Fine\n\n"
+        "Da controllare (lasciati com'erano):\n"
+        "- Ambo.frz.bak: non \u00e8 una formazione del vecchio formato: lasciato com'\u00e8\n\n"
+        "Non aggiornati:\n"
+        "- 58- File gi\u00e0 esistente: Ambo.frz.bak (copia di riserva di Ambo.frz)\n"
+        "- 61- Disco pieno: cinquina.FRZ (scrittura di cinquina.FRZ.frelando.tmp)\n"
+        "- corta.frz: troppo corto per un file di formazioni (100 byte)\n"
+        "- lunghezza.frz: lunghezza di 1344 byte, n\u00e9 del vecchio n\u00e9 del nuovo "
+        "formato");
     EXPECT_EQ(f.LabFrzAgg->text(), "1");
     EXPECT_EQ(f.LabFrzAggNo->text(), QString::number(frzCount() - 3));
     for (const auto& file : frzfix::fixtureFolder()) {
@@ -270,16 +271,17 @@ TEST(Form1, RunStartsByRecoveringWhatAStoppedRunLeft) {
     for (int i : {0, 1, 2})
         EXPECT_TRUE(f.File1->item(i)->font().bold()) << i;
     ASSERT_EQ(boxes.boxes.size(), 1u);
-    EXPECT_EQ(boxes.boxes[0].text,
-              "Fine\n\n"
-              "Recuperati da un'esecuzione interrotta:\n"
-              "- a.frz: mancava: riportato da a.frz.bak (ancora da aggiornare)\n"
-              "- b.frz: conversione interrotta (1563 byte su 4419): riportato il contenuto di "
-              "b.frz.bak\n"
-              "- c.frz: tolta la conversione interrotta c.frz.frelando.tmp; il file \u00e8 intatto\n\n"
-              "Non aggiornati:\n"
-              "- ab\\xE9.frz: nome non valido come testo (caratteri fuori codifica), non "
-              "convertito");
+    EXPECT_EQ(
+        boxes.boxes[0].text,
+        "Fine\n\n"
+        "Recuperati da un'esecuzione interrotta:\n"
+        "- a.frz: mancava: riportato da a.frz.bak (ancora da aggiornare)\n"
+        "- b.frz: conversione interrotta (1563 byte su 4419): riportato il contenuto di "
+        "b.frz.bak\n"
+        "- c.frz: tolta la conversione interrotta c.frz.frelando.tmp; il file \u00e8 intatto\n\n"
+        "Non aggiornati:\n"
+        "- ab\\xE9.frz: nome non valido come testo (caratteri fuori codifica), non "
+        "convertito");
     EXPECT_EQ(frzfix::readBytes(dir / "a.frz"), frzfix::expectedFile(a));
     EXPECT_EQ(frzfix::readBytes(dir / "b.frz"), frzfix::expectedFile(b));
     EXPECT_EQ(frzfix::readBytes(dir / "c.frz"), frzfix::expectedFile(c));

@@ -49,8 +49,7 @@ void resetFolder(const fs::path& folder, const std::map<std::string, Content>& f
 } // namespace
 
 TEST(KillTest, EveryFileEndsOldOrConvertedAfterAKill) {
-    const fs::path folder = fs::temp_directory_path() /
-                            ("frz-kill-" + std::to_string(::getpid()));
+    const fs::path folder = fs::temp_directory_path() / ("frz-kill-" + std::to_string(::getpid()));
     std::map<std::string, Content> files;
     // Large enough that a kill lands mid-file most of the time.
     for (int k = 0; k < 3; ++k) {

@@ -1,6 +1,6 @@
+#include "Recupero.h"
 #include "ConvertiFile.h"
 #include "FrzFixture.h"
-#include "Recupero.h"
 
 #include <gtest/gtest.h>
 
@@ -57,34 +57,72 @@ TEST(RecuperaCartella, LeftoversOfAStoppedRun) {
         std::optional<Esito> esito; // none: nothing to report
         const char* nome;
     } cases[] = {
-        {"backup, file missing", {{"a.frz.bak", old}}, {{"a.frz", old}}, Esito::Ripristinato,
+        {"backup, file missing",
+         {{"a.frz.bak", old}},
+         {{"a.frz", old}},
+         Esito::Ripristinato,
          "a.frz"},
-        {"backup, file empty", {{"a.frz", {}}, {"a.frz.bak", old}}, {{"a.frz", old}},
-         Esito::Ripristinato, "a.frz"},
-        {"backup, header only", {{"a.frz", prefix(old, 611)}, {"a.frz.bak", old}},
-         {{"a.frz", old}}, Esito::Ripristinato, "a.frz"},
-        {"backup, conversion cut short", {{"A.FRZ", prefix(conv, 611 + 952 * 2 + 100)}, {"A.FRZ.bak", old}},
-         {{"A.FRZ", old}}, Esito::Ripristinato, "A.FRZ"},
-        {"backup, conversion complete", {{"a.frz", conv}, {"a.frz.bak", old}}, {{"a.frz", conv}},
-         Esito::Ripulito, "a.frz"},
-        {"new content not yet renamed", {{"a.frz", old}, {"a.frz.frelando.tmp", prefix(conv, 3000)}},
-         {{"a.frz", old}}, Esito::Ripulito, "a.frz"},
-        {"whole new content, backup gone", {{"a.frz", conv}, {"a.frz.frelando.tmp", conv}},
-         {{"a.frz", conv}}, Esito::Ripulito, "a.frz"},
+        {"backup, file empty",
+         {{"a.frz", {}}, {"a.frz.bak", old}},
+         {{"a.frz", old}},
+         Esito::Ripristinato,
+         "a.frz"},
+        {"backup, header only",
+         {{"a.frz", prefix(old, 611)}, {"a.frz.bak", old}},
+         {{"a.frz", old}},
+         Esito::Ripristinato,
+         "a.frz"},
+        {"backup, conversion cut short",
+         {{"A.FRZ", prefix(conv, 611 + 952 * 2 + 100)}, {"A.FRZ.bak", old}},
+         {{"A.FRZ", old}},
+         Esito::Ripristinato,
+         "A.FRZ"},
+        {"backup, conversion complete",
+         {{"a.frz", conv}, {"a.frz.bak", old}},
+         {{"a.frz", conv}},
+         Esito::Ripulito,
+         "a.frz"},
+        {"new content not yet renamed",
+         {{"a.frz", old}, {"a.frz.frelando.tmp", prefix(conv, 3000)}},
+         {{"a.frz", old}},
+         Esito::Ripulito,
+         "a.frz"},
+        {"whole new content, backup gone",
+         {{"a.frz", conv}, {"a.frz.frelando.tmp", conv}},
+         {{"a.frz", conv}},
+         Esito::Ripulito,
+         "a.frz"},
         // Nothing tells which copy is the good one: both stay.
-        {"backup beside another whole file", {{"a.frz", other}, {"a.frz.bak", old}},
-         {{"a.frz", other}, {"a.frz.bak", old}}, Esito::Indeciso, "a.frz.bak"},
+        {"backup beside another whole file",
+         {{"a.frz", other}, {"a.frz.bak", old}},
+         {{"a.frz", other}, {"a.frz.bak", old}},
+         Esito::Indeciso,
+         "a.frz.bak"},
         {"backup beside a file of the same length, zeros",
          {{"a.frz", Bytes(conv.size(), 0)}, {"a.frz.bak", old}},
-         {{"a.frz", Bytes(conv.size(), 0)}, {"a.frz.bak", old}}, Esito::Indeciso, "a.frz.bak"},
-        {"backup that is a copy", {{"a.frz", old}, {"a.frz.bak", old}},
-         {{"a.frz", old}, {"a.frz.bak", old}}, Esito::Indeciso, "a.frz.bak"},
-        {"backup of no formation, file missing", {{"a.frz.bak", {1, 2, 3}}},
-         {{"a.frz.bak", {1, 2, 3}}}, Esito::Indeciso, "a.frz.bak"},
-        {"new content without its file", {{"a.frz.frelando.tmp", conv}},
-         {{"a.frz.frelando.tmp", conv}}, Esito::Indeciso, "a.frz.frelando.tmp"},
-        {"backup of another kind of file", {{"note.txt.bak", old}}, {{"note.txt.bak", old}},
-         std::nullopt, ""},
+         {{"a.frz", Bytes(conv.size(), 0)}, {"a.frz.bak", old}},
+         Esito::Indeciso,
+         "a.frz.bak"},
+        {"backup that is a copy",
+         {{"a.frz", old}, {"a.frz.bak", old}},
+         {{"a.frz", old}, {"a.frz.bak", old}},
+         Esito::Indeciso,
+         "a.frz.bak"},
+        {"backup of no formation, file missing",
+         {{"a.frz.bak", {1, 2, 3}}},
+         {{"a.frz.bak", {1, 2, 3}}},
+         Esito::Indeciso,
+         "a.frz.bak"},
+        {"new content without its file",
+         {{"a.frz.frelando.tmp", conv}},
+         {{"a.frz.frelando.tmp", conv}},
+         Esito::Indeciso,
+         "a.frz.frelando.tmp"},
+        {"backup of another kind of file",
+         {{"note.txt.bak", old}},
+         {{"note.txt.bak", old}},
+         std::nullopt,
+         ""},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -157,13 +195,18 @@ TEST(RecuperaCartella, LeftoversBesideALinkedFileElsewhere) {
 
 TEST(RecuperaCartella, NameThatIsNoTextIsReported) {
     Folder dir;
-    dir.put("ab\xE9" "c.frz", frzfix::oldFile(1, 241));
-    dir.put("\xC3\xA8" "ok.frz", frzfix::oldFile(1, 242)); // "è", valid
+    dir.put("ab\xE9"
+            "c.frz",
+            frzfix::oldFile(1, 241));
+    dir.put("\xC3\xA8"
+            "ok.frz",
+            frzfix::oldFile(1, 242)); // "è", valid
     const FrzResoconto r = RecuperaCartella(dir.path().string());
     EXPECT_TRUE(r.recuperi.empty());
     ASSERT_EQ(r.nonConvertiti.size(), 1u);
-    EXPECT_EQ(r.nonConvertiti[0],
-              "ab\\xE9c.frz: nome non valido come testo (caratteri fuori codifica), non convertito");
+    EXPECT_EQ(
+        r.nonConvertiti[0],
+        "ab\\xE9c.frz: nome non valido come testo (caratteri fuori codifica), non convertito");
 }
 
 TEST(TestoFine, ListsWhatTheRunFound) {
@@ -174,10 +217,11 @@ TEST(TestoFine, ListsWhatTheRunFound) {
                   {Esito::Indeciso, "b.frz.bak", "diverso"},
                   {Esito::Ripulito, "c.frz", "tolto"}};
     r.nonConvertiti = {"d.frz: file vuoto"};
-    EXPECT_EQ(TestoFine(r), "Fine\n\n"
-                            "Recuperati da un'esecuzione interrotta:\n- a.frz: mancava\n- c.frz: tolto\n\n"
-                            "Da controllare (lasciati com'erano):\n- b.frz.bak: diverso\n\n"
-                            "Non aggiornati:\n- d.frz: file vuoto");
+    EXPECT_EQ(TestoFine(r),
+              "Fine\n\n"
+              "Recuperati da un'esecuzione interrotta:\n- a.frz: mancava\n- c.frz: tolto\n\n"
+              "Da controllare (lasciati com'erano):\n- b.frz.bak: diverso\n\n"
+              "Non aggiornati:\n- d.frz: file vuoto");
 
     FrzResoconto many;
     for (int k = 0; k < 40; ++k)
