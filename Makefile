@@ -2,11 +2,13 @@
 # make test     build and run every test, headless
 # make bench    build and run the benchmarks
 # make frelando build and start Frelando
+# make package  build vantero_<version>_amd64.deb here (both programs, menu entries, icons)
+# make check-package  install that package on a fresh minimal Debian, run it, remove it (root)
 BUILD ?= build
 JOBS  ?= $(shell nproc 2>/dev/null || echo 2)
 BIN    = $(BUILD)/bin
 
-.PHONY: all deps configure build run test bench frelando clean
+.PHONY: all deps configure build run test bench frelando package check-package clean
 
 all: build
 
@@ -38,6 +40,14 @@ test: build
 
 bench: build
 	@for b in $(BIN)/bench_*; do [ -x "$$b" ] && echo "== $$b" && QT_QPA_PLATFORM=offscreen "$$b"; done; true
+
+package: build
+	rm -f vantero_*.deb
+	cd $(BUILD) && rm -f vantero_*.deb && cpack -G DEB
+	cp $(BUILD)/vantero_*.deb .
+
+check-package: package
+	sh packaging/check-package.sh vantero_*.deb
 
 clean:
 	rm -rf $(BUILD)

@@ -6,6 +6,7 @@
 #include "KwBrwFld.h"
 #include "MsgBox.h"
 #include "Percorsi.h"
+#include "ProgramIcon.h"
 #include "Twips.h"
 
 #include <QCloseEvent>
@@ -49,30 +50,13 @@ QLabel* makeBoxLabel(QWidget* parent, double left, double top, double width, dou
     return l;
 }
 
-// A formation file going from the short record to the long one.
-QIcon drawIcon() {
-    QPixmap pm(16, 16);
-    pm.fill(Qt::transparent);
-    QPainter p(&pm);
-    p.setPen(QColor(64, 64, 64));
-    p.setBrush(Qt::white);
-    p.drawRect(1, 1, 6, 9);
-    p.setBrush(QColor(255, 255, 128));
-    p.drawRect(8, 1, 6, 13);
-    p.setPen(Qt::NoPen);
-    p.setBrush(QColor(0, 128, 0));
-    const QPoint arrow[] = {{3, 11}, {7, 11}, {7, 9}, {10, 12}, {7, 15}, {7, 13}, {3, 13}};
-    p.drawPolygon(arrow, 7);
-    return QIcon(pm);
-}
-
 } // namespace
 
 Form1::Form1(QWidget* parent) : QWidget(parent), m_io(&defaultFrzIo()) {
     setWindowTitle(QStringLiteral("Frelando statistiche"));
     setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::CustomizeWindowHint |
                    Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
-    setWindowIcon(drawIcon());
+    setWindowIcon(vb::programIcon(QStringLiteral("io.github.orvalis.Frelando")));
     // The design's measures were made for an 8-point sans serif of Arial's width: a wider
     // default font would cut the labels short.
     QFont f = font();

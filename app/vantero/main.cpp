@@ -13,6 +13,8 @@ int main(int argc, char** argv)
         return *status;
 
     vb::Application app(argc, argv);
+    // Lets the desktop match the window to its menu entry and icon.
+    QGuiApplication::setDesktopFileName(QStringLiteral("io.github.orvalis.Vantero"));
     app.installItalianTranslations();
     Form1 form;
     vb::guarded([&] { form.Form_Load(); }); // no window without a working host

@@ -53,6 +53,8 @@ TEST(Form1, ControlsSitWhereTheDesignPutsThem) {
     EXPECT_FALSE(f.windowFlags() & Qt::WindowMinimizeButtonHint);
     EXPECT_FALSE(f.windowFlags() & Qt::WindowMaximizeButtonHint);
     EXPECT_EQ(f.windowIcon().pixmap(16, 16).size(), QSize(16, 16));
+    EXPECT_TRUE(f.windowIcon().availableSizes().contains(QSize(256, 256)))
+        << "the installed program icon";
 
     const struct {
         QWidget* w;

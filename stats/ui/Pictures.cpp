@@ -1,5 +1,7 @@
 #include "Pictures.h"
 
+#include "ProgramIcon.h"
+
 #include <QPainter>
 #include <QPainterPath>
 
@@ -50,18 +52,7 @@ QPixmap ImmagineEsporta16()
     return pm;
 }
 
-QPixmap ImmagineIconaVantero()
+QIcon ImmagineIconaVantero()
 {
-    QPixmap pm = blank(16);
-    QPainter p(&pm);
-    p.setRenderHint(QPainter::Antialiasing);
-    p.setPen(QColor(20, 60, 140));
-    p.setBrush(QColor(235, 240, 255));
-    p.drawRoundedRect(QRectF(0.5, 0.5, 15, 15), 2, 2);
-    // A small chart line over the frame.
-    p.setPen(QPen(QColor(0, 160, 0), 1.6));
-    p.drawPolyline(QPolygonF{{2, 12}, {5, 7}, {8, 10}, {11, 4}, {14, 6}});
-    p.setPen(QPen(QColor(230, 120, 0), 1.6));
-    p.drawPolyline(QPolygonF{{2, 6}, {5, 11}, {8, 5}, {11, 12}, {14, 9}});
-    return pm;
+    return vb::programIcon(QStringLiteral("io.github.orvalis.Vantero"));
 }

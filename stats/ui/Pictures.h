@@ -1,8 +1,9 @@
 #pragma once
 
+#include <QIcon>
 #include <QPixmap>
 
-// The window's pictures, drawn here rather than shipped as files.
+// The window's pictures: the icon is the installed program's own, the others are drawn here.
 QPixmap ImmagineSpunta32();   // the check mark over "ESEGUI"
 QPixmap ImmagineEsporta16();  // the export button: a sheet with an arrow
-QPixmap ImmagineIconaVantero(); // the window icon
+QIcon ImmagineIconaVantero();  // the window icon: the installed program icon, every size

@@ -124,6 +124,8 @@ TEST_F(Window, StartsOnTheLatestDrawWithNothingToRun)
 {
     load();
     EXPECT_TRUE(form->windowTitle().startsWith(" Vantero - Versione "));
+    EXPECT_TRUE(form->windowIcon().availableSizes().contains(QSize(256, 256)))
+        << "the installed program icon";
     EXPECT_EQ(form->HScroll1->minimum(), 1);
     EXPECT_EQ(form->HScroll1->maximum(), 7370);
     EXPECT_EQ(form->HScroll1->value(), 7370);

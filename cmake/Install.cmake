@@ -1,0 +1,20 @@
+include(GNUInstallDirs)
+
+# orvalis_install_program(TARGET <target> NAME <command> ID <desktop id>)
+# Installs the program under its lower-case command name, with its desktop entry, AppStream
+# metadata and icons from packaging/. The build keeps the target's own file name.
+function(orvalis_install_program)
+    cmake_parse_arguments(P "" "TARGET;NAME;ID" "" ${ARGN})
+    set(pkg ${PROJECT_SOURCE_DIR}/packaging)
+    install(PROGRAMS $<TARGET_FILE:${P_TARGET}> DESTINATION ${CMAKE_INSTALL_BINDIR} RENAME ${P_NAME})
+    # A renamed file is not a target to CMake, so `--strip` (and CPack) need telling.
+    install(CODE "
+        if(CMAKE_INSTALL_DO_STRIP)
+            execute_process(COMMAND \"${CMAKE_STRIP}\" --strip-unneeded
+                \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_BINDIR}/${P_NAME}\")
+        endif()")
+    install(FILES ${pkg}/${P_ID}.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
+    install(FILES ${pkg}/${P_ID}.metainfo.xml DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
+    install(DIRECTORY ${pkg}/icons/hicolor DESTINATION ${CMAKE_INSTALL_DATADIR}/icons
+        FILES_MATCHING PATTERN "${P_ID}.*")
+endfunction()
