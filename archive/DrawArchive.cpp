@@ -1,8 +1,11 @@
 #include "DrawArchive.h"
 
+#include <QDate>
 #include <QFile>
 
 #include <algorithm>
+#include <cstdio>
+#include <cstring>
 #include <numeric>
 
 namespace orvalis {
@@ -14,14 +17,80 @@ QString ArchiveError::message() const
     return QStringLiteral("Archivio delle estrazioni \"%1\": %2").arg(file, fault);
 }
 
+namespace {
+constexpr const char* kCodes[DrawArchive::kWheels] = {"BA", "CA", "FI", "GE", "MI", "NA",
+                                                      "PA", "RM", "TO", "VE", "",   "RN"};
+// The official file lists the wheels of a date by code: RN (Nazionale) falls between RM and TO.
+constexpr int kFileOrder[] = {1, 2, 3, 4, 5, 6, 7, 8, 12, 9, 10};
+} // namespace
+
 int DrawArchive::wheelOfCode(QByteArrayView code)
 {
-    static constexpr const char* codes[] = {"BA", "CA", "FI", "GE", "MI", "NA",
-                                            "PA", "RM", "TO", "VE", "",   "RN"};
     for (int w = 0; w < kWheels; ++w)
-        if (codes[w][0] != '\0' && code == QByteArrayView(codes[w]))
+        if (kCodes[w][0] != '\0' && code == QByteArrayView(kCodes[w]))
             return w + 1;
     return 0;
+}
+
+QByteArray DrawArchive::codeOfWheel(int wheel)
+{
+    if (wheel < 1 || wheel > kWheels)
+        return {};
+    return QByteArray(kCodes[wheel - 1]);
+}
+
+QString DrawArchive::dateText(int yyyymmdd)
+{
+    const QDate d(yyyymmdd / 10000, yyyymmdd / 100 % 100, yyyymmdd % 100);
+    static constexpr const char* days[] = {"lun", "mar", "mer", "gio", "ven", "sab", "dom"};
+    if (!d.isValid())
+        return QString();
+    return QString::fromLatin1(days[d.dayOfWeek() - 1]) + ' ' +
+           d.toString(QStringLiteral("dd/MM/yyyy"));
+}
+
+void DrawArchive::appendDraw(int date, const Draw& numbers)
+{
+    Q_ASSERT(m_dates.empty() || date > m_dates.back());
+    m_dates.push_back(date);
+    m_numbers.push_back(numbers);
+}
+
+namespace {
+void appendLine(QByteArray& out, int date, int wheel, const std::array<std::uint8_t, 5>& n)
+{
+    char buf[64];
+    const int len = std::snprintf(buf, sizeof buf, "%04d/%02d/%02d\t%s\t%d\t%d\t%d\t%d\t%d", date / 10000,
+                                  date / 100 % 100, date % 100, kCodes[wheel - 1], n[0], n[1],
+                                  n[2], n[3], n[4]);
+    out.append(buf, len);
+}
+} // namespace
+
+QByteArray DrawArchive::lineText(int draw, int wheel) const
+{
+    QByteArray out;
+    if (draw < 1 || draw > drawCount() || wheel < 1 || wheel > kWheels)
+        return out;
+    const auto& n = m_numbers[draw - 1][wheel - 1];
+    if (n[0] != 0)
+        appendLine(out, m_dates[draw - 1], wheel, n);
+    return out;
+}
+
+QByteArray DrawArchive::toText() const
+{
+    QByteArray out;
+    out.reserve(static_cast<qsizetype>(m_dates.size()) * 11 * 30);
+    for (std::size_t d = 0; d < m_dates.size(); ++d)
+        for (int w : kFileOrder) {
+            const auto& n = m_numbers[d][w - 1];
+            if (n[0] == 0)
+                continue;
+            appendLine(out, m_dates[d], w, n);
+            out.append('\n');
+        }
+    return out;
 }
 
 namespace {

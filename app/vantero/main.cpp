@@ -1,5 +1,6 @@
 #include "Events.h"
 #include "Form1.h"
+#include "ModOrvalisScript.h"
 #include "app/vantero/CommandLine.h"
 
 #include <QCoreApplication>
@@ -15,7 +16,16 @@ int main(int argc, char** argv)
     vb::Application app(argc, argv);
     app.installItalianTranslations();
     Form1 form;
-    vb::guarded([&] { form.Form_Load(); }); // no window without a working host
+    bool rinuncia = false; // the user chose to quit over a damaged archive of their own
+    vb::guarded([&] { // no window without a working host
+        try {
+            form.Form_Load();
+        } catch (const ModOrvalisScript::AvvioRifiutato&) {
+            rinuncia = true;
+        }
+    });
+    if (rinuncia)
+        return 1;
     form.show();
     return app.exec();
 }
