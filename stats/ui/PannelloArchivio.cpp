@@ -83,14 +83,11 @@ void PannelloArchivio::Adatta(int larghezzaBanda)
     const int left = vb::twipsToPixelsX(kLeft);
     const int room = std::max(0, larghezzaBanda - left - vb::twipsToPixelsX(kRightMargin));
     resize(std::min(vb::twipsToPixelsX(kWidth), room), height());
+    setVisible(room > 0);
     PbAggiornaArchivio->resize(std::min(vb::twipsToPixelsX(kButtonWidth), room),
                                PbAggiornaArchivio->height());
     PbAggiornaArchivio->setVisible(room > 0);
-}
-
-void PannelloArchivio::resizeEvent(QResizeEvent* e)
-{
-    QWidget::resizeEvent(e);
+    // Laid out here, not on the resize event: a hidden widget gets that only once shown.
     LabDataEstr->setGeometry(0, 0, width(), vb::twipsToPixelsY(kDateHeight));
     LabArchivio->setGeometry(0, vb::twipsToPixelsY(kSourceTop - kDateTop), width(),
                              vb::twipsToPixelsY(kSourceHeight));

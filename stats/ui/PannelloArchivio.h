@@ -30,9 +30,6 @@ public:
     vb::Label* LabArchivio;
     vb::PictureButton* PbAggiornaArchivio;
 
-protected:
-    void resizeEvent(QResizeEvent* e) override;
-
 private:
     void elide();
     QString m_dataEstr;

@@ -39,8 +39,9 @@ struct CommandLine : ::testing::Test {
 
     void SetUp() override
     {
-        using Answer = orvalistest::LocalHttpServer::Answer;
-        server.serve("/good.zip", Answer{200, makeZip({{"storico.txt", fixtureArchive(33)}})});
+        orvalistest::LocalHttpServer::Answer good;
+        good.body = makeZip({{"storico.txt", fixtureArchive(33)}});
+        server.serve("/good.zip", good);
     }
 
     void vantero(const QStringList& args)

@@ -13,7 +13,7 @@
 #include <QFileInfo>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QRegularExpression>
+#include <QSettings>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
@@ -203,11 +203,14 @@ TEST_F(Archivio, PanelKeepsClearOfTheOtherControls)
             if (seed == form->PanArchivio || seed == form->PanArchivio->PbAggiornaArchivio)
                 continue;
             EXPECT_FALSE(l.intersects(seed->geometry())) << seed->metaObject()->className();
-            EXPECT_FALSE(b.isValid() && b.intersects(seed->geometry())) << seed->metaObject()->className();
+            EXPECT_FALSE(b.intersects(seed->geometry())) << seed->metaObject()->className();
         }
-        EXPECT_LE(l.right(), band->width());
-        if (form->PanArchivio->PbAggiornaArchivio->isVisible())
+        if (form->PanArchivio->isVisible()) {
+            EXPECT_LE(l.right(), band->width());
+        }
+        if (form->PanArchivio->PbAggiornaArchivio->isVisible()) {
             EXPECT_LE(b.right(), band->width());
+        }
     }
 }
 
@@ -218,21 +221,38 @@ struct Scaricamento : Archivio {
 
     void SetUp() override
     {
+        QSettings().remove("archivio");
         writeFile(userArchive(), before);
         QByteArray badLine = fixtureArchive(33);
         badLine.insert(badLine.indexOf("2020/03/02"), "2020/03/01\tRM\t1\t2\t3\t4\t91\n");
         const QByteArray good = makeZip({{"storico.txt", fixtureArchive(33)}});
         using Answer = orvalistest::LocalHttpServer::Answer;
-        server.serve("/good.zip", Answer{200, good});
-        server.serve("/moved", Answer{302, {}, "text/html", "/good.zip"});
-        server.serve("/bad-line.zip", Answer{200, makeZip({{"storico.txt", badLine}})});
-        server.serve("/truncated.zip", Answer{200, good.left(good.size() / 2)});
-        server.serve("/page", Answer{200, "<!DOCTYPE html><html><head><title>Avviso</title></head></html>", "text/html"});
-        server.serve("/stall.zip", Answer{200, good.left(10), "application/zip", {}, true, false, good.size()});
-        server.serve("/declared-too-big.zip",
-                     Answer{200, {}, "application/zip", {}, true, false, orvalis::kMaxArchiveBytes + 1});
-        server.serve("/endless", Answer{200, QByteArray(orvalis::kMaxArchiveBytes + 1, 'x'),
-                                        "application/octet-stream", {}, false, true});
+        const auto body = [](QByteArray bytes, QByteArray type = "application/zip") {
+            Answer a;
+            a.body = std::move(bytes);
+            a.contentType = std::move(type);
+            return a;
+        };
+        server.serve("/good.zip", body(good));
+        Answer moved;
+        moved.status = 302;
+        moved.location = "/good.zip";
+        server.serve("/moved", moved);
+        server.serve("/bad-line.zip", body(makeZip({{"storico.txt", badLine}})));
+        server.serve("/truncated.zip", body(good.left(good.size() / 2)));
+        server.serve("/page", body("<!DOCTYPE html><html><head><title>Avviso</title></head></html>",
+                                   "text/html"));
+        Answer stall = body(good.left(10));
+        stall.stall = true;
+        stall.declaredLength = good.size();
+        server.serve("/stall.zip", stall);
+        Answer declaredTooBig;
+        declaredTooBig.stall = true;
+        declaredTooBig.declaredLength = orvalis::kMaxArchiveBytes + 1;
+        server.serve("/declared-too-big.zip", declaredTooBig);
+        Answer endless = body(QByteArray(orvalis::kMaxArchiveBytes + 1, 'x'), "application/octet-stream");
+        endless.withoutLength = true;
+        server.serve("/endless", endless);
     }
 
     // Downloads `path` and waits for the dialog to finish; the text of its message box.
