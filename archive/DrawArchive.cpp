@@ -4,7 +4,6 @@
 #include <QFile>
 
 #include <algorithm>
-#include <cstdio>
 #include <cstring>
 #include <numeric>
 
@@ -59,11 +58,28 @@ void DrawArchive::appendDraw(int date, const Draw& numbers)
 namespace {
 void appendLine(QByteArray& out, int date, int wheel, const std::array<std::uint8_t, 5>& n)
 {
-    char buf[64];
-    const int len = std::snprintf(buf, sizeof buf, "%04d/%02d/%02d\t%s\t%d\t%d\t%d\t%d\t%d", date / 10000,
-                                  date / 100 % 100, date % 100, kCodes[wheel - 1], n[0], n[1],
-                                  n[2], n[3], n[4]);
-    out.append(buf, len);
+    // Written by hand: formatting seventy thousand lines through printf costs more than the
+    // rest of an update together.
+    char buf[40];
+    char* p = buf;
+    const int parts[3] = {date / 10000, date / 100 % 100, date % 100};
+    for (int k = 1000; k > 0; k /= 10)
+        *p++ = static_cast<char>('0' + parts[0] / k % 10);
+    for (int i = 1; i < 3; ++i) {
+        *p++ = '/';
+        *p++ = static_cast<char>('0' + parts[i] / 10);
+        *p++ = static_cast<char>('0' + parts[i] % 10);
+    }
+    *p++ = '\t';
+    *p++ = kCodes[wheel - 1][0];
+    *p++ = kCodes[wheel - 1][1];
+    for (const std::uint8_t v : n) {
+        *p++ = '\t';
+        if (v >= 10)
+            *p++ = static_cast<char>('0' + v / 10);
+        *p++ = static_cast<char>('0' + v % 10);
+    }
+    out.append(buf, p - buf);
 }
 } // namespace
 

@@ -7,6 +7,8 @@
 #include "LocalHttpServer.h"
 #include "ModOrvalisScript.h"
 #include "MsgBox.h"
+#include "archive/update/ArchiveMerge.h"
+#include "archive/update/ArchiveSource.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -98,8 +100,40 @@ int main(int argc, char** argv)
                          qPrintable(lastMessage));
             return 1;
         }
+        // The saved archive is the official file itself, byte for byte.
+        QFile saved(user);
+        if (!saved.open(QIODevice::ReadOnly) || saved.readAll() != full) {
+            std::fprintf(stderr, "the saved archive differs from the official file\n");
+            return 1;
+        }
         form.close();
         ModOrvalisScript::CloseHost();
+    }
+    // Where the time goes, step by step, on the same files.
+    {
+        write(user, older);
+        QFile::remove(user + QStringLiteral(".bak"));
+        const auto inUse = orvalis::DrawArchive::load(user, nullptr);
+        QElapsedTimer t;
+        t.start();
+        QString why;
+        const auto text = orvalis::readArchiveFile(zip, &why);
+        const double tRead = t.nsecsElapsed() / 1e6;
+        t.restart();
+        const auto parsed = orvalis::DrawArchive::parse(text->text, text->source, nullptr);
+        const double tParse = t.nsecsElapsed() / 1e6;
+        t.restart();
+        const auto merged = orvalis::mergeArchives(*inUse, *parsed);
+        const double tMerge = t.nsecsElapsed() / 1e6;
+        t.restart();
+        const QByteArray out = merged.merged->toText();
+        const double tText = t.nsecsElapsed() / 1e6;
+        t.restart();
+        orvalis::writeArchiveFile(*merged.merged, user, &why);
+        const double tWrite = t.nsecsElapsed() / 1e6;
+        std::printf("  steps: read+unzip %.1f ms, check %.1f ms, merge %.1f ms, format %.1f ms, "
+                    "format+backup+save %.1f ms\n",
+                    tRead, tParse, tMerge, tText, tWrite);
     }
     std::sort(ms.begin(), ms.end());
     std::printf("archive update from zip file to reloaded window (%d draws, zip %lld bytes): "

@@ -234,8 +234,10 @@ void DialogoAggiornaArchivio::DaFile_Click()
     } else {
         QSettings settings;
         QString cartella = settings.value(kChiaveCartella).toString();
-        if (cartella.isEmpty())
+        if (cartella.isEmpty() || !QDir(cartella).exists())
             cartella = QStandardPaths::writableLocation(QStandardPaths::DownloadLocation);
+        if (!QDir(cartella).exists())
+            cartella = QDir::homePath();
         path = QFileDialog::getOpenFileName(
             this, QStringLiteral("Archivio delle estrazioni"), cartella,
             QStringLiteral("Archivio delle estrazioni (*.zip *.txt);;Tutti i file (*)"));

@@ -63,10 +63,8 @@ void PannelloArchivio::MostraArchivio(const orvalis::ScriptHost& host)
     const QString origine =
         personale ? QStringLiteral("Archivio personale") : QStringLiteral("Archivio incluso");
     const QString ultima = orvalis::DrawArchive::dateText(a.date(a.drawCount()));
-    m_archivio = QStringLiteral("%1: %2 estr., ultima %3")
-                     .arg(origine)
-                     .arg(a.drawCount())
-                     .arg(ultima.mid(4)); // the weekday is on the line above for the latest draw
+    // Short enough for the band; the weekday shows on the line above for the latest draw.
+    m_archivio = QStringLiteral("%1: %2 estr. al %3").arg(origine).arg(a.drawCount()).arg(ultima.mid(4));
     LabArchivio->setToolTip(
         QStringLiteral("%1: %2 estrazioni, dal %3 al %4\n%5")
             .arg(origine)

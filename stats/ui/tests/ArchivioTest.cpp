@@ -86,7 +86,7 @@ TEST_F(Archivio, PanelShowsTheSelectedDrawAndTheArchiveInUse)
     writeFile(userArchive(), fixtureArchive(30));
     load();
     EXPECT_EQ(form->PanArchivio->LabDataEstr->caption(), "30: sab 29/02/2020");
-    EXPECT_EQ(form->PanArchivio->LabArchivio->caption(), "Archivio personale: 30 estr., ultima 29/02/2020");
+    EXPECT_EQ(form->PanArchivio->LabArchivio->caption(), "Archivio personale: 30 estr. al 29/02/2020");
     EXPECT_TRUE(form->PanArchivio->LabArchivio->toolTip().contains("dal gio 02/01/2020"));
     form->HScroll1->setValue(3);
     EXPECT_EQ(form->PanArchivio->LabDataEstr->caption(), "3: lun 06/01/2020");
@@ -118,7 +118,7 @@ TEST_F(Archivio, UpdateFromAFileThroughTheWindow)
     EXPECT_EQ(form->HScroll1->value(), 33);
     EXPECT_EQ(form->LabIdEstr->caption(), "33");
     EXPECT_EQ(form->PanArchivio->LabDataEstr->caption(), "33: ven 06/03/2020");
-    EXPECT_EQ(form->PanArchivio->LabArchivio->caption(), "Archivio personale: 33 estr., ultima 06/03/2020");
+    EXPECT_EQ(form->PanArchivio->LabArchivio->caption(), "Archivio personale: 33 estr. al 06/03/2020");
     EXPECT_EQ(form->ListView1->count(), 0); // rows of the old selection are gone
     EXPECT_EQ(fileBytes(userArchive()), fixtureArchive(33));
     EXPECT_EQ(fileBytes(userArchive() + ".bak"), fixtureArchive(30));
