@@ -25,8 +25,11 @@ constexpr int kFileOrder[] = {1, 2, 3, 4, 5, 6, 7, 8, 12, 9, 10};
 
 int DrawArchive::wheelOfCode(QByteArrayView code)
 {
+    // Two letters compared as they are: this runs once per line of the archive.
+    if (code.size() != 2)
+        return 0;
     for (int w = 0; w < kWheels; ++w)
-        if (kCodes[w][0] != '\0' && code == QByteArrayView(kCodes[w]))
+        if (kCodes[w][0] == code[0] && kCodes[w][1] == code[1] && code[0] != '\0')
             return w + 1;
     return 0;
 }
@@ -143,6 +146,24 @@ int parseDate(QByteArrayView f)
     return v[0] * 10000 + v[1] * 100 + v[2];
 }
 
+// A decimal number of a few digits (an optional '+' first), read without the general
+// conversion: the archive holds some four hundred thousand of them.
+int smallNumber(QByteArrayView f, bool* ok)
+{
+    if (!f.isEmpty() && f[0] == '+')
+        f = f.sliced(1);
+    *ok = !f.isEmpty() && f.size() <= 9;
+    int v = 0;
+    for (const char c : f) {
+        if (c < '0' || c > '9') {
+            *ok = false;
+            return 0;
+        }
+        v = v * 10 + (c - '0');
+    }
+    return *ok ? v : 0;
+}
+
 } // namespace
 
 std::optional<DrawArchive> DrawArchive::parse(const QByteArray& text, const QString& source,
@@ -195,7 +216,7 @@ std::optional<DrawArchive> DrawArchive::parse(const QByteArray& text, const QStr
             return fail(lineNo, QStringLiteral("ruota sconosciuta \"%1\"").arg(QString::fromLatin1(fields[1])));
         for (int i = 0; i < 5; ++i) {
             bool ok = false;
-            const int v = fields[2 + i].toInt(&ok);
+            const int v = smallNumber(fields[2 + i], &ok);
             if (!ok || v < 1 || v > 90)
                 return fail(lineNo, QStringLiteral("numero fuori dall'intervallo 1-90 \"%1\"")
                                         .arg(QString::fromLatin1(fields[2 + i])));
@@ -208,8 +229,9 @@ std::optional<DrawArchive> DrawArchive::parse(const QByteArray& text, const QStr
     }
 
     // The official file is in date order; sorting keeps us right if a user's copy is not.
-    std::stable_sort(lines.begin(), lines.end(),
-                     [](const Line& a, const Line& b) { return a.date < b.date; });
+    const auto byDate = [](const Line& a, const Line& b) { return a.date < b.date; };
+    if (!std::is_sorted(lines.begin(), lines.end(), byDate))
+        std::stable_sort(lines.begin(), lines.end(), byDate);
 
     DrawArchive a;
     std::vector<int> seenLine; // per wheel of the current date: the line that set it
