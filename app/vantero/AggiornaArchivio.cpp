@@ -17,16 +17,14 @@ namespace vantero {
 
 namespace {
 
-int fallito(const QString& messaggio)
-{
+int fallito(const QString& messaggio) {
     QTextStream(stderr) << messaggio << Qt::endl;
     return 1;
 }
 
 } // namespace
 
-int aggiornaArchivioDaRigaDiComando(const QString& sorgente)
-{
+int aggiornaArchivioDaRigaDiComando(const QString& sorgente) {
     QString fonte = sorgente.trimmed();
     if (fonte.isEmpty())
         fonte = QSettings()
@@ -51,9 +49,9 @@ int aggiornaArchivioDaRigaDiComando(const QString& sorgente)
     if (schema == QLatin1String("http") || schema == QLatin1String("https")) {
         const QUrl indirizzo = orvalis::ArchiveDownload::addressFromText(fonte);
         if (!indirizzo.isValid())
-            return fallito(orvalis::failedUpdate(
-                               QStringLiteral("Indirizzo \"%1\" non valido.").arg(fonte))
-                               .message);
+            return fallito(
+                orvalis::failedUpdate(QStringLiteral("Indirizzo \"%1\" non valido.").arg(fonte))
+                    .message);
         const auto dati = orvalis::ArchiveDownload::fetch(indirizzo, &motivo);
         if (dati)
             testo = orvalis::extractArchiveText(*dati, indirizzo.toDisplayString(), &motivo);

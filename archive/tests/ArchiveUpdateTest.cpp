@@ -1,7 +1,7 @@
+#include "archive/update/ArchiveUpdate.h"
 #include "LocalHttpServer.h"
 #include "archive/update/ArchiveMerge.h"
 #include "archive/update/ArchiveSource.h"
-#include "archive/update/ArchiveUpdate.h"
 
 #include <QDir>
 #include <QFile>
@@ -15,30 +15,26 @@ using orvalistest::makeZip;
 
 namespace {
 
-DrawArchive archiveOf(const QByteArray& text)
-{
+DrawArchive archiveOf(const QByteArray& text) {
     ArchiveError e;
     auto a = DrawArchive::parse(text, "fixture", &e);
     EXPECT_TRUE(a.has_value()) << e.message().toStdString();
     return a ? *a : DrawArchive{};
 }
 
-QByteArray fileBytes(const QString& path)
-{
+QByteArray fileBytes(const QString& path) {
     QFile f(path);
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<absent>");
 }
 
-void writeFile(const QString& path, const QByteArray& bytes)
-{
+void writeFile(const QString& path, const QByteArray& bytes) {
     QFile f(path);
     ASSERT_TRUE(f.open(QIODevice::WriteOnly));
     f.write(bytes);
 }
 
 // Replaces the first number of a line of the given date and wheel.
-QByteArray withChangedLine(QByteArray text, const QByteArray& date, const QByteArray& code)
-{
+QByteArray withChangedLine(QByteArray text, const QByteArray& date, const QByteArray& code) {
     const qsizetype at = text.indexOf(date + '\t' + code + '\t');
     const qsizetype numberAt = at + date.size() + code.size() + 2;
     const qsizetype end = text.indexOf('\t', numberAt);
@@ -56,8 +52,7 @@ QByteArray withChangedLine(QByteArray text, const QByteArray& date, const QByteA
 
 } // namespace
 
-TEST(ArchiveText, WrittenTextIsTheOfficialFormat)
-{
+TEST(ArchiveText, WrittenTextIsTheOfficialFormat) {
     const QByteArray text = fixtureArchive(12);
     EXPECT_EQ(archiveOf(text).toText(), text);
     // Nazionale sits between Roma and Torino, as in the official file.
@@ -70,8 +65,7 @@ TEST(ArchiveText, WrittenTextIsTheOfficialFormat)
     EXPECT_EQ(DrawArchive::dateText(20261212), "sab 12/12/2026");
 }
 
-TEST(ArchiveMerge, Rules)
-{
+TEST(ArchiveMerge, Rules) {
     const QByteArray current = fixtureArchive(20);
     // A date between two draws in use, with its own lines.
     const QByteArray middle = "2020/01/05\tBA\t1\t2\t3\t4\t5\n";
@@ -88,11 +82,12 @@ TEST(ArchiveMerge, Rules)
         {"three more draws", fixtureArchive(23), MergeResult::Outcome::Added, 3, false, 23},
         {"a later start keeps the older draws in use", fixtureArchive(25, 10),
          MergeResult::Outcome::Added, 5, false, 25},
-        {"an older file adds nothing", fixtureArchive(15), MergeResult::Outcome::NothingNew, 0, false, 20},
+        {"an older file adds nothing", fixtureArchive(15), MergeResult::Outcome::NothingNew, 0,
+         false, 20},
         {"an older file that starts later adds nothing", fixtureArchive(18, 5),
          MergeResult::Outcome::NothingNew, 0, false, 20},
-        {"an exact duplicate line counts once",
-         fixtureArchive(21) + fixtureArchive(21, 20), MergeResult::Outcome::Added, 1, false, 21},
+        {"an exact duplicate line counts once", fixtureArchive(21) + fixtureArchive(21, 20),
+         MergeResult::Outcome::Added, 1, false, 21},
         {"a date between two draws in use moves the indexes", fixtureArchive(21) + middle,
          MergeResult::Outcome::Added, 2, true, 22},
         {"a disagreeing line", withChangedLine(fixtureArchive(22), "2020/01/10", "RM"),
@@ -120,8 +115,7 @@ TEST(ArchiveMerge, Rules)
     }
 }
 
-TEST(ArchiveMerge, ADisagreementNamesDateWheelAndBothLines)
-{
+TEST(ArchiveMerge, ADisagreementNamesDateWheelAndBothLines) {
     const DrawArchive inUse = archiveOf(fixtureArchive(20));
     const QByteArray other = withChangedLine(fixtureArchive(22), "2020/01/10", "RM");
     const MergeResult r = mergeArchives(inUse, archiveOf(other));
@@ -136,8 +130,7 @@ TEST(ArchiveMerge, ADisagreementNamesDateWheelAndBothLines)
     EXPECT_TRUE(r.conflict.contains(lineOf(other))) << r.conflict.toStdString();
 }
 
-TEST(ArchiveSource, ZipsAndTexts)
-{
+TEST(ArchiveSource, ZipsAndTexts) {
     const QByteArray text = fixtureArchive(5);
     const QByteArray good = makeZip({{"storico.txt", text}});
     struct Case {
@@ -149,24 +142,25 @@ TEST(ArchiveSource, ZipsAndTexts)
         QString errorPart;
     };
     const Case cases[] = {
-        {"the official zip", good, "storico.zip", kMaxArchiveBytes, "storico.zip (storico.txt)", ""},
+        {"the official zip", good, "storico.zip", kMaxArchiveBytes, "storico.zip (storico.txt)",
+         ""},
         {"a zip from a Mac", makeZip({{"storico.txt", text}, {"__MACOSX/._storico.txt", "x"}}),
          "storico.zip", kMaxArchiveBytes, "storico.zip (storico.txt)", ""},
         {"the text itself", text, "storico.txt", kMaxArchiveBytes, "storico.txt", ""},
         {"no text member", makeZip({{"leggimi.pdf", "x"}}), "a.zip", kMaxArchiveBytes, "",
          "non contiene un file di testo"},
-        {"two text members", makeZip({{"a.txt", text}, {"b.txt", text}}), "a.zip",
-         kMaxArchiveBytes, "", "contiene 2 file di testo"},
+        {"two text members", makeZip({{"a.txt", text}, {"b.txt", text}}), "a.zip", kMaxArchiveBytes,
+         "", "contiene 2 file di testo"},
         {"a truncated zip", good.left(good.size() / 2), "storico.zip", kMaxArchiveBytes, "",
          "danneggiato o incompleto"},
         {"a zip name on other bytes", text, "storico.zip", kMaxArchiveBytes, "",
          "non è un file zip valido"},
         {"a web page", "<!DOCTYPE html><html><body>Manutenzione</body></html>", "storico.zip?x",
          kMaxArchiveBytes, "", "pagina web"},
-        {"a member that unpacks past the limit",
-         makeZip({{"storico.txt", QByteArray(4096, '\n')}}), "storico.zip", 1000, "",
+        {"a member that unpacks past the limit", makeZip({{"storico.txt", QByteArray(4096, '\n')}}),
+         "storico.zip", 1000, "", "supera il limite"},
+        {"a text past the limit", QByteArray(4096, '\n'), "storico.txt", 1000, "",
          "supera il limite"},
-        {"a text past the limit", QByteArray(4096, '\n'), "storico.txt", 1000, "", "supera il limite"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -184,8 +178,7 @@ TEST(ArchiveSource, ZipsAndTexts)
     }
 }
 
-TEST(ArchiveSource, ACorruptMemberIsRefused)
-{
+TEST(ArchiveSource, ACorruptMemberIsRefused) {
     // Flip a byte of the packed data: the checksum shows it once the member is read.
     const QByteArray text = fixtureArchive(40);
     QByteArray zip = makeZip({{"storico.txt", text}});
@@ -199,14 +192,12 @@ struct UpdateOnDisk : ::testing::Test {
     QTemporaryDir dir;
     QString user() const { return dir.filePath("orvalis/storico.txt"); }
     QString bak() const { return user() + ".bak"; }
-    UpdateResult update(const QByteArray& incoming, const DrawArchive& inUse)
-    {
+    UpdateResult update(const QByteArray& incoming, const DrawArchive& inUse) {
         return applyUpdate(ArchiveText{incoming, "storico.zip (storico.txt)"}, inUse, user());
     }
 };
 
-TEST_F(UpdateOnDisk, FirstUpdateWritesTheUserArchiveWithoutBackup)
-{
+TEST_F(UpdateOnDisk, FirstUpdateWritesTheUserArchiveWithoutBackup) {
     const UpdateResult r = update(fixtureArchive(23), archiveOf(fixtureArchive(20)));
     ASSERT_EQ(r.status, UpdateResult::Status::Updated) << r.message.toStdString();
     EXPECT_EQ(r.message, "Archivio aggiornato: 3 nuove estrazioni, ultima sab 15/02/2020.");
@@ -216,8 +207,7 @@ TEST_F(UpdateOnDisk, FirstUpdateWritesTheUserArchiveWithoutBackup)
     EXPECT_EQ(r.archive->drawCount(), 23);
 }
 
-TEST_F(UpdateOnDisk, ThePreviousUserArchiveBecomesTheBackup)
-{
+TEST_F(UpdateOnDisk, ThePreviousUserArchiveBecomesTheBackup) {
     QDir().mkpath(dir.filePath("orvalis"));
     writeFile(user(), fixtureArchive(20));
     writeFile(bak(), "an older backup");
@@ -228,8 +218,7 @@ TEST_F(UpdateOnDisk, ThePreviousUserArchiveBecomesTheBackup)
     EXPECT_EQ(fileBytes(bak()), fixtureArchive(20));
 }
 
-TEST_F(UpdateOnDisk, NothingChangesUnlessThereIsSomethingGoodAndNew)
-{
+TEST_F(UpdateOnDisk, NothingChangesUnlessThereIsSomethingGoodAndNew) {
     QDir().mkpath(dir.filePath("orvalis"));
     const QByteArray before = fixtureArchive(20);
     writeFile(user(), before);
@@ -243,7 +232,8 @@ TEST_F(UpdateOnDisk, NothingChangesUnlessThereIsSomethingGoodAndNew)
         QString messagePart;
     };
     const Case cases[] = {
-        {"same again", before, UpdateResult::Status::AlreadyCurrent, "L'archivio è già aggiornato."},
+        {"same again", before, UpdateResult::Status::AlreadyCurrent,
+         "L'archivio è già aggiornato."},
         {"older", fixtureArchive(10), UpdateResult::Status::NothingNew,
          "Il file non contiene estrazioni nuove: ultima lun 20/01/2020"},
         {"a bad line", badLine, UpdateResult::Status::Failed,
@@ -262,8 +252,7 @@ TEST_F(UpdateOnDisk, NothingChangesUnlessThereIsSomethingGoodAndNew)
     }
 }
 
-TEST_F(UpdateOnDisk, AnUnwritableFolderLeavesEverythingAsItWas)
-{
+TEST_F(UpdateOnDisk, AnUnwritableFolderLeavesEverythingAsItWas) {
     // The data folder is a file: nothing can be created under it.
     writeFile(dir.filePath("orvalis"), "not a folder");
     const UpdateResult r = update(fixtureArchive(23), archiveOf(fixtureArchive(20)));

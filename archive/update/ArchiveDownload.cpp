@@ -10,8 +10,7 @@ namespace orvalis {
 
 namespace {
 
-QString causeOf(QNetworkReply* reply)
-{
+QString causeOf(QNetworkReply* reply) {
     switch (reply->error()) {
     case QNetworkReply::HostNotFoundError:
         return QStringLiteral("server non trovato (nessuna rete, o indirizzo errato)");
@@ -22,7 +21,8 @@ QString causeOf(QNetworkReply* reply)
     case QNetworkReply::TimeoutError:
         return QStringLiteral("il server non risponde");
     case QNetworkReply::SslHandshakeFailedError:
-        return QStringLiteral("connessione sicura (TLS) non riuscita: %1").arg(reply->errorString());
+        return QStringLiteral("connessione sicura (TLS) non riuscita: %1")
+            .arg(reply->errorString());
     case QNetworkReply::TemporaryNetworkFailureError:
     case QNetworkReply::NetworkSessionFailedError:
     case QNetworkReply::UnknownNetworkError:
@@ -38,13 +38,14 @@ QString causeOf(QNetworkReply* reply)
     }
 }
 
-QString megabytes(qint64 bytes) { return QString::number(bytes / (1024 * 1024)); }
+QString megabytes(qint64 bytes) {
+    return QString::number(bytes / (1024 * 1024));
+}
 
 } // namespace
 
 ArchiveDownload::ArchiveDownload(QObject* parent)
-    : QObject(parent), m_manager(new QNetworkAccessManager(this))
-{
+    : QObject(parent), m_manager(new QNetworkAccessManager(this)) {
     m_idle.setSingleShot(true);
     connect(&m_idle, &QTimer::timeout, this, [this] {
         stop(QStringLiteral("nessun dato ricevuto per %1 secondi")
@@ -52,8 +53,7 @@ ArchiveDownload::ArchiveDownload(QObject* parent)
     });
 }
 
-ArchiveDownload::~ArchiveDownload()
-{
+ArchiveDownload::~ArchiveDownload() {
     if (m_reply) {
         m_reply->disconnect(this);
         m_reply->abort();
@@ -61,8 +61,7 @@ ArchiveDownload::~ArchiveDownload()
     }
 }
 
-QUrl ArchiveDownload::addressFromText(const QString& text)
-{
+QUrl ArchiveDownload::addressFromText(const QString& text) {
     const QUrl url(text.trimmed(), QUrl::StrictMode);
     const QString scheme = url.scheme().toLower();
     if (!url.isValid() || (scheme != QLatin1String("http") && scheme != QLatin1String("https")) ||
@@ -71,8 +70,7 @@ QUrl ArchiveDownload::addressFromText(const QString& text)
     return url;
 }
 
-void ArchiveDownload::start(const QUrl& url)
-{
+void ArchiveDownload::start(const QUrl& url) {
     m_url = url;
     m_data.clear();
     m_stopReason.clear();
@@ -114,22 +112,19 @@ void ArchiveDownload::start(const QUrl& url)
     m_idle.start(m_idleMs);
 }
 
-void ArchiveDownload::cancel()
-{
+void ArchiveDownload::cancel() {
     if (m_reply)
         stop(QStringLiteral("scaricamento annullato"));
 }
 
-void ArchiveDownload::stop(const QString& reason)
-{
+void ArchiveDownload::stop(const QString& reason) {
     if (!m_reply || !m_stopReason.isEmpty())
         return;
     m_stopReason = reason;
     m_reply->abort(); // finished follows at once
 }
 
-void ArchiveDownload::onReadyRead()
-{
+void ArchiveDownload::onReadyRead() {
     m_idle.start(m_idleMs);
     const int status = m_reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
     if (status < 200 || status >= 300) {
@@ -141,8 +136,7 @@ void ArchiveDownload::onReadyRead()
         stop(QStringLiteral("il file supera il limite di %1 MB").arg(megabytes(m_maxBytes)));
 }
 
-void ArchiveDownload::onFinished()
-{
+void ArchiveDownload::onFinished() {
     m_idle.stop();
     QNetworkReply* reply = m_reply;
     m_reply = nullptr;
@@ -153,10 +147,11 @@ void ArchiveDownload::onFinished()
     if (cause.isEmpty() && status != 0 && (status < 200 || status >= 300)) {
         const QString phrase =
             reply->attribute(QNetworkRequest::HttpReasonPhraseAttribute).toString().trimmed();
-        cause = phrase.isEmpty() ? QStringLiteral("il server ha risposto con il codice HTTP %1").arg(status)
-                                 : QStringLiteral("il server ha risposto con il codice HTTP %1 (%2)")
-                                       .arg(status)
-                                       .arg(phrase);
+        cause = phrase.isEmpty()
+                    ? QStringLiteral("il server ha risposto con il codice HTTP %1").arg(status)
+                    : QStringLiteral("il server ha risposto con il codice HTTP %1 (%2)")
+                          .arg(status)
+                          .arg(phrase);
     }
     if (cause.isEmpty() && reply->error() != QNetworkReply::NoError)
         cause = causeOf(reply);
@@ -174,14 +169,12 @@ void ArchiveDownload::onFinished()
     finish(std::exchange(m_data, QByteArray()), QString());
 }
 
-void ArchiveDownload::finish(const QByteArray& data, const QString& error)
-{
+void ArchiveDownload::finish(const QByteArray& data, const QString& error) {
     emit finished(data, error);
 }
 
 std::optional<QByteArray> ArchiveDownload::fetch(const QUrl& url, QString* error, int idleMs,
-                                                 qint64 maxBytes)
-{
+                                                 qint64 maxBytes) {
     ArchiveDownload d;
     d.setIdleTimeout(idleMs);
     d.setMaxBytes(maxBytes);

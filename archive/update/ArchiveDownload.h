@@ -38,8 +38,8 @@ public:
     bool running() const { return m_reply != nullptr; }
 
     // Runs a download to its end in a local event loop (for the command line).
-    static std::optional<QByteArray> fetch(const QUrl& url, QString* error,
-                                           int idleMs = 30000, qint64 maxBytes = kMaxArchiveBytes);
+    static std::optional<QByteArray> fetch(const QUrl& url, QString* error, int idleMs = 30000,
+                                           qint64 maxBytes = kMaxArchiveBytes);
 
     // An address typed by the user, as a URL; an invalid one when it is no http(s) address.
     static QUrl addressFromText(const QString& text);

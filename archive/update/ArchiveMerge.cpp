@@ -6,8 +6,7 @@ namespace orvalis {
 
 namespace {
 
-QString shown(const DrawArchive& a, int draw, int wheel)
-{
+QString shown(const DrawArchive& a, int draw, int wheel) {
     const QByteArray line = a.lineText(draw, wheel);
     if (line.isEmpty())
         return QStringLiteral("(nessuna estrazione)");
@@ -15,11 +14,10 @@ QString shown(const DrawArchive& a, int draw, int wheel)
 }
 
 QString conflictText(const DrawArchive& current, int i, const DrawArchive& incoming, int j,
-                     int wheel)
-{
+                     int wheel) {
     static constexpr const char* names[DrawArchive::kWheels] = {
-        "Bari", "Cagliari", "Firenze", "Genova", "Milano", "Napoli",
-        "Palermo", "Roma", "Torino", "Venezia", "", "Nazionale"};
+        "Bari",    "Cagliari", "Firenze", "Genova",  "Milano", "Napoli",
+        "Palermo", "Roma",     "Torino",  "Venezia", "",       "Nazionale"};
     return QStringLiteral("Il file non concorda con l'archivio in uso sull'estrazione di %1, "
                           "ruota di %2:\n"
                           "archivio in uso: %3\n"
@@ -30,8 +28,7 @@ QString conflictText(const DrawArchive& current, int i, const DrawArchive& incom
 
 } // namespace
 
-MergeResult mergeArchives(const DrawArchive& current, const DrawArchive& incoming)
-{
+MergeResult mergeArchives(const DrawArchive& current, const DrawArchive& incoming) {
     MergeResult r;
     r.incomingLast = incoming.date(incoming.drawCount());
     const int currentLast = current.date(current.drawCount());

@@ -12,30 +12,28 @@ namespace orvalis {
 
 namespace {
 
-QString megabytes(qint64 bytes) { return QString::number(bytes / (1024 * 1024)); }
+QString megabytes(qint64 bytes) {
+    return QString::number(bytes / (1024 * 1024));
+}
 
-bool looksLikeZip(const QByteArray& data)
-{
+bool looksLikeZip(const QByteArray& data) {
     return data.startsWith("PK\x03\x04") || data.startsWith("PK\x05\x06");
 }
 
-bool looksLikeHtml(const QByteArray& data)
-{
+bool looksLikeHtml(const QByteArray& data) {
     const QByteArray head = data.left(512).trimmed().toLower();
     return head.startsWith('<') &&
            (head.contains("<html") || head.contains("<!doctype") || head.contains("<head"));
 }
 
-std::optional<ArchiveText> fail(QString* error, const QString& why)
-{
+std::optional<ArchiveText> fail(QString* error, const QString& why) {
     if (error)
         *error = why;
     return std::nullopt;
 }
 
 std::optional<ArchiveText> unzip(const QByteArray& data, const QString& name, QString* error,
-                                 qint64 maxBytes)
-{
+                                 qint64 maxBytes) {
     const QString broken =
         QStringLiteral("\"%1\" non è un file zip valido: è danneggiato o incompleto.").arg(name);
     QBuffer buffer;
@@ -78,7 +76,9 @@ std::optional<ArchiveText> unzip(const QByteArray& data, const QString& name, QS
     if (declared > maxBytes)
         return fail(error, tooBig);
     if (encrypted)
-        return fail(error, QStringLiteral("\"%1\" in \"%2\" è protetto da una password.").arg(member, name));
+        return fail(
+            error,
+            QStringLiteral("\"%1\" in \"%2\" è protetto da una password.").arg(member, name));
 
     if (!zip.setCurrentFile(member))
         return fail(error, broken);
@@ -109,8 +109,7 @@ std::optional<ArchiveText> unzip(const QByteArray& data, const QString& name, QS
 } // namespace
 
 std::optional<ArchiveText> extractArchiveText(const QByteArray& data, const QString& name,
-                                              QString* error, qint64 maxBytes)
-{
+                                              QString* error, qint64 maxBytes) {
     if (looksLikeZip(data))
         return unzip(data, name, error, maxBytes);
     if (name.endsWith(QLatin1String(".zip"), Qt::CaseInsensitive))
@@ -122,25 +121,28 @@ std::optional<ArchiveText> extractArchiveText(const QByteArray& data, const QStr
                                           "l'archivio delle estrazioni.")
                                .arg(name));
     if (data.size() > maxBytes)
-        return fail(error,
-                    QStringLiteral("\"%1\" supera il limite di %2 MB.").arg(name, megabytes(maxBytes)));
+        return fail(
+            error,
+            QStringLiteral("\"%1\" supera il limite di %2 MB.").arg(name, megabytes(maxBytes)));
     QByteArray text = data;
     if (text.startsWith("\xEF\xBB\xBF")) // a byte-order mark from an editor
         text.remove(0, 3);
     return ArchiveText{std::move(text), name};
 }
 
-std::optional<ArchiveText> readArchiveFile(const QString& path, QString* error, qint64 maxBytes)
-{
+std::optional<ArchiveText> readArchiveFile(const QString& path, QString* error, qint64 maxBytes) {
     QFile f(path);
     if (!f.open(QIODevice::ReadOnly))
-        return fail(error, QStringLiteral("Impossibile leggere \"%1\": %2.").arg(path, f.errorString()));
-    if (f.size() > maxBytes)
         return fail(error,
-                    QStringLiteral("\"%1\" supera il limite di %2 MB.").arg(path, megabytes(maxBytes)));
+                    QStringLiteral("Impossibile leggere \"%1\": %2.").arg(path, f.errorString()));
+    if (f.size() > maxBytes)
+        return fail(
+            error,
+            QStringLiteral("\"%1\" supera il limite di %2 MB.").arg(path, megabytes(maxBytes)));
     const QByteArray data = f.readAll();
     if (f.error() != QFileDevice::NoError)
-        return fail(error, QStringLiteral("Impossibile leggere \"%1\": %2.").arg(path, f.errorString()));
+        return fail(error,
+                    QStringLiteral("Impossibile leggere \"%1\": %2.").arg(path, f.errorString()));
     return extractArchiveText(data, QFileInfo(path).fileName(), error, maxBytes);
 }
 

@@ -20,8 +20,7 @@ struct ArchiveText {
 // or the text itself; `name` is the file name or address it came from. A fault gives nothing and
 // an Italian reason in `error`.
 std::optional<ArchiveText> extractArchiveText(const QByteArray& data, const QString& name,
-                                              QString* error,
-                                              qint64 maxBytes = kMaxArchiveBytes);
+                                              QString* error, qint64 maxBytes = kMaxArchiveBytes);
 
 // Reads a picked file (zip or text) within the size limit.
 std::optional<ArchiveText> readArchiveFile(const QString& path, QString* error,

@@ -27,15 +27,14 @@ namespace {
 const char* const kChiaveIndirizzo = "archivio/indirizzo";
 const char* const kChiaveCartella = "archivio/cartella";
 
-std::function<QString()>& sceltaFile()
-{
+std::function<QString()>& sceltaFile() {
     static std::function<QString()> s;
     return s;
 }
 
-QString dimensione(qint64 bytes)
-{
-    return QLocale(QLocale::Italian, QLocale::Italy).formattedDataSize(bytes, 1, QLocale::DataSizeSIFormat);
+QString dimensione(qint64 bytes) {
+    return QLocale(QLocale::Italian, QLocale::Italy)
+        .formattedDataSize(bytes, 1, QLocale::DataSizeSIFormat);
 }
 
 // A busy pointer for the short work of reading, checking and saving.
@@ -46,18 +45,17 @@ struct Clessidra {
 
 } // namespace
 
-QString DialogoAggiornaArchivio::indirizzoMemorizzato()
-{
-    return QSettings().value(kChiaveIndirizzo, QString::fromLatin1(orvalis::kDefaultArchiveAddress)).toString();
+QString DialogoAggiornaArchivio::indirizzoMemorizzato() {
+    return QSettings()
+        .value(kChiaveIndirizzo, QString::fromLatin1(orvalis::kDefaultArchiveAddress))
+        .toString();
 }
 
-void DialogoAggiornaArchivio::memorizzaIndirizzo(const QString& indirizzo)
-{
+void DialogoAggiornaArchivio::memorizzaIndirizzo(const QString& indirizzo) {
     QSettings().setValue(kChiaveIndirizzo, indirizzo);
 }
 
-void DialogoAggiornaArchivio::setSceltaFile(std::function<QString()> scelta)
-{
+void DialogoAggiornaArchivio::setSceltaFile(std::function<QString()> scelta) {
     sceltaFile() = std::move(scelta);
 }
 
@@ -65,8 +63,7 @@ DialogoAggiornaArchivio::DialogoAggiornaArchivio(const orvalis::DrawArchive& inU
                                                  const QString& descrizioneInUso,
                                                  const QString& percorsoUtente, QWidget* parent)
     : QDialog(parent), m_inUso(inUso), m_percorsoUtente(percorsoUtente),
-      m_download(new orvalis::ArchiveDownload(this))
-{
+      m_download(new orvalis::ArchiveDownload(this)) {
     setObjectName("DialogoAggiornaArchivio");
     setWindowTitle(QStringLiteral("Aggiorna archivio"));
     setModal(true);
@@ -131,27 +128,33 @@ DialogoAggiornaArchivio::DialogoAggiornaArchivio(const orvalis::DrawArchive& inU
     connect(PbScarica, &QPushButton::clicked, this, [this] { Scarica(); });
     connect(PbDaFile, &QPushButton::clicked, this, [this] { DaFile_Click(); });
     connect(PbAnnulla, &QPushButton::clicked, this, [this] { Annulla(); });
-    connect(m_download, &orvalis::ArchiveDownload::progress, this, [this](qint64 got, qint64 total) {
-        if (total > 0) {
-            Progresso->setRange(0, 1000);
-            Progresso->setValue(static_cast<int>(got * 1000 / total));
-            LabStato->setText(QStringLiteral("Ricevuti %1 di %2").arg(dimensione(got), dimensione(total)));
-        } else {
-            Progresso->setRange(0, 0);
-            LabStato->setText(QStringLiteral("Ricevuti %1").arg(dimensione(got)));
-        }
-    });
-    connect(m_download, &orvalis::ArchiveDownload::finished, this, &DialogoAggiornaArchivio::scaricato);
+    connect(
+        m_download, &orvalis::ArchiveDownload::progress, this, [this](qint64 got, qint64 total) {
+            if (total > 0) {
+                Progresso->setRange(0, 1000);
+                Progresso->setValue(static_cast<int>(got * 1000 / total));
+                LabStato->setText(
+                    QStringLiteral("Ricevuti %1 di %2").arg(dimensione(got), dimensione(total)));
+            } else {
+                Progresso->setRange(0, 0);
+                LabStato->setText(QStringLiteral("Ricevuti %1").arg(dimensione(got)));
+            }
+        });
+    connect(m_download, &orvalis::ArchiveDownload::finished, this,
+            &DialogoAggiornaArchivio::scaricato);
 }
 
 DialogoAggiornaArchivio::~DialogoAggiornaArchivio() = default;
 
-bool DialogoAggiornaArchivio::scaricando() const { return m_download->running(); }
+bool DialogoAggiornaArchivio::scaricando() const {
+    return m_download->running();
+}
 
-void DialogoAggiornaArchivio::setAttesaMassima(int ms) { m_download->setIdleTimeout(ms); }
+void DialogoAggiornaArchivio::setAttesaMassima(int ms) {
+    m_download->setIdleTimeout(ms);
+}
 
-void DialogoAggiornaArchivio::occupato(bool on)
-{
+void DialogoAggiornaArchivio::occupato(bool on) {
     TxtIndirizzo->setEnabled(!on);
     PbScarica->setEnabled(!on);
     PbDaFile->setEnabled(!on);
@@ -162,14 +165,14 @@ void DialogoAggiornaArchivio::occupato(bool on)
     }
 }
 
-void DialogoAggiornaArchivio::Scarica()
-{
+void DialogoAggiornaArchivio::Scarica() {
     const QString testo = TxtIndirizzo->text().trimmed();
     const QUrl url = orvalis::ArchiveDownload::addressFromText(testo);
     if (!url.isValid()) {
-        vb::MsgBox(QStringLiteral("Indirizzo \"%1\" non valido: usare un indirizzo http:// o https://.")
-                       .arg(testo),
-                   vb::MsgIcon::Exclamation, windowTitle());
+        vb::MsgBox(
+            QStringLiteral("Indirizzo \"%1\" non valido: usare un indirizzo http:// o https://.")
+                .arg(testo),
+            vb::MsgIcon::Exclamation, windowTitle());
         return;
     }
     memorizzaIndirizzo(testo);
@@ -180,8 +183,7 @@ void DialogoAggiornaArchivio::Scarica()
     m_download->start(url);
 }
 
-void DialogoAggiornaArchivio::Annulla()
-{
+void DialogoAggiornaArchivio::Annulla() {
     if (m_download->running()) {
         m_annullato = true;
         m_download->cancel();
@@ -190,8 +192,7 @@ void DialogoAggiornaArchivio::Annulla()
     }
 }
 
-void DialogoAggiornaArchivio::reject()
-{
+void DialogoAggiornaArchivio::reject() {
     // Closing the dialog while it downloads stops the download first.
     if (m_download->running()) {
         m_annullato = true;
@@ -200,8 +201,7 @@ void DialogoAggiornaArchivio::reject()
     QDialog::reject();
 }
 
-void DialogoAggiornaArchivio::scaricato(const QByteArray& data, const QString& errore)
-{
+void DialogoAggiornaArchivio::scaricato(const QByteArray& data, const QString& errore) {
     occupato(false);
     if (std::exchange(m_annullato, false)) {
         LabStato->setText(QStringLiteral("Scaricamento annullato: nulla è cambiato."));
@@ -226,8 +226,7 @@ void DialogoAggiornaArchivio::scaricato(const QByteArray& data, const QString& e
     applica(*testo);
 }
 
-void DialogoAggiornaArchivio::DaFile_Click()
-{
+void DialogoAggiornaArchivio::DaFile_Click() {
     QString path;
     if (sceltaFile()) {
         path = sceltaFile()();
@@ -248,8 +247,7 @@ void DialogoAggiornaArchivio::DaFile_Click()
         ImportaFile(path);
 }
 
-void DialogoAggiornaArchivio::ImportaFile(const QString& path)
-{
+void DialogoAggiornaArchivio::ImportaFile(const QString& path) {
     QString motivo;
     std::optional<orvalis::ArchiveText> testo;
     {
@@ -264,8 +262,7 @@ void DialogoAggiornaArchivio::ImportaFile(const QString& path)
     applica(*testo);
 }
 
-void DialogoAggiornaArchivio::applica(const orvalis::ArchiveText& testo)
-{
+void DialogoAggiornaArchivio::applica(const orvalis::ArchiveText& testo) {
     orvalis::UpdateResult r;
     {
         Clessidra c;

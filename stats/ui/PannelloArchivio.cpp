@@ -19,8 +19,7 @@ constexpr double kButtonTop = 600, kButtonWidth = 1650, kButtonHeight = 270;
 constexpr double kRightMargin = 60;
 } // namespace
 
-PannelloArchivio::PannelloArchivio(QWidget* banda) : QWidget(banda)
-{
+PannelloArchivio::PannelloArchivio(QWidget* banda) : QWidget(banda) {
     setObjectName("PannelloArchivio");
     vb::placeTwips(this, kLeft, kDateTop, kWidth, kSourceTop + kSourceHeight - kDateTop);
 
@@ -47,36 +46,34 @@ PannelloArchivio::PannelloArchivio(QWidget* banda) : QWidget(banda)
     Adatta(banda->width());
 }
 
-void PannelloArchivio::MostraEstrazione(const orvalis::ScriptHost& host, int draw)
-{
+void PannelloArchivio::MostraEstrazione(const orvalis::ScriptHost& host, int draw) {
     const auto& a = host.archive();
-    m_dataEstr = draw >= 1 && draw <= a.drawCount()
-                     ? QStringLiteral("%1: %2").arg(draw).arg(orvalis::DrawArchive::dateText(a.date(draw)))
-                     : QString();
+    m_dataEstr =
+        draw >= 1 && draw <= a.drawCount()
+            ? QStringLiteral("%1: %2").arg(draw).arg(orvalis::DrawArchive::dateText(a.date(draw)))
+            : QString();
     elide();
 }
 
-void PannelloArchivio::MostraArchivio(const orvalis::ScriptHost& host)
-{
+void PannelloArchivio::MostraArchivio(const orvalis::ScriptHost& host) {
     const auto& a = host.archive();
     const bool personale = host.usesUserArchive();
     const QString origine =
         personale ? QStringLiteral("Archivio personale") : QStringLiteral("Archivio incluso");
     const QString ultima = orvalis::DrawArchive::dateText(a.date(a.drawCount()));
     // Short enough for the band; the weekday shows on the line above for the latest draw.
-    m_archivio = QStringLiteral("%1: %2 estr. al %3").arg(origine).arg(a.drawCount()).arg(ultima.mid(4));
-    LabArchivio->setToolTip(
-        QStringLiteral("%1: %2 estrazioni, dal %3 al %4\n%5")
-            .arg(origine)
-            .arg(a.drawCount())
-            .arg(orvalis::DrawArchive::dateText(a.date(1)), ultima,
-                 personale ? QDir::toNativeSeparators(host.archivePath())
-                           : QStringLiteral("incluso nel programma")));
+    m_archivio =
+        QStringLiteral("%1: %2 estr. al %3").arg(origine).arg(a.drawCount()).arg(ultima.mid(4));
+    LabArchivio->setToolTip(QStringLiteral("%1: %2 estrazioni, dal %3 al %4\n%5")
+                                .arg(origine)
+                                .arg(a.drawCount())
+                                .arg(orvalis::DrawArchive::dateText(a.date(1)), ultima,
+                                     personale ? QDir::toNativeSeparators(host.archivePath())
+                                               : QStringLiteral("incluso nel programma")));
     elide();
 }
 
-void PannelloArchivio::Adatta(int larghezzaBanda)
-{
+void PannelloArchivio::Adatta(int larghezzaBanda) {
     // Never past the band's right edge: the labels shorten, the button keeps its place.
     const int left = vb::twipsToPixelsX(kLeft);
     const int room = std::max(0, larghezzaBanda - left - vb::twipsToPixelsX(kRightMargin));
@@ -92,8 +89,7 @@ void PannelloArchivio::Adatta(int larghezzaBanda)
     elide();
 }
 
-void PannelloArchivio::elide()
-{
+void PannelloArchivio::elide() {
     // Whole texts in the tool tips; the labels show what fits.
     const auto fit = [](vb::Label* l, const QString& text) {
         const int room = std::max(0, l->width() - 2 * l->frameWidth() - 4);

@@ -14,14 +14,12 @@ using orvalistest::makeZip;
 
 namespace {
 
-QByteArray fileBytes(const QString& path)
-{
+QByteArray fileBytes(const QString& path) {
     QFile f(path);
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<absent>");
 }
 
-void writeFile(const QString& path, const QByteArray& bytes)
-{
+void writeFile(const QString& path, const QByteArray& bytes) {
     QDir().mkpath(QFileInfo(path).path());
     QFile f(path);
     ASSERT_TRUE(f.open(QIODevice::WriteOnly));
@@ -37,15 +35,13 @@ struct CommandLine : ::testing::Test {
 
     QString user() const { return home.filePath(".local/share/orvalis/storico.txt"); }
 
-    void SetUp() override
-    {
+    void SetUp() override {
         orvalistest::LocalHttpServer::Answer good;
         good.body = makeZip({{"storico.txt", fixtureArchive(33)}});
         server.serve("/good.zip", good);
     }
 
-    void vantero(const QStringList& args)
-    {
+    void vantero(const QStringList& args) {
         QProcess p;
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
@@ -67,16 +63,14 @@ struct CommandLine : ::testing::Test {
 
 } // namespace
 
-TEST_F(CommandLine, HelpListsTheOptions)
-{
+TEST_F(CommandLine, HelpListsTheOptions) {
     vantero({"--help"});
     EXPECT_EQ(status, 0);
     for (const char* part : {"--aggiorna-archivio", "--version", "[INDIRIZZO|FILE]"})
         EXPECT_TRUE(out.contains(part)) << out.toStdString();
 }
 
-TEST_F(CommandLine, UpdatesFromTheRememberedAddress)
-{
+TEST_F(CommandLine, UpdatesFromTheRememberedAddress) {
     writeFile(user(), fixtureArchive(30));
     writeFile(home.filePath(".config/orvalis/Vantero.conf"),
               "[archivio]\nindirizzo=" + server.url("/good.zip").toUtf8() + "\n");
@@ -88,8 +82,7 @@ TEST_F(CommandLine, UpdatesFromTheRememberedAddress)
     EXPECT_EQ(fileBytes(user() + ".bak"), fixtureArchive(30));
 }
 
-TEST_F(CommandLine, AlreadyCurrentFromAFile)
-{
+TEST_F(CommandLine, AlreadyCurrentFromAFile) {
     writeFile(user(), fixtureArchive(30));
     const QString zip = home.filePath("scaricati/storico.zip");
     writeFile(zip, makeZip({{"storico.txt", fixtureArchive(30)}}));
@@ -100,8 +93,7 @@ TEST_F(CommandLine, AlreadyCurrentFromAFile)
     EXPECT_FALSE(QFile::exists(user() + ".bak"));
 }
 
-TEST_F(CommandLine, FailuresExitNonZeroAndChangeNothing)
-{
+TEST_F(CommandLine, FailuresExitNonZeroAndChangeNothing) {
     QByteArray bad = fixtureArchive(31);
     bad.replace("2020/03/02\tRN", "2020/03/02\tXX");
     const QString badFile = home.filePath("storico.txt");
@@ -128,7 +120,8 @@ TEST_F(CommandLine, FailuresExitNonZeroAndChangeNothing)
             EXPECT_TRUE(out.isEmpty()) << out.toStdString();
             for (const QString& part : c.parts)
                 EXPECT_TRUE(err.contains(part)) << err.toStdString();
-            EXPECT_EQ(fileBytes(user()), withUserArchive ? fixtureArchive(30) : QByteArray("<absent>"));
+            EXPECT_EQ(fileBytes(user()),
+                      withUserArchive ? fixtureArchive(30) : QByteArray("<absent>"));
             EXPECT_FALSE(QFile::exists(user() + ".bak"));
         }
     }

@@ -10,8 +10,7 @@
 
 namespace orvalistest {
 
-LocalHttpServer::LocalHttpServer()
-{
+LocalHttpServer::LocalHttpServer() {
     m_server.listen(QHostAddress::LocalHost, 0);
     connect(&m_server, &QTcpServer::newConnection, this, [this] {
         while (QTcpSocket* s = m_server.nextPendingConnection()) {
@@ -32,13 +31,13 @@ LocalHttpServer::LocalHttpServer()
     });
 }
 
-QString LocalHttpServer::url(const QByteArray& path) const
-{
-    return QStringLiteral("http://127.0.0.1:%1%2").arg(m_server.serverPort()).arg(QString::fromLatin1(path));
+QString LocalHttpServer::url(const QByteArray& path) const {
+    return QStringLiteral("http://127.0.0.1:%1%2")
+        .arg(m_server.serverPort())
+        .arg(QString::fromLatin1(path));
 }
 
-void LocalHttpServer::answer(QTcpSocket* s, const QByteArray& path)
-{
+void LocalHttpServer::answer(QTcpSocket* s, const QByteArray& path) {
     ++m_requests;
     Answer a;
     if (m_answers.contains(path)) {
@@ -67,8 +66,7 @@ void LocalHttpServer::answer(QTcpSocket* s, const QByteArray& path)
         s->disconnectFromHost(); // after the pending bytes are out
 }
 
-QByteArray fixtureArchive(int draws, int skip)
-{
+QByteArray fixtureArchive(int draws, int skip) {
     QByteArray out;
     const QDate start(2020, 1, 2);
     for (int i = skip; i < draws; ++i) {
@@ -85,8 +83,7 @@ QByteArray fixtureArchive(int draws, int skip)
     return out;
 }
 
-QByteArray makeZip(const QList<QPair<QString, QByteArray>>& members)
-{
+QByteArray makeZip(const QList<QPair<QString, QByteArray>>& members) {
     QByteArray bytes;
     QBuffer buffer(&bytes);
     {

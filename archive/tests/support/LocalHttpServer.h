@@ -17,8 +17,8 @@ public:
         int status = 200;
         QByteArray body;
         QByteArray contentType = "application/zip";
-        QByteArray location;       // for a redirect
-        bool stall = false;        // headers and `body`, then silence with the connection open
+        QByteArray location;        // for a redirect
+        bool stall = false;         // headers and `body`, then silence with the connection open
         bool withoutLength = false; // no Content-Length: the body ends when the connection closes
         qint64 declaredLength = -1; // a Content-Length that differs from the body
     };

@@ -26,28 +26,24 @@ using orvalistest::makeZip;
 
 namespace {
 
-QString userArchive()
-{
+QString userArchive() {
     return QDir(QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation))
         .filePath("orvalis/storico.txt");
 }
 
-QByteArray fileBytes(const QString& path)
-{
+QByteArray fileBytes(const QString& path) {
     QFile f(path);
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<absent>");
 }
 
-void writeFile(const QString& path, const QByteArray& bytes)
-{
+void writeFile(const QString& path, const QByteArray& bytes) {
     QDir().mkpath(QFileInfo(path).path());
     QFile f(path);
     ASSERT_TRUE(f.open(QIODevice::WriteOnly));
     f.write(bytes);
 }
 
-bool waitUntil(const std::function<bool()>& done, int ms = 10000)
-{
+bool waitUntil(const std::function<bool()>& done, int ms = 10000) {
     QElapsedTimer t;
     t.start();
     while (!done() && t.elapsed() < ms)
@@ -60,14 +56,12 @@ struct Archivio : ::testing::Test {
     vbtest::MsgBoxRecorder boxes;
     QTemporaryDir dir;
 
-    void load()
-    {
+    void load() {
         form = std::make_unique<Form1>();
         form->Form_Load();
         ModOrvalisScript::Host().seed(20261216);
     }
-    void TearDown() override
-    {
+    void TearDown() override {
         DialogoAggiornaArchivio::setSceltaFile({});
         if (form)
             form->close();
@@ -81,19 +75,18 @@ struct Archivio : ::testing::Test {
 
 } // namespace
 
-TEST_F(Archivio, PanelShowsTheSelectedDrawAndTheArchiveInUse)
-{
+TEST_F(Archivio, PanelShowsTheSelectedDrawAndTheArchiveInUse) {
     writeFile(userArchive(), fixtureArchive(30));
     load();
     EXPECT_EQ(form->PanArchivio->LabDataEstr->caption(), "30: sab 29/02/2020");
-    EXPECT_EQ(form->PanArchivio->LabArchivio->caption(), "Archivio personale: 30 estr. al 29/02/2020");
+    EXPECT_EQ(form->PanArchivio->LabArchivio->caption(),
+              "Archivio personale: 30 estr. al 29/02/2020");
     EXPECT_TRUE(form->PanArchivio->LabArchivio->toolTip().contains("dal gio 02/01/2020"));
     form->HScroll1->setValue(3);
     EXPECT_EQ(form->PanArchivio->LabDataEstr->caption(), "3: lun 06/01/2020");
 }
 
-TEST_F(Archivio, UpdateFromAFileThroughTheWindow)
-{
+TEST_F(Archivio, UpdateFromAFileThroughTheWindow) {
     writeFile(userArchive(), fixtureArchive(30));
     load();
     form->ChkRuota[1]->setValue(1);
@@ -118,7 +111,8 @@ TEST_F(Archivio, UpdateFromAFileThroughTheWindow)
     EXPECT_EQ(form->HScroll1->value(), 33);
     EXPECT_EQ(form->LabIdEstr->caption(), "33");
     EXPECT_EQ(form->PanArchivio->LabDataEstr->caption(), "33: ven 06/03/2020");
-    EXPECT_EQ(form->PanArchivio->LabArchivio->caption(), "Archivio personale: 33 estr. al 06/03/2020");
+    EXPECT_EQ(form->PanArchivio->LabArchivio->caption(),
+              "Archivio personale: 33 estr. al 06/03/2020");
     EXPECT_EQ(form->ListView1->count(), 0); // rows of the old selection are gone
     EXPECT_EQ(fileBytes(userArchive()), fixtureArchive(33));
     EXPECT_EQ(fileBytes(userArchive() + ".bak"), fixtureArchive(30));
@@ -133,8 +127,7 @@ TEST_F(Archivio, UpdateFromAFileThroughTheWindow)
               fixtureArchive(33).split('\n').at(32 * 3).split('\t').at(2).toInt());
 }
 
-TEST_F(Archivio, TheUpdateButtonIsLockedDuringARun)
-{
+TEST_F(Archivio, TheUpdateButtonIsLockedDuringARun) {
     writeFile(userArchive(), fixtureArchive(30));
     load();
     form->ChkRuota[1]->setValue(1);
@@ -148,8 +141,7 @@ TEST_F(Archivio, TheUpdateButtonIsLockedDuringARun)
     EXPECT_TRUE(form->PanArchivio->PbAggiornaArchivio->isEnabled());
 }
 
-TEST_F(Archivio, ADamagedUserArchiveOffersTheIncludedOne)
-{
+TEST_F(Archivio, ADamagedUserArchiveOffersTheIncludedOne) {
     const QByteArray damaged = "2020/01/01\tBA\t1\t2\t3\t4\t5\n2020/01/02\tBA\t1\t2\t3\t4\n";
     writeFile(userArchive(), damaged);
     {
@@ -176,8 +168,7 @@ TEST_F(Archivio, ADamagedUserArchiveOffersTheIncludedOne)
     EXPECT_EQ(fileBytes(userArchive()), damaged);
 }
 
-TEST_F(Archivio, PanelKeepsClearOfTheOtherControls)
-{
+TEST_F(Archivio, PanelKeepsClearOfTheOtherControls) {
     if (vb::TPPX() != 15 || vb::TPPY() != 15)
         GTEST_SKIP() << "the design figures are for 15 twips per pixel";
     writeFile(userArchive(), fixtureArchive(30));
@@ -190,7 +181,8 @@ TEST_F(Archivio, PanelKeepsClearOfTheOtherControls)
     EXPECT_EQ(labels, vb::twipsRect(11600, 60, 3200, 510));
     EXPECT_EQ(button, vb::twipsRect(11600, 600, 1650, 270));
     // Room kept for the two small buttons beside it.
-    for (const QRect& reserved : {vb::twipsRect(13300, 600, 950, 270), vb::twipsRect(14300, 600, 480, 270)}) {
+    for (const QRect& reserved :
+         {vb::twipsRect(13300, 600, 950, 270), vb::twipsRect(14300, 600, 480, 270)}) {
         EXPECT_FALSE(labels.intersects(reserved));
         EXPECT_FALSE(button.intersects(reserved));
     }
@@ -198,7 +190,8 @@ TEST_F(Archivio, PanelKeepsClearOfTheOtherControls)
     for (int width : {991, 700, 1500}) {
         SCOPED_TRACE(width);
         form->resize(width, form->height());
-        const QRect l = inBand(form->PanArchivio), b = inBand(form->PanArchivio->PbAggiornaArchivio);
+        const QRect l = inBand(form->PanArchivio),
+                    b = inBand(form->PanArchivio->PbAggiornaArchivio);
         for (QWidget* seed : band->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
             if (seed == form->PanArchivio || seed == form->PanArchivio->PbAggiornaArchivio)
                 continue;
@@ -219,8 +212,7 @@ struct Scaricamento : Archivio {
     orvalistest::LocalHttpServer server;
     const QByteArray before = fixtureArchive(30);
 
-    void SetUp() override
-    {
+    void SetUp() override {
         QSettings().remove("archivio");
         writeFile(userArchive(), before);
         QByteArray badLine = fixtureArchive(33);
@@ -250,14 +242,14 @@ struct Scaricamento : Archivio {
         declaredTooBig.stall = true;
         declaredTooBig.declaredLength = orvalis::kMaxArchiveBytes + 1;
         server.serve("/declared-too-big.zip", declaredTooBig);
-        Answer endless = body(QByteArray(orvalis::kMaxArchiveBytes + 1, 'x'), "application/octet-stream");
+        Answer endless =
+            body(QByteArray(orvalis::kMaxArchiveBytes + 1, 'x'), "application/octet-stream");
         endless.withoutLength = true;
         server.serve("/endless", endless);
     }
 
     // Downloads `path` and waits for the dialog to finish; the text of its message box.
-    QString download(DialogoAggiornaArchivio& d, const QString& address)
-    {
+    QString download(DialogoAggiornaArchivio& d, const QString& address) {
         const std::size_t seen = boxes.boxes.size();
         d.TxtIndirizzo->setText(address);
         d.Scarica();
@@ -265,22 +257,21 @@ struct Scaricamento : Archivio {
         return lastBox();
     }
 
-    std::unique_ptr<DialogoAggiornaArchivio> dialog()
-    {
+    std::unique_ptr<DialogoAggiornaArchivio> dialog() {
         ModOrvalisScript::OpenHost();
         auto d = std::make_unique<DialogoAggiornaArchivio>(ModOrvalisScript::Host().archive(),
-                                                          "archivio personale", userArchive());
+                                                           "archivio personale", userArchive());
         d->setAttesaMassima(300);
         return d;
     }
 };
 
-TEST_F(Scaricamento, EveryFailureNamesTheCauseAndChangesNothing)
-{
+TEST_F(Scaricamento, EveryFailureNamesTheCauseAndChangesNothing) {
     auto d = dialog();
     QTcpServer closed;
     closed.listen(QHostAddress::LocalHost, 0);
-    const QString refused = QStringLiteral("http://127.0.0.1:%1/storico.zip").arg(closed.serverPort());
+    const QString refused =
+        QStringLiteral("http://127.0.0.1:%1/storico.zip").arg(closed.serverPort());
     closed.close();
 
     struct Case {
@@ -303,7 +294,8 @@ TEST_F(Scaricamento, EveryFailureNamesTheCauseAndChangesNothing)
         EXPECT_TRUE(message.contains(address)) << message.toStdString();
         for (const QString& part : c.parts)
             EXPECT_TRUE(message.contains(part)) << message.toStdString();
-        EXPECT_TRUE(message.contains("L'archivio in uso non è stato modificato.")) << message.toStdString();
+        EXPECT_TRUE(message.contains("L'archivio in uso non è stato modificato."))
+            << message.toStdString();
         EXPECT_EQ(boxes.boxes.back().icon, vb::MsgIcon::Critical);
         EXPECT_EQ(fileBytes(userArchive()), before);
         EXPECT_FALSE(QFile::exists(userArchive() + ".bak"));
@@ -311,18 +303,19 @@ TEST_F(Scaricamento, EveryFailureNamesTheCauseAndChangesNothing)
     }
     SCOPED_TRACE("refused");
     const QString message = download(*d, refused);
-    EXPECT_TRUE(message.contains(refused) && message.contains("connessione rifiutata")) << message.toStdString();
+    EXPECT_TRUE(message.contains(refused) && message.contains("connessione rifiutata"))
+        << message.toStdString();
     EXPECT_EQ(fileBytes(userArchive()), before);
 }
 
-TEST_F(Scaricamento, ARedirectIsFollowedAndTheAddressRemembered)
-{
+TEST_F(Scaricamento, ARedirectIsFollowedAndTheAddressRemembered) {
     auto d = dialog();
     EXPECT_EQ(d->TxtIndirizzo->text(),
               "https://www.brightstarlottery.it/STORICO_ESTRAZIONI_LOTTO/storico.zip");
     bool updated = false;
     d->onAggiornato = [&](orvalis::UpdateResult& r) { updated = r.newDraws == 3; };
-    EXPECT_EQ(download(*d, server.url("/moved")), "Archivio aggiornato: 3 nuove estrazioni, ultima ven 06/03/2020.");
+    EXPECT_EQ(download(*d, server.url("/moved")),
+              "Archivio aggiornato: 3 nuove estrazioni, ultima ven 06/03/2020.");
     EXPECT_TRUE(updated);
     EXPECT_EQ(fileBytes(userArchive()), fixtureArchive(33));
     EXPECT_EQ(d->result(), QDialog::Accepted);
@@ -331,8 +324,7 @@ TEST_F(Scaricamento, ARedirectIsFollowedAndTheAddressRemembered)
     EXPECT_EQ(dialog()->TxtIndirizzo->text(), server.url("/moved"));
 }
 
-TEST_F(Scaricamento, AnnullaStopsAtOnce)
-{
+TEST_F(Scaricamento, AnnullaStopsAtOnce) {
     auto d = dialog();
     d->setAttesaMassima(60000);
     d->TxtIndirizzo->setText(server.url("/stall.zip"));
