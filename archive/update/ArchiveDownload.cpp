@@ -6,6 +6,8 @@
 #include <QNetworkRequest>
 #include <QSslError>
 
+#include <utility>
+
 namespace orvalis {
 
 namespace {
@@ -71,11 +73,11 @@ QUrl ArchiveDownload::addressFromText(const QString& text) {
 }
 
 void ArchiveDownload::start(const QUrl& url) {
+    if (m_reply)
+        return; // one download at a time
     m_url = url;
     m_data.clear();
     m_stopReason.clear();
-    if (m_reply)
-        return;
     const QString scheme = url.scheme().toLower();
     if (!url.isValid() || url.host().isEmpty() ||
         (scheme != QLatin1String("http") && scheme != QLatin1String("https"))) {
