@@ -1,8 +1,10 @@
 #include "DrawArchive.h"
 
+#include <QDate>
 #include <QFile>
 
 #include <algorithm>
+#include <cstring>
 #include <numeric>
 
 namespace orvalis {
@@ -14,14 +16,100 @@ QString ArchiveError::message() const
     return QStringLiteral("Archivio delle estrazioni \"%1\": %2").arg(file, fault);
 }
 
+namespace {
+constexpr const char* kCodes[DrawArchive::kWheels] = {"BA", "CA", "FI", "GE", "MI", "NA",
+                                                      "PA", "RM", "TO", "VE", "",   "RN"};
+// The official file lists the wheels of a date by code: RN (Nazionale) falls between RM and TO.
+constexpr int kFileOrder[] = {1, 2, 3, 4, 5, 6, 7, 8, 12, 9, 10};
+} // namespace
+
 int DrawArchive::wheelOfCode(QByteArrayView code)
 {
-    static constexpr const char* codes[] = {"BA", "CA", "FI", "GE", "MI", "NA",
-                                            "PA", "RM", "TO", "VE", "",   "RN"};
+    // Two letters compared as they are: this runs once per line of the archive.
+    if (code.size() != 2)
+        return 0;
     for (int w = 0; w < kWheels; ++w)
-        if (codes[w][0] != '\0' && code == QByteArrayView(codes[w]))
+        if (kCodes[w][0] == code[0] && kCodes[w][1] == code[1] && code[0] != '\0')
             return w + 1;
     return 0;
+}
+
+QByteArray DrawArchive::codeOfWheel(int wheel)
+{
+    if (wheel < 1 || wheel > kWheels)
+        return {};
+    return QByteArray(kCodes[wheel - 1]);
+}
+
+QString DrawArchive::dateText(int yyyymmdd)
+{
+    const QDate d(yyyymmdd / 10000, yyyymmdd / 100 % 100, yyyymmdd % 100);
+    static constexpr const char* days[] = {"lun", "mar", "mer", "gio", "ven", "sab", "dom"};
+    if (!d.isValid())
+        return QString();
+    return QString::fromLatin1(days[d.dayOfWeek() - 1]) + ' ' +
+           d.toString(QStringLiteral("dd/MM/yyyy"));
+}
+
+void DrawArchive::appendDraw(int date, const Draw& numbers)
+{
+    Q_ASSERT(m_dates.empty() || date > m_dates.back());
+    m_dates.push_back(date);
+    m_numbers.push_back(numbers);
+}
+
+namespace {
+void appendLine(QByteArray& out, int date, int wheel, const std::array<std::uint8_t, 5>& n)
+{
+    // Written by hand: formatting seventy thousand lines through printf costs more than the
+    // rest of an update together.
+    char buf[40];
+    char* p = buf;
+    const int parts[3] = {date / 10000, date / 100 % 100, date % 100};
+    for (int k = 1000; k > 0; k /= 10)
+        *p++ = static_cast<char>('0' + parts[0] / k % 10);
+    for (int i = 1; i < 3; ++i) {
+        *p++ = '/';
+        *p++ = static_cast<char>('0' + parts[i] / 10);
+        *p++ = static_cast<char>('0' + parts[i] % 10);
+    }
+    *p++ = '\t';
+    *p++ = kCodes[wheel - 1][0];
+    *p++ = kCodes[wheel - 1][1];
+    for (const std::uint8_t v : n) {
+        *p++ = '\t';
+        if (v >= 10)
+            *p++ = static_cast<char>('0' + v / 10);
+        *p++ = static_cast<char>('0' + v % 10);
+    }
+    out.append(buf, p - buf);
+}
+} // namespace
+
+QByteArray DrawArchive::lineText(int draw, int wheel) const
+{
+    QByteArray out;
+    if (draw < 1 || draw > drawCount() || wheel < 1 || wheel > kWheels)
+        return out;
+    const auto& n = m_numbers[draw - 1][wheel - 1];
+    if (n[0] != 0)
+        appendLine(out, m_dates[draw - 1], wheel, n);
+    return out;
+}
+
+QByteArray DrawArchive::toText() const
+{
+    QByteArray out;
+    out.reserve(static_cast<qsizetype>(m_dates.size()) * 11 * 30);
+    for (std::size_t d = 0; d < m_dates.size(); ++d)
+        for (int w : kFileOrder) {
+            const auto& n = m_numbers[d][w - 1];
+            if (n[0] == 0)
+                continue;
+            appendLine(out, m_dates[d], w, n);
+            out.append('\n');
+        }
+    return out;
 }
 
 namespace {
@@ -56,6 +144,24 @@ int parseDate(QByteArrayView f)
     if (v[2] > maxDay)
         return 0;
     return v[0] * 10000 + v[1] * 100 + v[2];
+}
+
+// A decimal number of a few digits (an optional '+' first), read without the general
+// conversion: the archive holds some four hundred thousand of them.
+int smallNumber(QByteArrayView f, bool* ok)
+{
+    if (!f.isEmpty() && f[0] == '+')
+        f = f.sliced(1);
+    *ok = !f.isEmpty() && f.size() <= 9;
+    int v = 0;
+    for (const char c : f) {
+        if (c < '0' || c > '9') {
+            *ok = false;
+            return 0;
+        }
+        v = v * 10 + (c - '0');
+    }
+    return *ok ? v : 0;
 }
 
 } // namespace
@@ -110,7 +216,7 @@ std::optional<DrawArchive> DrawArchive::parse(const QByteArray& text, const QStr
             return fail(lineNo, QStringLiteral("ruota sconosciuta \"%1\"").arg(QString::fromLatin1(fields[1])));
         for (int i = 0; i < 5; ++i) {
             bool ok = false;
-            const int v = fields[2 + i].toInt(&ok);
+            const int v = smallNumber(fields[2 + i], &ok);
             if (!ok || v < 1 || v > 90)
                 return fail(lineNo, QStringLiteral("numero fuori dall'intervallo 1-90 \"%1\"")
                                         .arg(QString::fromLatin1(fields[2 + i])));
@@ -123,8 +229,9 @@ std::optional<DrawArchive> DrawArchive::parse(const QByteArray& text, const QStr
     }
 
     // The official file is in date order; sorting keeps us right if a user's copy is not.
-    std::stable_sort(lines.begin(), lines.end(),
-                     [](const Line& a, const Line& b) { return a.date < b.date; });
+    const auto byDate = [](const Line& a, const Line& b) { return a.date < b.date; };
+    if (!std::is_sorted(lines.begin(), lines.end(), byDate))
+        std::stable_sort(lines.begin(), lines.end(), byDate);
 
     DrawArchive a;
     std::vector<int> seenLine; // per wheel of the current date: the line that set it

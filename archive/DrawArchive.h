@@ -25,6 +25,8 @@ struct ArchiveError {
 class DrawArchive {
 public:
     static constexpr int kWheels = 12; // host wheel numbers 1..12; 11 is never used
+    // The five numbers of each wheel on one date; a wheel with no draw holds zeros.
+    using Draw = std::array<std::array<std::uint8_t, 5>, kWheels>;
 
     // Reads an archive held in memory; `source` names it in error messages.
     static std::optional<DrawArchive> parse(const QByteArray& text, const QString& source,
@@ -45,11 +47,24 @@ public:
         return m_numbers[draw - 1][wheel - 1][position - 1];
     }
 
+    const Draw& draw(int draw) const { return m_numbers[draw - 1]; }
+    // Adds a draw after the last one (its date must be later).
+    void appendDraw(int date, const Draw& numbers);
+
+    // The archive in the official text format, wheels of a date in code order, "\n" line ends.
+    QByteArray toText() const;
+    // One wheel of a draw as an official line ("2026/08/21\tBA\t1\t2\t3\t4\t5"); empty when
+    // the wheel has no draw that date.
+    QByteArray lineText(int draw, int wheel) const;
+
     // Host wheel number of an official wheel code ("BA".."VE", "RN" for Nazionale); 0 if unknown.
     static int wheelOfCode(QByteArrayView code);
+    // The official code of a host wheel number; empty for 11 or out of range.
+    static QByteArray codeOfWheel(int wheel);
+    // A yyyymmdd date as the window shows it: "ven 21/08/2026".
+    static QString dateText(int yyyymmdd);
 
 private:
-    using Draw = std::array<std::array<std::uint8_t, 5>, kWheels>;
     std::vector<int> m_dates;
     std::vector<Draw> m_numbers;
 };

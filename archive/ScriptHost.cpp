@@ -64,9 +64,20 @@ void ScriptHost::Startup(const QString& archivePath)
     if (!a)
         throw vb::VbError(kErrArchive, err.message().toStdString());
     m_archive = std::move(a);
+    m_archivePath = archivePath;
 }
 
-void ScriptHost::Shutdown() { m_archive.reset(); }
+void ScriptHost::adoptArchive(DrawArchive archive, const QString& path)
+{
+    m_archive = std::move(archive);
+    m_archivePath = path;
+}
+
+void ScriptHost::Shutdown()
+{
+    m_archive.reset();
+    m_archivePath.clear();
+}
 
 void ScriptHost::requireArchive() const
 {

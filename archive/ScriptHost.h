@@ -64,6 +64,11 @@ public:
 
     const DrawArchive& archive() const;
     bool started() const { return m_archive.has_value(); }
+    // The file the archive in use was read from.
+    const QString& archivePath() const { return m_archivePath; }
+    bool usesUserArchive() const { return m_archivePath == userArchivePath(); }
+    // Serves an archive already read and checked (a finished update saved at `path`).
+    void adoptArchive(DrawArchive archive, const QString& path);
 
 private:
     std::uint64_t next();
@@ -71,6 +76,7 @@ private:
     void requireArchive() const;
 
     std::optional<DrawArchive> m_archive;
+    QString m_archivePath;
     std::uint64_t m_state[4];
 };
 

@@ -1,7 +1,7 @@
 #!/bin/sh
 # Installs, with apt-get, the packages the build and the tests need, only when missing.
 set -e
-pkgs="cmake g++ make qt6-base-dev qt6-base-dev-tools libgl-dev libgtest-dev libgmock-dev fonts-dejavu-core fonts-liberation qt6-translations-l10n xauth xvfb dpkg-dev desktop-file-utils appstream mmdebstrap"
+pkgs="cmake g++ make qt6-base-dev qt6-base-dev-tools libqt6network6 libquazip1-qt6-dev ca-certificates libgl-dev libgtest-dev libgmock-dev fonts-dejavu-core fonts-liberation qt6-translations-l10n xauth xvfb dpkg-dev desktop-file-utils appstream mmdebstrap"
 missing=""
 for p in $pkgs; do
     dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing="$missing $p"

@@ -1,9 +1,13 @@
 #include "app/vantero/CommandLine.h"
 
+#include "app/vantero/AggiornaArchivio.h"
+
 #include <QCommandLineOption>
 #include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QStringList>
+
+#include <cstdio>
 
 namespace vantero {
 
@@ -15,7 +19,8 @@ bool asksForWindowlessWork(int argc, char** argv)
     for (int i = 1; i < argc; ++i) {
         const QString a = QString::fromLocal8Bit(argv[i]);
         if (a == QLatin1String("--help") || a == QLatin1String("-h") || a == QLatin1String("-?")
-            || a == QLatin1String("--version") || a == QLatin1String("-v"))
+            || a == QLatin1String("--version") || a == QLatin1String("-v")
+            || a == QLatin1String("--aggiorna-archivio"))
             return true;
     }
     return false;
@@ -35,7 +40,23 @@ std::optional<int> runCommandLine(int argc, char** argv)
         QStringLiteral("Vantero: per ogni ruota scelta, la combinazione con il ritardo massimo più breve."));
     parser.addHelpOption();
     parser.addVersionOption();
+    const QCommandLineOption aggiorna(
+        QStringLiteral("aggiorna-archivio"),
+        QStringLiteral("Aggiorna l'archivio delle estrazioni senza aprire la finestra, "
+                       "dall'indirizzo o dal file (zip o txt) indicato; senza argomento, "
+                       "dall'indirizzo memorizzato."));
+    parser.addOption(aggiorna);
+    parser.addPositionalArgument(QStringLiteral("sorgente"),
+                                 QStringLiteral("Con --aggiorna-archivio: indirizzo o file."),
+                                 QStringLiteral("[INDIRIZZO|FILE]"));
     parser.process(app); // --help and --version print and exit here
+    if (parser.isSet(aggiorna)) {
+        if (parser.positionalArguments().size() > 1) {
+            std::fputs("--aggiorna-archivio accetta una sola sorgente.\n", stderr);
+            return 1;
+        }
+        return aggiornaArchivioDaRigaDiComando(parser.positionalArguments().value(0));
+    }
     return 0;
 }
 

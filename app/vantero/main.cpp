@@ -1,5 +1,6 @@
 #include "Events.h"
 #include "Form1.h"
+#include "ModOrvalisScript.h"
 #include "app/vantero/CommandLine.h"
 
 #include <QCoreApplication>
@@ -17,7 +18,16 @@ int main(int argc, char** argv)
     QGuiApplication::setDesktopFileName(QStringLiteral("io.github.orvalis.Vantero"));
     app.installItalianTranslations();
     Form1 form;
-    vb::guarded([&] { form.Form_Load(); }); // no window without a working host
+    bool rinuncia = false; // the user chose to quit over a damaged archive of their own
+    vb::guarded([&] { // no window without a working host
+        try {
+            form.Form_Load();
+        } catch (const ModOrvalisScript::AvvioRifiutato&) {
+            rinuncia = true;
+        }
+    });
+    if (rinuncia)
+        return 1;
     form.show();
     return app.exec();
 }

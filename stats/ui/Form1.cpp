@@ -2,8 +2,10 @@
 
 #include "CercaColonna.h"
 #include "CercaEsatta.h"
+#include "DialogoAggiornaArchivio.h"
 #include "Events.h"
 #include "FrecceOrdinamento.h"
+#include "MsgBox.h"
 #include "ModOrvalisScript.h"
 #include "Pictures.h"
 #include "Twips.h"
@@ -105,6 +107,8 @@ Form1::Form1(QWidget* parent) : QWidget(parent)
     Command1->setPicture(ImmagineSpunta32());
     vb::placeTwips(Command1, 9720, 60, 1815, 795);
 
+    PanArchivio = new PannelloArchivio(SSPanel1);
+
     SSPanel2 = new vb::SSPanel(SSPanel1);
     vb::placeTwips(SSPanel2, 90, 420, 9585, 405);
     for (int i = 1; i <= 11; ++i) {
@@ -175,6 +179,7 @@ Form1::Form1(QWidget* parent) : QWidget(parent)
     setTabOrder(ChkClearList, PbExport);
     setTabOrder(PbExport, ChkRicercaEsatta);
     setTabOrder(ChkRicercaEsatta, KwGraficoXY1);
+    setTabOrder(KwGraficoXY1, PanArchivio->PbAggiornaArchivio);
 
     // Events.
     connect(Command1, &QToolButton::clicked, this, [this] { vb::guarded([this] { Command1_Click(); }); });
@@ -190,6 +195,8 @@ Form1::Form1(QWidget* parent) : QWidget(parent)
     connect(ListView1, &vb::ListView::mouseDown, this,
             [this](int button) { vb::guarded([this, button] { ListView1_MouseDown(button); }); });
     connect(mnuCopia, &QAction::triggered, this, [this] { vb::guarded([this] { mnuCopia_Click(); }); });
+    connect(PanArchivio->PbAggiornaArchivio, &QToolButton::clicked, this,
+            [this] { vb::guarded([this] { PbAggiornaArchivio_Click(); }); });
 }
 
 Form1::~Form1()
@@ -203,7 +210,18 @@ Form1::~Form1()
 void Form1::Form_Load()
 {
     setWindowTitle(windowTitleFor(VANTERO_VERSION_MAJOR, VANTERO_VERSION_MINOR, VANTERO_VERSION_REVISION));
-    ModOrvalisScript::OpenHost();
+    // A damaged archive of the user's own need not lock them out: they may go on with the
+    // included one, leaving the file as it is.
+    ModOrvalisScript::OpenHost([](const QString& errore) {
+        return vb::MsgBox(errore + QStringLiteral(
+                                       "\n\nL'archivio personale non si può usare. Continuare con "
+                                       "l'archivio incluso nel programma?\n"
+                                       "Il file danneggiato resta com'è; \"Aggiorna archivio…\" lo "
+                                       "sostituisce conservandone una copia (.bak). "
+                                       "Scegliere No per uscire."),
+                          vb::MsgIcon::Exclamation, QString(), vb::MsgButtons::YesNo) ==
+               vb::MsgResult::Yes;
+    });
     LoadCombo();
     LoadColori();
     HScroll1->setMinimum(1);
@@ -212,6 +230,8 @@ void Form1::Form_Load()
         throw vb::VbError(vb::ErrOverflow);
     HScroll1->setMaximum(static_cast<std::int16_t>(count));
     HScroll1->setValue(HScroll1->maximum());
+    PanArchivio->MostraArchivio(ModOrvalisScript::Host());
+    PanArchivio->MostraEstrazione(ModOrvalisScript::Host(), HScroll1->value());
     AbilitaButton();
     AbilitaPbExport();
     mSortLista = std::make_unique<ClsSortListView>();
@@ -264,7 +284,12 @@ std::int16_t Form1::GetIdRuotaByName(const QString& sNome) const
 
 double Form1::selectedDraw() const { return numericValue(LabIdEstr->caption()); }
 
-void Form1::HScroll1_Change() { LabIdEstr->setCaption(QString::number(HScroll1->value())); }
+void Form1::HScroll1_Change()
+{
+    LabIdEstr->setCaption(QString::number(HScroll1->value()));
+    if (ModOrvalisScript::HostOpen())
+        PanArchivio->MostraEstrazione(ModOrvalisScript::Host(), HScroll1->value());
+}
 
 void Form1::setInputsEnabled(bool on)
 {
@@ -275,6 +300,7 @@ void Form1::setInputsEnabled(bool on)
         ChkRuota[i]->setEnabled(on);
     ChkClearList->setEnabled(on);
     ChkRicercaEsatta->setEnabled(on);
+    PanArchivio->PbAggiornaArchivio->setEnabled(on);
 }
 
 void Form1::Command1_Click()
@@ -435,6 +461,38 @@ void Form1::mnuCopia_Click()
 
 void Form1::PbExport_Click() { ModOrvalisScript::ExportList(*ListView1); }
 
+void Form1::PbAggiornaArchivio_Click()
+{
+    if (m_running)
+        return;
+    const orvalis::ScriptHost& host = ModOrvalisScript::Host();
+    const auto& a = host.archive();
+    const QString inUso = QStringLiteral("%1, %2 estrazioni, ultima %3")
+                              .arg(host.usesUserArchive() ? QStringLiteral("archivio personale")
+                                                          : QStringLiteral("archivio incluso"))
+                              .arg(a.drawCount())
+                              .arg(orvalis::DrawArchive::dateText(a.date(a.drawCount())));
+    DialogoAggiornaArchivio dialogo(a, inUso, orvalis::ScriptHost::userArchivePath(), this);
+    dialogo.onAggiornato = [this](orvalis::UpdateResult& r) { ArchivioAggiornato(r); };
+    dialogo.exec();
+}
+
+void Form1::ArchivioAggiornato(orvalis::UpdateResult& r)
+{
+    ModOrvalisScript::AdoptArchive(std::move(*r.archive), orvalis::ScriptHost::userArchivePath());
+    // Rows computed on the old indexes must not stay beside new ones.
+    if (r.indexesChanged)
+        Azzera();
+    const auto count = ModOrvalisScript::DrawCount(0);
+    if (count > 32767)
+        throw vb::VbError(vb::ErrOverflow);
+    HScroll1->setMaximum(static_cast<std::int16_t>(count));
+    HScroll1->setValue(HScroll1->maximum());
+    PanArchivio->MostraArchivio(ModOrvalisScript::Host());
+    PanArchivio->MostraEstrazione(ModOrvalisScript::Host(), HScroll1->value());
+    AbilitaButton();
+}
+
 void Form1::closeEvent(QCloseEvent* e)
 {
     if (m_running) {
@@ -455,6 +513,7 @@ void Form1::resizeEvent(QResizeEvent* e)
     SSPanel1->setGeometry(0, 0, width(), vb::twipsToPixelsY(945));
     const int panH = vb::twipsToPixelsY(315);
     PanPerc->setGeometry(0, height() - panH, width(), panH);
+    PanArchivio->Adatta(SSPanel1->width());
     Form_Resize();
 }
 

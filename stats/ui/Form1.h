@@ -5,7 +5,9 @@
 #include "ImageList.h"
 #include "KwGraficoXY.h"
 #include "ListView.h"
+#include "PannelloArchivio.h"
 #include "PresenzaCiclo.h"
+#include "archive/update/ArchiveUpdate.h"
 
 #include <QMenu>
 #include <QWidget>
@@ -52,6 +54,7 @@ public:
     vb::ComboList* CmbQuantita;
     vb::ComboList* CmbAmpiezzaDerivata;
     vb::PictureButton* Command1;
+    PannelloArchivio* PanArchivio; // date of the selected draw, archive in use, its update
     vb::PictureButton* PbExport;
     std::array<vb::ToggleCheck*, 12> ChkRuota{}; // 1..11
     vb::CheckBox* ChkClearList;
@@ -71,6 +74,9 @@ public:
 
     static QString windowTitleFor(int major, int minor, int revision);
 
+    // A finished update: serve the new archive at once and select its latest draw.
+    void ArchivioAggiornato(orvalis::UpdateResult& r);
+
 protected:
     void closeEvent(QCloseEvent* e) override;
     void resizeEvent(QResizeEvent* e) override;
@@ -83,6 +89,7 @@ private:
     void Form_Resize();
     void HScroll1_Change();
     void PbExport_Click();
+    void PbAggiornaArchivio_Click();
     void setInputsEnabled(bool on);
     double selectedDraw() const;
 

@@ -6,6 +6,7 @@
 #include "MsgBox.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QStandardPaths>
 
 #include <memory>
@@ -20,13 +21,28 @@ std::unique_ptr<orvalis::ScriptHost>& hostRef()
 }
 } // namespace
 
-void OpenHost()
+void OpenHost() { OpenHost({}); }
+
+void OpenHost(const std::function<bool(const QString&)>& continuaConIncluso)
 {
     if (hostRef())
         return;
     auto host = std::make_unique<orvalis::ScriptHost>();
-    host->Startup();
+    try {
+        host->Startup();
+    } catch (const vb::VbError& e) {
+        if (!continuaConIncluso || !QFileInfo::exists(orvalis::ScriptHost::userArchivePath()))
+            throw;
+        if (!continuaConIncluso(QString::fromStdString(e.description())))
+            throw AvvioRifiutato(e.number(), e.description(), e.line());
+        host->Startup(orvalis::ScriptHost::builtInArchivePath());
+    }
     hostRef() = std::move(host);
+}
+
+void AdoptArchive(orvalis::DrawArchive archive, const QString& path)
+{
+    Host().adoptArchive(std::move(archive), path);
 }
 
 void CloseHost()

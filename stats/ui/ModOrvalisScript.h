@@ -6,6 +6,7 @@
 #include <QVariant>
 
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 namespace vb {
@@ -17,6 +18,16 @@ class ListView;
 namespace ModOrvalisScript {
 
 void OpenHost();
+// As OpenHost; when the user's own archive cannot be read, `continuaConIncluso` gets the error
+// and decides: true serves the included archive (the user's file stays as it is), false raises
+// AvvioRifiutato.
+void OpenHost(const std::function<bool(const QString& errore)>& continuaConIncluso);
+// The user chose to quit rather than start without the archive of their own.
+struct AvvioRifiutato : vb::VbError {
+    using vb::VbError::VbError;
+};
+// Serves an archive just saved by an update, without reading it again.
+void AdoptArchive(orvalis::DrawArchive archive, const QString& path);
 void CloseHost();
 bool HostOpen();
 orvalis::ScriptHost& Host();

@@ -1,0 +1,103 @@
+#include "LocalHttpServer.h"
+
+#include <QBuffer>
+#include <QDate>
+#include <QTcpSocket>
+
+#include <quazip.h>
+#include <quazipfile.h>
+#include <quazipnewinfo.h>
+
+namespace orvalistest {
+
+LocalHttpServer::LocalHttpServer() {
+    m_server.listen(QHostAddress::LocalHost, 0);
+    connect(&m_server, &QTcpServer::newConnection, this, [this] {
+        while (QTcpSocket* s = m_server.nextPendingConnection()) {
+            auto* request = new QByteArray;
+            connect(s, &QTcpSocket::disconnected, s, [s, request] {
+                delete request;
+                s->deleteLater();
+            });
+            connect(s, &QTcpSocket::readyRead, this, [this, s, request] {
+                *request += s->readAll();
+                if (!request->contains("\r\n\r\n") || request->isEmpty())
+                    return;
+                const QList<QByteArray> first = request->left(request->indexOf("\r\n")).split(' ');
+                request->clear();
+                answer(s, first.value(1));
+            });
+        }
+    });
+}
+
+QString LocalHttpServer::url(const QByteArray& path) const {
+    return QStringLiteral("http://127.0.0.1:%1%2")
+        .arg(m_server.serverPort())
+        .arg(QString::fromLatin1(path));
+}
+
+void LocalHttpServer::answer(QTcpSocket* s, const QByteArray& path) {
+    ++m_requests;
+    Answer a;
+    if (m_answers.contains(path)) {
+        a = m_answers.value(path);
+    } else {
+        a.status = 404;
+        a.contentType = "text/html";
+        a.body = "<html><body>Not found</body></html>";
+    }
+    const char* reason = a.status == 200   ? "OK"
+                         : a.status == 302 ? "Found"
+                         : a.status == 404 ? "Not Found"
+                                           : "Error";
+    QByteArray head = "HTTP/1.1 " + QByteArray::number(a.status) + ' ' + reason + "\r\n";
+    head += "Content-Type: " + a.contentType + "\r\n";
+    if (!a.location.isEmpty())
+        head += "Location: " + a.location + "\r\n";
+    if (a.declaredLength >= 0)
+        head += "Content-Length: " + QByteArray::number(a.declaredLength) + "\r\n";
+    else if (!a.withoutLength)
+        head += "Content-Length: " + QByteArray::number(a.body.size()) + "\r\n";
+    head += "Connection: close\r\n\r\n";
+    s->write(head);
+    s->write(a.body);
+    if (!a.stall)
+        s->disconnectFromHost(); // after the pending bytes are out
+}
+
+QByteArray fixtureArchive(int draws, int skip) {
+    QByteArray out;
+    const QDate start(2020, 1, 2);
+    for (int i = skip; i < draws; ++i) {
+        const QDate d = start.addDays(2 * i);
+        for (const char* code : {"BA", "RM", "RN"}) {
+            // Five distinct numbers from the date and the wheel.
+            const int seed = d.dayOfYear() * 7 + d.year() + code[0] + code[1] * 3;
+            out += d.toString("yyyy/MM/dd").toLatin1() + '\t' + code;
+            for (int k = 0; k < 5; ++k)
+                out += '\t' + QByteArray::number((seed + k * 17) % 90 + 1);
+            out += '\n';
+        }
+    }
+    return out;
+}
+
+QByteArray makeZip(const QList<QPair<QString, QByteArray>>& members) {
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    {
+        QuaZip zip(&buffer);
+        zip.open(QuaZip::mdCreate);
+        for (const auto& [name, data] : members) {
+            QuaZipFile f(&zip);
+            f.open(QIODevice::WriteOnly, QuaZipNewInfo(name));
+            f.write(data);
+            f.close();
+        }
+        zip.close();
+    }
+    return bytes;
+}
+
+} // namespace orvalistest

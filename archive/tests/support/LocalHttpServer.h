@@ -1,0 +1,47 @@
+#pragma once
+
+#include <QByteArray>
+#include <QHash>
+#include <QObject>
+#include <QString>
+#include <QTcpServer>
+
+namespace orvalistest {
+
+// A tiny HTTP/1.1 server on 127.0.0.1 with an ephemeral port, serving fixed answers by path;
+// nothing leaves the machine. An unknown path gets 404.
+class LocalHttpServer : public QObject {
+    Q_OBJECT
+public:
+    struct Answer {
+        int status = 200;
+        QByteArray body;
+        QByteArray contentType = "application/zip";
+        QByteArray location;        // for a redirect
+        bool stall = false;         // headers and `body`, then silence with the connection open
+        bool withoutLength = false; // no Content-Length: the body ends when the connection closes
+        qint64 declaredLength = -1; // a Content-Length that differs from the body
+    };
+
+    LocalHttpServer();
+    void serve(const QByteArray& path, Answer answer) { m_answers.insert(path, std::move(answer)); }
+    QString url(const QByteArray& path) const;
+    int requests() const { return m_requests; }
+
+private:
+    void answer(QTcpSocket* socket, const QByteArray& path);
+
+    QTcpServer m_server;
+    QHash<QByteArray, Answer> m_answers;
+    int m_requests = 0;
+};
+
+// A small archive in the official format: `draws` dates two days apart from 2020/01/02 (the
+// first `skip` of them left out), each with Bari, Roma and Nazionale; the numbers follow from
+// the date, so two calls agree wherever their dates meet.
+QByteArray fixtureArchive(int draws, int skip = 0);
+
+// A zip of the given members, made with the zip library.
+QByteArray makeZip(const QList<QPair<QString, QByteArray>>& members);
+
+} // namespace orvalistest

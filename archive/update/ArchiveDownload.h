@@ -1,0 +1,68 @@
+#pragma once
+
+#include "archive/update/ArchiveSource.h"
+
+#include <QByteArray>
+#include <QNetworkReply>
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <QTimer>
+#include <QUrl>
+
+#include <optional>
+
+class QNetworkAccessManager;
+
+namespace orvalis {
+
+// The official archive, complete since 1939.
+inline constexpr const char* kDefaultArchiveAddress =
+    "https://www.brightstarlottery.it/STORICO_ESTRAZIONI_LOTTO/storico.zip";
+
+// Downloads the archive file over http or https into memory, within a size limit, giving up
+// when no byte arrives for a while. Redirects are followed, never from https to http.
+class ArchiveDownload : public QObject {
+    Q_OBJECT
+public:
+    explicit ArchiveDownload(QObject* parent = nullptr);
+    ~ArchiveDownload() override;
+
+    void setIdleTimeout(int ms) { m_idleMs = ms; }
+    void setMaxBytes(qint64 bytes) { m_maxBytes = bytes; }
+
+    // Starts a download; `finished` follows, also for an address that cannot even be tried.
+    void start(const QUrl& url);
+    // Stops a running download at once; `finished` follows with the reason.
+    void cancel();
+    bool running() const { return m_reply != nullptr; }
+
+    // Runs a download to its end in a local event loop (for the command line).
+    static std::optional<QByteArray> fetch(const QUrl& url, QString* error, int idleMs = 30000,
+                                           qint64 maxBytes = kMaxArchiveBytes);
+
+    // An address typed by the user, as a URL; an invalid one when it is no http(s) address.
+    static QUrl addressFromText(const QString& text);
+
+signals:
+    void progress(qint64 received, qint64 total); // total -1 when the server does not say
+    // `error` is empty on success and then `data` holds the body.
+    void finished(const QByteArray& data, const QString& error);
+
+private:
+    void onReadyRead();
+    void onFinished();
+    void stop(const QString& reason);
+    void finish(const QByteArray& data, const QString& error);
+
+    QNetworkAccessManager* m_manager;
+    QPointer<QNetworkReply> m_reply;
+    QTimer m_idle;
+    QUrl m_url;
+    QByteArray m_data;
+    QString m_stopReason;
+    int m_idleMs = 30000;
+    qint64 m_maxBytes = kMaxArchiveBytes;
+};
+
+} // namespace orvalis

@@ -1,0 +1,29 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+#include <optional>
+
+namespace orvalis {
+
+// The largest archive accepted, packed or unpacked: the official one is a few megabytes.
+inline constexpr qint64 kMaxArchiveBytes = 64ll * 1024 * 1024;
+
+// The archive text found in what the user picked or downloaded.
+struct ArchiveText {
+    QByteArray text;
+    QString source; // names it in messages: "storico.zip (storico.txt)" or "storico.txt"
+};
+
+// `data` is either a zip holding exactly one ".txt" member (read in memory, never written out)
+// or the text itself; `name` is the file name or address it came from. A fault gives nothing and
+// an Italian reason in `error`.
+std::optional<ArchiveText> extractArchiveText(const QByteArray& data, const QString& name,
+                                              QString* error, qint64 maxBytes = kMaxArchiveBytes);
+
+// Reads a picked file (zip or text) within the size limit.
+std::optional<ArchiveText> readArchiveFile(const QString& path, QString* error,
+                                           qint64 maxBytes = kMaxArchiveBytes);
+
+} // namespace orvalis

@@ -1,0 +1,142 @@
+// From the official zip of the whole archive, picked as a file, to a window serving it: read,
+// unzip, check, merge with the archive in use (the bundled one less its last ten draws), save
+// with a backup, reload the draw selector and the panel.
+#include "DialogoAggiornaArchivio.h"
+#include "Events.h"
+#include "Form1.h"
+#include "LocalHttpServer.h"
+#include "ModOrvalisScript.h"
+#include "MsgBox.h"
+#include "archive/update/ArchiveMerge.h"
+#include "archive/update/ArchiveSource.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+
+#include <algorithm>
+#include <cstdio>
+#include <vector>
+
+namespace {
+
+bool write(const QString& path, const QByteArray& bytes) {
+    QDir().mkpath(QFileInfo(path).path());
+    QFile f(path);
+    return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QTemporaryDir home;
+    qputenv("HOME", home.path().toLocal8Bit());
+    qputenv("XDG_DATA_HOME", (home.path() + "/.local/share").toLocal8Bit());
+    qputenv("XDG_CONFIG_HOME", (home.path() + "/.config").toLocal8Bit());
+    vb::Application app(argc, argv);
+    QString lastMessage;
+    vb::setMsgBoxHandler([&](const vb::MsgBoxRequest& r) {
+        lastMessage = r.text;
+        return vb::MsgResult::Ok;
+    });
+
+    QFile source(QStringLiteral(ARCHIVE_FILE));
+    if (!source.open(QIODevice::ReadOnly)) {
+        std::fprintf(stderr, "cannot read %s\n", ARCHIVE_FILE);
+        return 1;
+    }
+    const QByteArray full = source.readAll();
+    // The archive in use ends ten draws earlier.
+    QList<QByteArray> lines = full.split('\n');
+    while (!lines.isEmpty() && lines.back().isEmpty())
+        lines.removeLast();
+    QByteArray older;
+    {
+        QList<QByteArray> dates;
+        for (const QByteArray& l : lines)
+            if (dates.isEmpty() || dates.back() != l.left(10))
+                dates << l.left(10);
+        const QByteArray cut = dates[dates.size() - 10];
+        for (const QByteArray& l : lines)
+            if (l.left(10) < cut)
+                older += l + '\n';
+    }
+    const QString zip = home.filePath("scaricati/storico.zip");
+    write(zip, orvalistest::makeZip({{QStringLiteral("storico.txt"), full}}));
+    const QString user = QDir(QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation))
+                             .filePath(QStringLiteral("orvalis/storico.txt"));
+
+    constexpr int kRuns = 15;
+    std::vector<double> ms;
+    int draws = 0;
+    for (int run = 0; run < kRuns; ++run) {
+        write(user, older);
+        QFile::remove(user + QStringLiteral(".bak"));
+        Form1 form;
+        form.Form_Load();
+        form.show();
+        QCoreApplication::processEvents();
+        const int before = form.HScroll1->maximum();
+        DialogoAggiornaArchivio dialog(ModOrvalisScript::Host().archive(), QStringLiteral("bench"),
+                                       user, &form);
+        dialog.onAggiornato = [&](orvalis::UpdateResult& r) { form.ArchivioAggiornato(r); };
+
+        QElapsedTimer t;
+        t.start();
+        dialog.ImportaFile(zip);
+        QCoreApplication::processEvents(); // the window repaints with the new figures
+        ms.push_back(t.nsecsElapsed() / 1e6);
+
+        draws = form.HScroll1->maximum();
+        if (draws != before + 10 || form.HScroll1->value() != draws ||
+            !lastMessage.startsWith(QStringLiteral("Archivio aggiornato: 10 nuove estrazioni"))) {
+            std::fprintf(stderr, "unexpected outcome: %d -> %d, %s\n", before, draws,
+                         qPrintable(lastMessage));
+            return 1;
+        }
+        // The saved archive is the official file itself, byte for byte.
+        QFile saved(user);
+        if (!saved.open(QIODevice::ReadOnly) || saved.readAll() != full) {
+            std::fprintf(stderr, "the saved archive differs from the official file\n");
+            return 1;
+        }
+        form.close();
+        ModOrvalisScript::CloseHost();
+    }
+    // Where the time goes, step by step, on the same files.
+    {
+        write(user, older);
+        QFile::remove(user + QStringLiteral(".bak"));
+        const auto inUse = orvalis::DrawArchive::load(user, nullptr);
+        QElapsedTimer t;
+        t.start();
+        QString why;
+        const auto text = orvalis::readArchiveFile(zip, &why);
+        const double tRead = t.nsecsElapsed() / 1e6;
+        t.restart();
+        const auto parsed = orvalis::DrawArchive::parse(text->text, text->source, nullptr);
+        const double tParse = t.nsecsElapsed() / 1e6;
+        t.restart();
+        const auto merged = orvalis::mergeArchives(*inUse, *parsed);
+        const double tMerge = t.nsecsElapsed() / 1e6;
+        t.restart();
+        const QByteArray out = merged.merged->toText();
+        const double tText = t.nsecsElapsed() / 1e6;
+        t.restart();
+        orvalis::writeArchiveFile(*merged.merged, user, &why);
+        const double tWrite = t.nsecsElapsed() / 1e6;
+        std::printf("  steps: read+unzip %.1f ms, check %.1f ms, merge %.1f ms, format %.1f ms, "
+                    "format+backup+save %.1f ms\n",
+                    tRead, tParse, tMerge, tText, tWrite);
+    }
+    std::sort(ms.begin(), ms.end());
+    std::printf("archive update from zip file to reloaded window (%d draws, zip %lld bytes): "
+                "median %.1f ms, best %.1f ms, worst %.1f ms over %d runs (goal < 200 ms)\n",
+                draws, static_cast<long long>(QFileInfo(zip).size()), ms[ms.size() / 2], ms.front(),
+                ms.back(), kRuns);
+    return 0;
+}

@@ -1,0 +1,280 @@
+#include "DialogoAggiornaArchivio.h"
+
+#include "Controls.h"
+#include "MsgBox.h"
+#include "archive/update/ArchiveDownload.h"
+#include "archive/update/ArchiveSource.h"
+
+#include <QApplication>
+#include <QCursor>
+#include <QDir>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QLocale>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QSettings>
+#include <QStandardPaths>
+#include <QVBoxLayout>
+
+namespace {
+
+const char* const kChiaveIndirizzo = "archivio/indirizzo";
+const char* const kChiaveCartella = "archivio/cartella";
+
+std::function<QString()>& sceltaFile() {
+    static std::function<QString()> s;
+    return s;
+}
+
+QString dimensione(qint64 bytes) {
+    return QLocale(QLocale::Italian, QLocale::Italy)
+        .formattedDataSize(bytes, 1, QLocale::DataSizeSIFormat);
+}
+
+// A busy pointer for the short work of reading, checking and saving.
+struct Clessidra {
+    Clessidra() { QApplication::setOverrideCursor(Qt::WaitCursor); }
+    ~Clessidra() { QApplication::restoreOverrideCursor(); }
+};
+
+} // namespace
+
+QString DialogoAggiornaArchivio::indirizzoMemorizzato() {
+    return QSettings()
+        .value(kChiaveIndirizzo, QString::fromLatin1(orvalis::kDefaultArchiveAddress))
+        .toString();
+}
+
+void DialogoAggiornaArchivio::memorizzaIndirizzo(const QString& indirizzo) {
+    QSettings().setValue(kChiaveIndirizzo, indirizzo);
+}
+
+void DialogoAggiornaArchivio::setSceltaFile(std::function<QString()> scelta) {
+    sceltaFile() = std::move(scelta);
+}
+
+DialogoAggiornaArchivio::DialogoAggiornaArchivio(const orvalis::DrawArchive& inUso,
+                                                 const QString& descrizioneInUso,
+                                                 const QString& percorsoUtente, QWidget* parent)
+    : QDialog(parent), m_inUso(inUso), m_percorsoUtente(percorsoUtente),
+      m_download(new orvalis::ArchiveDownload(this)) {
+    setObjectName("DialogoAggiornaArchivio");
+    setWindowTitle(QStringLiteral("Aggiorna archivio"));
+    setModal(true);
+    setFont(vb::formFont());
+
+    auto* intro = new QLabel(QStringLiteral("In uso: %1.").arg(descrizioneInUso), this);
+    intro->setWordWrap(true);
+
+    auto* scarica = new QGroupBox(QStringLiteral("Scarica"), this);
+    TxtIndirizzo = new QLineEdit(indirizzoMemorizzato(), scarica);
+    TxtIndirizzo->setObjectName("TxtIndirizzo");
+    TxtIndirizzo->setMinimumWidth(420);
+    TxtIndirizzo->setToolTip(QStringLiteral(
+        "Indirizzo dell'archivio ufficiale: storico.zip contiene tutte le estrazioni dal 1939, "
+        "storico01-oggi.zip quelle dal 2001"));
+    PbScarica = new QPushButton(QStringLiteral("Scarica"), scarica);
+    PbScarica->setObjectName("PbScarica");
+    auto* righeScarica = new QGridLayout(scarica);
+    righeScarica->addWidget(new QLabel(QStringLiteral("Indirizzo:"), scarica), 0, 0);
+    righeScarica->addWidget(TxtIndirizzo, 0, 1);
+    righeScarica->addWidget(PbScarica, 0, 2);
+
+    auto* daFile = new QGroupBox(QStringLiteral("Da file"), this);
+    PbDaFile = new QPushButton(QStringLiteral("Da file…"), daFile);
+    PbDaFile->setObjectName("PbDaFile");
+    auto* spiegaFile = new QLabel(
+        QStringLiteral("Il file .zip dell'archivio ufficiale salvato dal browser, o il file di "
+                       "testo (.txt) che contiene."),
+        daFile);
+    spiegaFile->setWordWrap(true);
+    auto* rigaFile = new QHBoxLayout(daFile);
+    rigaFile->addWidget(spiegaFile, 1);
+    rigaFile->addWidget(PbDaFile);
+
+    Progresso = new QProgressBar(this);
+    Progresso->setObjectName("Progresso");
+    Progresso->setRange(0, 1);
+    Progresso->setValue(0);
+    Progresso->setTextVisible(false);
+    LabStato = new QLabel(this);
+    LabStato->setObjectName("LabStato");
+    LabStato->setText(QStringLiteral("Nulla viene modificato se il file non è valido o non "
+                                     "concorda con l'archivio in uso."));
+    LabStato->setWordWrap(true);
+
+    PbAnnulla = new QPushButton(QStringLiteral("Chiudi"), this);
+    PbAnnulla->setObjectName("PbAnnulla");
+    PbAnnulla->setAutoDefault(false);
+    auto* rigaFondo = new QHBoxLayout;
+    rigaFondo->addStretch(1);
+    rigaFondo->addWidget(PbAnnulla);
+
+    auto* tutto = new QVBoxLayout(this);
+    tutto->addWidget(intro);
+    tutto->addWidget(scarica);
+    tutto->addWidget(daFile);
+    tutto->addWidget(Progresso);
+    tutto->addWidget(LabStato);
+    tutto->addLayout(rigaFondo);
+    PbScarica->setDefault(true);
+
+    connect(PbScarica, &QPushButton::clicked, this, [this] { Scarica(); });
+    connect(PbDaFile, &QPushButton::clicked, this, [this] { DaFile_Click(); });
+    connect(PbAnnulla, &QPushButton::clicked, this, [this] { Annulla(); });
+    connect(
+        m_download, &orvalis::ArchiveDownload::progress, this, [this](qint64 got, qint64 total) {
+            if (total > 0) {
+                Progresso->setRange(0, 1000);
+                Progresso->setValue(static_cast<int>(got * 1000 / total));
+                LabStato->setText(
+                    QStringLiteral("Ricevuti %1 di %2").arg(dimensione(got), dimensione(total)));
+            } else {
+                Progresso->setRange(0, 0);
+                LabStato->setText(QStringLiteral("Ricevuti %1").arg(dimensione(got)));
+            }
+        });
+    connect(m_download, &orvalis::ArchiveDownload::finished, this,
+            &DialogoAggiornaArchivio::scaricato);
+}
+
+DialogoAggiornaArchivio::~DialogoAggiornaArchivio() = default;
+
+bool DialogoAggiornaArchivio::scaricando() const {
+    return m_download->running();
+}
+
+void DialogoAggiornaArchivio::setAttesaMassima(int ms) {
+    m_download->setIdleTimeout(ms);
+}
+
+void DialogoAggiornaArchivio::occupato(bool on) {
+    TxtIndirizzo->setEnabled(!on);
+    PbScarica->setEnabled(!on);
+    PbDaFile->setEnabled(!on);
+    PbAnnulla->setText(on ? QStringLiteral("Annulla") : QStringLiteral("Chiudi"));
+    if (!on) {
+        Progresso->setRange(0, 1);
+        Progresso->setValue(0);
+    }
+}
+
+void DialogoAggiornaArchivio::Scarica() {
+    const QString testo = TxtIndirizzo->text().trimmed();
+    const QUrl url = orvalis::ArchiveDownload::addressFromText(testo);
+    if (!url.isValid()) {
+        vb::MsgBox(
+            QStringLiteral("Indirizzo \"%1\" non valido: usare un indirizzo http:// o https://.")
+                .arg(testo),
+            vb::MsgIcon::Exclamation, windowTitle());
+        return;
+    }
+    memorizzaIndirizzo(testo);
+    m_fonte = url.toDisplayString();
+    occupato(true);
+    Progresso->setRange(0, 0);
+    LabStato->setText(QStringLiteral("Collegamento a %1…").arg(url.host()));
+    m_download->start(url);
+}
+
+void DialogoAggiornaArchivio::Annulla() {
+    if (m_download->running()) {
+        m_annullato = true;
+        m_download->cancel();
+    } else {
+        QDialog::reject();
+    }
+}
+
+void DialogoAggiornaArchivio::reject() {
+    // Closing the dialog while it downloads stops the download first.
+    if (m_download->running()) {
+        m_annullato = true;
+        m_download->cancel();
+    }
+    QDialog::reject();
+}
+
+void DialogoAggiornaArchivio::scaricato(const QByteArray& data, const QString& errore) {
+    occupato(false);
+    if (std::exchange(m_annullato, false)) {
+        LabStato->setText(QStringLiteral("Scaricamento annullato: nulla è cambiato."));
+        return;
+    }
+    if (!errore.isEmpty()) {
+        LabStato->setText(errore);
+        vb::MsgBox(orvalis::failedUpdate(errore).message, vb::MsgIcon::Critical, windowTitle());
+        return;
+    }
+    LabStato->setText(QStringLiteral("Ricevuti %1 da %2").arg(dimensione(data.size()), m_fonte));
+    QString motivo;
+    std::optional<orvalis::ArchiveText> testo;
+    {
+        Clessidra c;
+        testo = orvalis::extractArchiveText(data, m_fonte, &motivo);
+    }
+    if (!testo) {
+        vb::MsgBox(orvalis::failedUpdate(motivo).message, vb::MsgIcon::Critical, windowTitle());
+        return;
+    }
+    applica(*testo);
+}
+
+void DialogoAggiornaArchivio::DaFile_Click() {
+    QString path;
+    if (sceltaFile()) {
+        path = sceltaFile()();
+    } else {
+        QSettings settings;
+        QString cartella = settings.value(kChiaveCartella).toString();
+        if (cartella.isEmpty() || !QDir(cartella).exists())
+            cartella = QStandardPaths::writableLocation(QStandardPaths::DownloadLocation);
+        if (!QDir(cartella).exists())
+            cartella = QDir::homePath();
+        path = QFileDialog::getOpenFileName(
+            this, QStringLiteral("Archivio delle estrazioni"), cartella,
+            QStringLiteral("Archivio delle estrazioni (*.zip *.txt);;Tutti i file (*)"));
+        if (!path.isEmpty())
+            settings.setValue(kChiaveCartella, QFileInfo(path).absolutePath());
+    }
+    if (!path.isEmpty())
+        ImportaFile(path);
+}
+
+void DialogoAggiornaArchivio::ImportaFile(const QString& path) {
+    QString motivo;
+    std::optional<orvalis::ArchiveText> testo;
+    {
+        Clessidra c;
+        testo = orvalis::readArchiveFile(path, &motivo);
+    }
+    if (!testo) {
+        LabStato->setText(motivo);
+        vb::MsgBox(orvalis::failedUpdate(motivo).message, vb::MsgIcon::Critical, windowTitle());
+        return;
+    }
+    applica(*testo);
+}
+
+void DialogoAggiornaArchivio::applica(const orvalis::ArchiveText& testo) {
+    orvalis::UpdateResult r;
+    {
+        Clessidra c;
+        r = orvalis::applyUpdate(testo, m_inUso, m_percorsoUtente);
+        if (r.status == orvalis::UpdateResult::Status::Updated && onAggiornato)
+            onAggiornato(r);
+    }
+    LabStato->setText(r.message);
+    if (!r.ok()) {
+        vb::MsgBox(r.message, vb::MsgIcon::Critical, windowTitle());
+        return;
+    }
+    vb::MsgBox(r.message, vb::MsgIcon::Information, windowTitle());
+    accept();
+}

@@ -1,0 +1,69 @@
+#pragma once
+
+#include "archive/DrawArchive.h"
+#include "archive/update/ArchiveUpdate.h"
+
+#include <QDialog>
+
+#include <functional>
+
+class QLabel;
+class QLineEdit;
+class QProgressBar;
+class QPushButton;
+
+namespace orvalis {
+class ArchiveDownload;
+}
+
+// Brings the archive in use up to date, from the official address or from a file the user
+// picked (the zip saved by a browser, or its text). Nothing is written unless the whole file
+// reads well and agrees with the archive in use.
+class DialogoAggiornaArchivio : public QDialog {
+    Q_OBJECT
+public:
+    // `percorsoUtente` is where the updated archive is saved.
+    DialogoAggiornaArchivio(const orvalis::DrawArchive& inUso, const QString& descrizioneInUso,
+                            const QString& percorsoUtente, QWidget* parent = nullptr);
+    ~DialogoAggiornaArchivio() override;
+
+    // Called once a new archive is on disk, before the final message shows.
+    std::function<void(orvalis::UpdateResult&)> onAggiornato;
+
+    // The address remembered between sessions (the official one until the user changes it).
+    static QString indirizzoMemorizzato();
+    static void memorizzaIndirizzo(const QString& indirizzo);
+
+    // The seam for tests: while set, it answers in place of the file dialog ("" = cancelled).
+    static void setSceltaFile(std::function<QString()> scelta);
+
+    // Reads a picked file and applies it; the outcome is told in a message box.
+    void ImportaFile(const QString& path);
+    void Scarica();
+    void Annulla();
+    bool scaricando() const;
+    // Idle time before a silent download gives up (30 s unless a test shortens it).
+    void setAttesaMassima(int ms);
+
+    QLineEdit* TxtIndirizzo;
+    QPushButton* PbScarica;
+    QPushButton* PbDaFile;
+    QProgressBar* Progresso;
+    QLabel* LabStato;
+    QPushButton* PbAnnulla;
+
+protected:
+    void reject() override;
+
+private:
+    void DaFile_Click();
+    void applica(const orvalis::ArchiveText& testo);
+    void scaricato(const QByteArray& data, const QString& errore);
+    void occupato(bool on);
+
+    orvalis::DrawArchive m_inUso;
+    QString m_percorsoUtente;
+    orvalis::ArchiveDownload* m_download;
+    QString m_fonte; // the address being downloaded
+    bool m_annullato = false;
+};
