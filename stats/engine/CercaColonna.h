@@ -12,6 +12,14 @@ class RandomSource {
 public:
     virtual ~RandomSource() = default;
     virtual std::int16_t RandomBetween(std::int16_t low, std::int16_t high) = 0;
+    // One try's k picks: d[0] from 1..range, each next one from the previous..range. A source
+    // may answer them in one call; the picks must be those RandomBetween would give in turn.
+    virtual void RandomPicks(std::int16_t* d, int k, std::int16_t range)
+    {
+        d[0] = RandomBetween(1, range);
+        for (int i = 1; i < k; ++i)
+            d[i] = RandomBetween(d[i - 1], range);
+    }
 };
 
 // Told the share of the budget used, after every improvement and every 100 tries without one;

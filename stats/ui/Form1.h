@@ -8,11 +8,14 @@
 #include "PresenzaCiclo.h"
 
 #include <QMenu>
+#include <QPointer>
 #include <QWidget>
 
 #include <array>
 #include <cstdint>
 #include <memory>
+
+class FrmVerifica;
 
 // The statistics window of Vantero: the choices, the run and its results.
 class Form1 : public QWidget {
@@ -53,6 +56,7 @@ public:
     vb::ComboList* CmbAmpiezzaDerivata;
     vb::PictureButton* Command1;
     vb::PictureButton* PbExport;
+    vb::PictureButton* PbVerifica; // opens "Verifica storica"
     std::array<vb::ToggleCheck*, 12> ChkRuota{}; // 1..11
     vb::CheckBox* ChkClearList;
     vb::CheckBox* ChkRicercaEsatta; // the true optimum instead of the random search
@@ -83,11 +87,13 @@ private:
     void Form_Resize();
     void HScroll1_Change();
     void PbExport_Click();
+    void PbVerifica_Click();
     void setInputsEnabled(bool on);
     double selectedDraw() const;
 
     bool m_running = false;
     bool m_closeAfterRun = false;
     bool m_shown = false;
+    QPointer<FrmVerifica> m_verifica;
     std::int64_t m_tentativi = 0;
 };
