@@ -84,7 +84,9 @@ int main(int argc, char** argv)
     const std::vector<int> tutte(verifica::kRuote.begin(), verifica::kRuote.end());
     std::printf("archive: %d draws; %d threads\n", a.drawCount(), threads);
 
-    if (!(argc > 1 && std::strcmp(argv[1], "--random-only") == 0)) {
+    const bool soloCasuale = argc > 1 && std::strcmp(argv[1], "--random-only") == 0;
+    const bool soloEsatta = argc > 1 && std::strcmp(argv[1], "--exact-only") == 0;
+    if (!soloCasuale) {
         for (int k : {3, 10}) {
             long casi = 0;
             // Best of three: the machine is shared.
@@ -104,6 +106,8 @@ int main(int argc, char** argv)
 
     // Random mode: the same cases through the check and through the bare kernel.
     for (int k : {3, 10}) {
+        if (soloEsatta)
+            break;
         verifica::Impostazioni imp;
         imp.ruote = tutte;
         imp.k = k;
