@@ -12,6 +12,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <ctime>
 
 namespace {
 
@@ -50,7 +51,15 @@ int bareKernel(const stats::PresenceMatrix& m, int k, double budget, orvalis::Sc
     return best;
 }
 
-double exactRun(const orvalis::DrawArchive& a, std::vector<int> ruote, int k, int threads, long& casi)
+double cpuSeconds()
+{
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return t.tv_sec + t.tv_nsec / 1e9;
+}
+
+double exactRun(const orvalis::DrawArchive& a, std::vector<int> ruote, int k, int threads, long& casi,
+                double* cpu = nullptr)
 {
     verifica::Impostazioni imp;
     imp.ruote = std::move(ruote);
@@ -64,9 +73,12 @@ double exactRun(const orvalis::DrawArchive& a, std::vector<int> ruote, int k, in
     imp.a = a.drawCount() - imp.colpi;
     QElapsedTimer t;
     t.start();
+    const double cpu0 = cpuSeconds();
     verifica::Verifica v(a, imp);
     const verifica::Risultato r = v.esegui(threads);
     casi = r.riepilogo.totale.casi;
+    if (cpu)
+        *cpu = cpuSeconds() - cpu0;
     return t.nsecsElapsed() / 1e9;
 }
 
@@ -97,10 +109,11 @@ int main(int argc, char** argv)
             const long casiUno = casi;
             for (int i = 0; i < 3; ++i)
                 tutteT = std::min(tutteT, exactRun(a, tutte, k, threads, casi));
-            tutte1 = exactRun(a, tutte, k, 1, casi);
+            double cpu = 0;
+            tutte1 = exactRun(a, tutte, k, 1, casi, &cpu);
             std::printf("exact k=%-2d step 1: Bari %ld cases %.3f s (goal < 0.5 s); all wheels %ld "
-                        "cases %.3f s (goal < 2 s), one thread %.3f s\n",
-                        k, casiUno, uno, casi, tutteT, tutte1);
+                        "cases %.3f s (goal < 2 s); one thread %.3f s, %.3f s CPU, %.1f us per case\n",
+                        k, casiUno, uno, casi, tutteT, tutte1, cpu, cpu / casi * 1e6);
         }
     }
 

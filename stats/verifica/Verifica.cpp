@@ -2,7 +2,6 @@
 
 #include "CercaColonna.h"
 #include "CercaEsatta.h"
-#include "Metriche.h"
 #include "PresenzaCiclo.h"
 #include "ScriptHost.h"
 #include "stats/verifica/Probabilita.h"
@@ -191,20 +190,26 @@ void ValutaCaso(const orvalis::DrawArchive& archivio, const Impostazioni& imp, C
         }
 
     // The forecast: the window ending at F and the search of a run, nothing after F.
-    stats::PresenceMatrix presenze;
-    stats::CalcolaPresCiclo(presenze, w, f, [&](std::int32_t d, std::int32_t pos) {
-        return static_cast<std::int16_t>(d <= f ? archivio.number(d, ruota, pos) : 0);
-    });
     std::vector<std::int16_t> numeri;
     if (imp.esatta) {
+        // The masks the run's matrix gives, read straight from the window's draws.
         stats::MaschereNumeri maschere{};
-        for (int n = 1; n <= 90; ++n)
-            maschere[n] = presenze.mask(n);
+        for (int p = 1; p <= w; ++p)
+            for (int pos = 1; pos <= 5; ++pos) {
+                const int n = archivio.number(prima + p - 1, ruota, pos);
+                if (n >= 1 && n <= 90)
+                    maschere[n] |= std::uint32_t{1} << (p - 1);
+            }
         const auto esatto = stats::CercaEsatta(maschere, w, imp.k);
         if (!esatto)
             throw std::invalid_argument("exact search refused its arguments");
         numeri.assign(esatto->numeri.begin(), esatto->numeri.end());
+        caso.maxConsNeg = esatto->maxConsNeg;
     } else {
+        stats::PresenceMatrix presenze;
+        stats::CalcolaPresCiclo(presenze, w, f, [&](std::int32_t d, std::int32_t pos) {
+            return static_cast<std::int16_t>(archivio.number(d, ruota, pos));
+        });
         Generatore rng;
         rng.host.seed(SemeCaso(imp.seme, f, ruota));
         Arresto arresto(stop);
@@ -213,24 +218,23 @@ void ValutaCaso(const orvalis::DrawArchive& archivio, const Impostazioni& imp, C
         if (r.interrotta)
             return;
         numeri = std::move(r.numeri);
+        caso.maxConsNeg = r.maxConsNeg;
     }
-    stats::Derivata derivata(w, 0);
-    stats::CalcolaDerivata(derivata, numeri, presenze);
-    caso.maxConsNeg = stats::CalcolaMaxConsecNeg(derivata);
     caso.numeri.assign(numeri.begin(), numeri.end());
 
     // The outcome: the first of the following draws with enough of its numbers on that wheel.
     for (int c = 1; c <= imp.colpi; ++c) {
-        std::vector<int> presi;
+        std::array<int, 5> presi{};
+        int quanti = 0;
         for (int pos = 1; pos <= 5; ++pos) {
             const int n = archivio.number(f + c, ruota, pos);
             if (std::find(caso.numeri.begin(), caso.numeri.end(), n) != caso.numeri.end())
-                presi.push_back(n);
+                presi[quanti++] = n;
         }
-        if (static_cast<int>(presi.size()) >= imp.esitoMinimo) {
-            std::sort(presi.begin(), presi.end());
+        if (quanti >= imp.esitoMinimo) {
+            std::sort(presi.begin(), presi.begin() + quanti);
             caso.colpo = c;
-            caso.presi = std::move(presi);
+            caso.presi.assign(presi.begin(), presi.begin() + quanti);
             break;
         }
     }
