@@ -18,8 +18,9 @@ namespace {
 
 // The bare kernel: presence masks, OR, longest zero run, the run's budget and stop rule.
 int bareKernel(const stats::PresenceMatrix& m, int k, double budget, orvalis::ScriptHost& host,
-               std::int64_t& tries)
+               std::int64_t& triesOut)
 {
+    std::int64_t tries = 0;
     std::uint32_t masks[91];
     for (int n = 1; n <= 90; ++n)
         masks[n] = m.mask(n);
@@ -48,6 +49,7 @@ int bareKernel(const stats::PresenceMatrix& m, int k, double budget, orvalis::Sc
             ++stale;
         }
     } while (stale < budget);
+    triesOut += tries;
     return best;
 }
 
@@ -133,28 +135,35 @@ int main(int argc, char** argv)
         imp.seme = 20261216;
         std::vector<verifica::Caso> casi = verifica::ElencaCasi(imp);
 
-        QElapsedTimer t;
-        t.start();
-        for (verifica::Caso& c : casi)
-            verifica::ValutaCaso(a, imp, c);
-        const double check = t.nsecsElapsed() / 1e9;
-
+        // Alternate the two and keep the best of each: the machine is shared.
+        double check = 1e9, kernel = 1e9;
         std::int64_t tries = 0;
         int diverse = 0;
         orvalis::ScriptHost host;
-        t.start();
-        for (const verifica::Caso& c : casi) {
-            if (c.stato != verifica::Stato::Valutato)
-                continue;
-            stats::PresenceMatrix m;
-            stats::CalcolaPresCiclo(m, imp.ampiezza(), c.estrazione, [&](std::int32_t d, std::int32_t p) {
-                return static_cast<std::int16_t>(a.number(d, c.ruota, p));
-            });
-            host.seed(verifica::SemeCaso(imp.seme, c.estrazione, c.ruota));
-            const int best = bareKernel(m, k, k == 3 ? 11748 : 60000, host, tries);
-            diverse += best != c.maxConsNeg;
+        for (int giro = 0; giro < 5; ++giro) {
+            QElapsedTimer t;
+            t.start();
+            for (verifica::Caso& c : casi)
+                verifica::ValutaCaso(a, imp, c);
+            check = std::min(check, t.nsecsElapsed() / 1e9);
+
+            tries = 0;
+            diverse = 0;
+            t.start();
+            for (const verifica::Caso& c : casi) {
+                if (c.stato != verifica::Stato::Valutato)
+                    continue;
+                stats::PresenceMatrix m;
+                stats::CalcolaPresCiclo(m, imp.ampiezza(), c.estrazione,
+                                        [&](std::int32_t d, std::int32_t p) {
+                                            return static_cast<std::int16_t>(a.number(d, c.ruota, p));
+                                        });
+                host.seed(verifica::SemeCaso(imp.seme, c.estrazione, c.ruota));
+                const int best = bareKernel(m, k, k == 3 ? 11748 : 60000, host, tries);
+                diverse += best != c.maxConsNeg;
+            }
+            kernel = std::min(kernel, t.nsecsElapsed() / 1e9);
         }
-        const double kernel = t.nsecsElapsed() / 1e9;
         std::printf("random k=%-2d %zu cases, %lld tries: check %.3f s (%.1f M tries/s), bare kernel "
                     "%.3f s (%.1f M tries/s), ratio %.2f (goal <= 1.5)%s\n",
                     k, casi.size(), static_cast<long long>(tries), check, tries / check / 1e6, kernel,

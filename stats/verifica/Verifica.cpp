@@ -210,11 +210,15 @@ void ValutaCaso(const orvalis::DrawArchive& archivio, const Impostazioni& imp, C
         stats::CalcolaPresCiclo(presenze, w, f, [&](std::int32_t d, std::int32_t pos) {
             return static_cast<std::int16_t>(archivio.number(d, ruota, pos));
         });
-        Generatore rng;
+        // Made once per thread (asking the system for entropy is slow), copied per case so the
+        // search keeps the generator's state in registers.
+        thread_local const Generatore modello;
+        Generatore rng = modello;
         rng.host.seed(SemeCaso(imp.seme, f, ruota));
         Arresto arresto(stop);
         const double budget = stats::BudgetRicerca(rng.host.CombinationCount(90, imp.k));
-        stats::RisultatoRicerca r = stats::CercaCombinazione(presenze, imp.k, budget, rng, arresto);
+        stats::RisultatoRicerca r =
+            stats::CercaCombinazioneCon(presenze, imp.k, budget, rng, arresto);
         if (r.interrotta)
             return;
         numeri = std::move(r.numeri);
