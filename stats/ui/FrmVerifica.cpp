@@ -170,6 +170,7 @@ FrmVerifica::FrmVerifica(const orvalis::DrawArchive& archivio, Scelte scelte, QW
     Tabella->setEditTriggers(QAbstractItemView::NoEditTriggers);
     Tabella->setSelectionBehavior(QAbstractItemView::SelectRows);
     Tabella->verticalHeader()->hide();
+    Tabella->verticalHeader()->setDefaultSectionSize(Tabella->fontMetrics().height() + 6);
     Tabella->horizontalHeader()->setStretchLastSection(true);
     Tabella->setColumnWidth(0, 110);
     for (int c = 1; c <= 5; ++c)
@@ -185,6 +186,8 @@ FrmVerifica::FrmVerifica(const orvalis::DrawArchive& archivio, Scelte scelte, QW
     divisore->addWidget(Grafico);
     divisore->setStretchFactor(0, 1);
     divisore->setStretchFactor(1, 1);
+    // Room for every wheel and the total without scrolling.
+    divisore->setSizes({(Tabella->fontMetrics().height() + 6) * 13 + 8, 260});
     layout->addWidget(divisore, 1);
 
     auto* fondo = new QHBoxLayout;
@@ -229,7 +232,7 @@ FrmVerifica::FrmVerifica(const orvalis::DrawArchive& archivio, Scelte scelte, QW
     connect(TxtColpi, &QSpinBox::valueChanged, this, [this](int c) { colpiCambiati(c); });
     connect(CmbEsito, &QComboBox::currentIndexChanged, this, [this] { campiCambiati(); });
 
-    resize(920, 720);
+    resize(920, 780);
     campiCambiati();
     aggiornaStima();
 }
@@ -305,7 +308,9 @@ void FrmVerifica::campiCambiati()
     if (m_stima.isFinished() && !m_stima.future().isCanceled() && m_stima.future().resultCount() > 0) {
         const double perCaso = m_stima.result();
         const int threads = std::max(1, QThread::idealThreadCount());
-        nota += QStringLiteral(" Tempo stimato: circa %1.").arg(durata(perCaso * casi / threads));
+        const double secondi = perCaso * casi / threads;
+        nota += secondi < 1 ? QStringLiteral(" Tempo stimato: meno di un secondo.")
+                            : QStringLiteral(" Tempo stimato: circa %1.").arg(durata(secondi));
     }
     LabNota->setText(nota);
 }
