@@ -244,3 +244,23 @@ TEST_F(VanteroEVerifica, EachForecastIsTheRowARunWrites)
     }
     EXPECT_EQ(confronti, 8);
 }
+
+TEST_F(VanteroEVerifica, ClosingVanteroStopsTheCheckFirst)
+{
+    form->ChkRuota[1]->setValue(1);
+    form->ChkRuota[8]->setValue(1);
+    form->CmbQuantita->setCurrentText("10"); // random search: long cases
+    form->show();
+    QTest::mouseClick(form->PbVerifica, Qt::LeftButton);
+    QPointer<FrmVerifica> f = form->findChild<FrmVerifica*>();
+    ASSERT_TRUE(f);
+    f->TxtDa->setValue(18);
+    f->TxtPasso->setValue(1);
+    QTest::mouseClick(f->CmdAvvia, Qt::LeftButton);
+    ASSERT_TRUE(f->inCorso());
+    EXPECT_TRUE(form->close());
+    EXPECT_FALSE(f && f->inCorso());
+    EXPECT_FALSE(ModOrvalisScript::HostOpen());
+    QTest::qWait(50);
+    EXPECT_TRUE(f.isNull());
+}
