@@ -18,23 +18,20 @@ namespace vantero {
 
 namespace {
 
-void scrivi(FILE* f, const QString& testo)
-{
+void scrivi(FILE* f, const QString& testo) {
     const QByteArray b = testo.toUtf8();
     std::fwrite(b.constData(), 1, static_cast<std::size_t>(b.size()), f);
     std::fflush(f);
 }
 
-int sbagliato(const QString& perche)
-{
+int sbagliato(const QString& perche) {
     scrivi(stderr, QStringLiteral("Vantero: %1\nVedi Vantero --help.\n").arg(perche));
     return 2;
 }
 
 // A whole number within bounds, or a message naming the option.
 bool intero(const QCommandLineParser& p, const QString& nome, int minimo, int massimo, int& valore,
-            QString& errore)
-{
+            QString& errore) {
     if (!p.isSet(nome))
         return true;
     bool ok = false;
@@ -51,8 +48,7 @@ bool intero(const QCommandLineParser& p, const QString& nome, int minimo, int ma
     return true;
 }
 
-QString durata(double secondi)
-{
+QString durata(double secondi) {
     if (secondi < 60)
         return QStringLiteral("%1 s").arg(qMax(1, qRound(secondi)));
     const int s = qRound(secondi);
@@ -61,45 +57,52 @@ QString durata(double secondi)
 
 } // namespace
 
-void aggiungiOpzioniVerifica(QCommandLineParser& parser)
-{
+void aggiungiOpzioniVerifica(QCommandLineParser& parser) {
     parser.addOptions({
         {QStringLiteral("verifica"),
          QStringLiteral("Verifica storica senza finestra: come sarebbero andate le previsioni "
                         "sull'archivio, a confronto con il puro caso.")},
-        {QStringLiteral("ruote"), QStringLiteral("Ruote separate da virgole (BA,CA,FI,GE,MI,NA,PA,RM,TO,VE,NZ) oppure \"tutte\"."),
+        {QStringLiteral("ruote"),
+         QStringLiteral(
+             "Ruote separate da virgole (BA,CA,FI,GE,MI,NA,PA,RM,TO,VE,NZ) oppure \"tutte\"."),
          QStringLiteral("elenco")},
-        {QStringLiteral("quantita"), QStringLiteral("Quantità di numeri della combinazione, da 3 a 10."),
-         QStringLiteral("K")},
+        {QStringLiteral("quantita"),
+         QStringLiteral("Quantità di numeri della combinazione, da 3 a 10."), QStringLiteral("K")},
         {QStringLiteral("ampiezza"),
          QStringLiteral("Finestra: 18 (CicloTeoricoEstratto) oppure \"breve\" (CiclTeoEstr/QNum)."),
          QStringLiteral("18|breve")},
         {QStringLiteral("esatta"), QStringLiteral("Ricerca esatta invece della ricerca casuale.")},
-        {QStringLiteral("colpi"), QStringLiteral("Estrazioni dopo la previsione in cui può vincere (predefinito 9)."),
+        {QStringLiteral("colpi"),
+         QStringLiteral("Estrazioni dopo la previsione in cui può vincere (predefinito 9)."),
          QStringLiteral("M")},
         {QStringLiteral("esito"),
          QStringLiteral("Esito minimo: 1 Estratto, 2 Ambo, 3 Terno (predefinito 2)."),
          QStringLiteral("H")},
-        {QStringLiteral("da"), QStringLiteral("Prima estrazione di previsione (predefinito: le ultime 1000 con M estrazioni dopo)."),
+        {QStringLiteral("da"),
+         QStringLiteral(
+             "Prima estrazione di previsione (predefinito: le ultime 1000 con M estrazioni dopo)."),
          QStringLiteral("N")},
-        {QStringLiteral("a"), QStringLiteral("Ultima estrazione di previsione."), QStringLiteral("N")},
-        {QStringLiteral("passo"), QStringLiteral("Passo tra le estrazioni di previsione (predefinito: i colpi)."),
+        {QStringLiteral("a"), QStringLiteral("Ultima estrazione di previsione."),
+         QStringLiteral("N")},
+        {QStringLiteral("passo"),
+         QStringLiteral("Passo tra le estrazioni di previsione (predefinito: i colpi)."),
          QStringLiteral("P")},
-        {QStringLiteral("seme"), QStringLiteral("Ricerca casuale: seme, per ripetere le stesse scelte."),
+        {QStringLiteral("seme"),
+         QStringLiteral("Ricerca casuale: seme, per ripetere le stesse scelte."),
          QStringLiteral("S")},
-        {QStringLiteral("csv"),
-         QStringLiteral("Scrive PREFISSO-tabella.csv e PREFISSO-casi.csv."), QStringLiteral("PREFISSO")},
+        {QStringLiteral("csv"), QStringLiteral("Scrive PREFISSO-tabella.csv e PREFISSO-casi.csv."),
+         QStringLiteral("PREFISSO")},
     });
 }
 
-int eseguiVerifica(const QCommandLineParser& p)
-{
+int eseguiVerifica(const QCommandLineParser& p) {
     verifica::Impostazioni imp;
     QString errore;
 
     // The settings Vantero's window would take from its own choices.
     if (!p.isSet("ruote"))
-        return sbagliato(QStringLiteral("manca --ruote (per esempio --ruote BA,RM oppure --ruote tutte)."));
+        return sbagliato(
+            QStringLiteral("manca --ruote (per esempio --ruote BA,RM oppure --ruote tutte)."));
     const QString ruote = p.value("ruote").trimmed();
     if (ruote.compare(QLatin1String("tutte"), Qt::CaseInsensitive) == 0) {
         imp.ruote.assign(verifica::kRuote.begin(), verifica::kRuote.end());
@@ -128,7 +131,8 @@ int eseguiVerifica(const QCommandLineParser& p)
     else if (ampiezza == QLatin1String("breve"))
         imp.cicloTeorico = false;
     else
-        return sbagliato(QStringLiteral("--ampiezza vale 18 oppure breve, non \"%1\".").arg(p.value("ampiezza")));
+        return sbagliato(QStringLiteral("--ampiezza vale 18 oppure breve, non \"%1\".")
+                             .arg(p.value("ampiezza")));
     imp.esatta = p.isSet("esatta");
 
     imp.colpi = 9;
@@ -163,7 +167,8 @@ int eseguiVerifica(const QCommandLineParser& p)
     try {
         host.Startup();
     } catch (const vb::VbError& e) {
-        scrivi(stderr, QStringLiteral("Vantero: %1\n").arg(QString::fromStdString(e.description())));
+        scrivi(stderr,
+               QStringLiteral("Vantero: %1\n").arg(QString::fromStdString(e.description())));
         return 1;
     }
     const orvalis::DrawArchive& archivio = host.archive();
@@ -212,7 +217,8 @@ int eseguiVerifica(const QCommandLineParser& p)
     scrivi(stdout, verifica::TabellaTesto(r));
     scrivi(stdout, verifica::StatoTesto(r) + '\n');
     if (imp.sovrapposti())
-        scrivi(stdout, QStringLiteral("Passo minore dei colpi: casi sovrapposti: il p-value non vale.\n"));
+        scrivi(stdout,
+               QStringLiteral("Passo minore dei colpi: casi sovrapposti: il p-value non vale.\n"));
 
     if (p.isSet("csv")) {
         const QString why = verifica::EsportaCsv(p.value("csv"), r);

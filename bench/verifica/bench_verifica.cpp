@@ -18,8 +18,7 @@ namespace {
 
 // The bare kernel: presence masks, OR, longest zero run, the run's budget and stop rule.
 int bareKernel(const stats::PresenceMatrix& m, int k, double budget, orvalis::ScriptHost& host,
-               std::int64_t& triesOut)
-{
+               std::int64_t& triesOut) {
     std::int64_t tries = 0;
     std::uint32_t masks[91];
     for (int n = 1; n <= 90; ++n)
@@ -53,16 +52,14 @@ int bareKernel(const stats::PresenceMatrix& m, int k, double budget, orvalis::Sc
     return best;
 }
 
-double cpuSeconds()
-{
+double cpuSeconds() {
     timespec t{};
     clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
     return t.tv_sec + t.tv_nsec / 1e9;
 }
 
-double exactRun(const orvalis::DrawArchive& a, std::vector<int> ruote, int k, int threads, long& casi,
-                double* cpu = nullptr)
-{
+double exactRun(const orvalis::DrawArchive& a, std::vector<int> ruote, int k, int threads,
+                long& casi, double* cpu = nullptr) {
     verifica::Impostazioni imp;
     imp.ruote = std::move(ruote);
     imp.k = k;
@@ -86,8 +83,7 @@ double exactRun(const orvalis::DrawArchive& a, std::vector<int> ruote, int k, in
 
 } // namespace
 
-int main(int argc, char** argv)
-{
+int main(int argc, char** argv) {
     const auto loaded = orvalis::DrawArchive::load(QStringLiteral(ARCHIVE_FILE), nullptr);
     if (!loaded) {
         std::fprintf(stderr, "cannot read %s\n", ARCHIVE_FILE);
@@ -113,9 +109,10 @@ int main(int argc, char** argv)
                 tutteT = std::min(tutteT, exactRun(a, tutte, k, threads, casi));
             double cpu = 0;
             tutte1 = exactRun(a, tutte, k, 1, casi, &cpu);
-            std::printf("exact k=%-2d step 1: Bari %ld cases %.3f s (goal < 0.5 s); all wheels %ld "
-                        "cases %.3f s (goal < 2 s); one thread %.3f s, %.3f s CPU, %.1f us per case\n",
-                        k, casiUno, uno, casi, tutteT, tutte1, cpu, cpu / casi * 1e6);
+            std::printf(
+                "exact k=%-2d step 1: Bari %ld cases %.3f s (goal < 0.5 s); all wheels %ld "
+                "cases %.3f s (goal < 2 s); one thread %.3f s, %.3f s CPU, %.1f us per case\n",
+                k, casiUno, uno, casi, tutteT, tutte1, cpu, cpu / casi * 1e6);
         }
     }
 
@@ -154,20 +151,21 @@ int main(int argc, char** argv)
                 if (c.stato != verifica::Stato::Valutato)
                     continue;
                 stats::PresenceMatrix m;
-                stats::CalcolaPresCiclo(m, imp.ampiezza(), c.estrazione,
-                                        [&](std::int32_t d, std::int32_t p) {
-                                            return static_cast<std::int16_t>(a.number(d, c.ruota, p));
-                                        });
+                stats::CalcolaPresCiclo(
+                    m, imp.ampiezza(), c.estrazione, [&](std::int32_t d, std::int32_t p) {
+                        return static_cast<std::int16_t>(a.number(d, c.ruota, p));
+                    });
                 host.seed(verifica::SemeCaso(imp.seme, c.estrazione, c.ruota));
                 const int best = bareKernel(m, k, k == 3 ? 11748 : 60000, host, tries);
                 diverse += best != c.maxConsNeg;
             }
             kernel = std::min(kernel, t.nsecsElapsed() / 1e9);
         }
-        std::printf("random k=%-2d %zu cases, %lld tries: check %.3f s (%.1f M tries/s), bare kernel "
-                    "%.3f s (%.1f M tries/s), ratio %.2f (goal <= 1.5)%s\n",
-                    k, casi.size(), static_cast<long long>(tries), check, tries / check / 1e6, kernel,
-                    tries / kernel / 1e6, check / kernel, diverse ? " RESULTS DIFFER" : "");
+        std::printf(
+            "random k=%-2d %zu cases, %lld tries: check %.3f s (%.1f M tries/s), bare kernel "
+            "%.3f s (%.1f M tries/s), ratio %.2f (goal <= 1.5)%s\n",
+            k, casi.size(), static_cast<long long>(tries), check, tries / check / 1e6, kernel,
+            tries / kernel / 1e6, check / kernel, diverse ? " RESULTS DIFFER" : "");
     }
     return 0;
 }

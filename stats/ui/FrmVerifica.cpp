@@ -35,8 +35,7 @@
 
 namespace {
 
-QString durata(double secondi)
-{
+QString durata(double secondi) {
     if (secondi < 1)
         return QStringLiteral("meno di un secondo");
     const int s = static_cast<int>(std::lround(secondi));
@@ -47,15 +46,13 @@ QString durata(double secondi)
     return QStringLiteral("%1 h %2 min").arg(s / 3600).arg(s % 3600 / 60);
 }
 
-QString dataDi(const orvalis::DrawArchive& a, int estrazione)
-{
+QString dataDi(const orvalis::DrawArchive& a, int estrazione) {
     return estrazione >= 1 && estrazione <= a.drawCount() ? verifica::TestoData(a.date(estrazione))
                                                           : QString();
 }
 
 // A round top for the chart's percent scale and a step giving at most ten grid lines.
-void scalaPercento(double massimo, int& alto, int& passo)
-{
+void scalaPercento(double massimo, int& alto, int& passo) {
     for (int p : {1, 2, 5, 10, 20}) {
         passo = p;
         alto = std::max(p, static_cast<int>(std::ceil(massimo / p - 1e-9)) * p);
@@ -65,15 +62,14 @@ void scalaPercento(double massimo, int& alto, int& passo)
     alto = std::min(alto, 100);
 }
 
-constexpr std::int32_t kColoreMetodo = 200 * 65536;          // blue
-constexpr std::int32_t kColoreCaso = 230 + 120 * 256;        // orange
+constexpr std::int32_t kColoreMetodo = 200 * 65536;   // blue
+constexpr std::int32_t kColoreCaso = 230 + 120 * 256; // orange
 
 } // namespace
 
 FrmVerifica::FrmVerifica(const orvalis::DrawArchive& archivio, Scelte scelte, QWidget* parent)
     : QDialog(parent), m_archivio(std::make_shared<const orvalis::DrawArchive>(archivio)),
-      m_scelte(std::move(scelte))
-{
+      m_scelte(std::move(scelte)) {
     setObjectName("FrmVerifica");
     setWindowTitle(QStringLiteral("Verifica storica"));
     setWindowFlag(Qt::WindowMaximizeButtonHint);
@@ -95,9 +91,11 @@ FrmVerifica::FrmVerifica(const orvalis::DrawArchive& archivio, Scelte scelte, QW
             ruote << verifica::NomeRuota(r);
         const int w = stats::AmpiezzaCiclo(m_scelte.cicloTeorico, m_scelte.k);
         LabScelte->setText(
-            QStringLiteral("Ruote: %1 · Quantita numeri: %2 · Ampiezza derivata: %3 (%4 estrazioni) · %5")
-                .arg(ruote.isEmpty() ? QStringLiteral("nessuna (sceglile nella finestra principale)")
-                                     : ruote.join(QStringLiteral(", ")))
+            QStringLiteral(
+                "Ruote: %1 · Quantita numeri: %2 · Ampiezza derivata: %3 (%4 estrazioni) · %5")
+                .arg(ruote.isEmpty()
+                         ? QStringLiteral("nessuna (sceglile nella finestra principale)")
+                         : ruote.join(QStringLiteral(", ")))
                 .arg(m_scelte.k)
                 .arg(m_scelte.cicloTeorico ? QStringLiteral("CicloTeoricoEstratto")
                                            : QStringLiteral("CiclTeoEstr/QNum"))
@@ -192,9 +190,10 @@ FrmVerifica::FrmVerifica(const orvalis::DrawArchive& archivio, Scelte scelte, QW
 
     auto* fondo = new QHBoxLayout;
     auto* spiegazione = new QLabel(
-        QStringLiteral("Ogni caso è la previsione che Vantero avrebbe scritto per quell'estrazione, "
-                       "giudicata sulle estrazioni successive. Il p-value misura quanto sarebbe raro "
-                       "uno scarto simile dal puro caso: sotto 0,05 lo scarto difficilmente è caso."),
+        QStringLiteral(
+            "Ogni caso è la previsione che Vantero avrebbe scritto per quell'estrazione, "
+            "giudicata sulle estrazioni successive. Il p-value misura quanto sarebbe raro "
+            "uno scarto simile dal puro caso: sotto 0,05 lo scarto difficilmente è caso."),
         this);
     spiegazione->setWordWrap(true);
     CmdEsporta = new QPushButton(QStringLiteral("Esporta…"), this);
@@ -221,8 +220,10 @@ FrmVerifica::FrmVerifica(const orvalis::DrawArchive& archivio, Scelte scelte, QW
     connect(&m_orologio, &QTimer::timeout, this, [this] { avanzamento(); });
     connect(&m_lavoro, &QFutureWatcher<verifica::Risultato>::finished, this,
             [this] { vb::guarded([this] { fine(); }); });
-    connect(CmdAvvia, &QPushButton::clicked, this, [this] { vb::guarded([this] { CmdAvvia_Click(); }); });
-    connect(CmdEsporta, &QPushButton::clicked, this, [this] { vb::guarded([this] { CmdEsporta_Click(); }); });
+    connect(CmdAvvia, &QPushButton::clicked, this,
+            [this] { vb::guarded([this] { CmdAvvia_Click(); }); });
+    connect(CmdEsporta, &QPushButton::clicked, this,
+            [this] { vb::guarded([this] { CmdEsporta_Click(); }); });
     connect(CmdChiudi, &QPushButton::clicked, this, &QDialog::close);
     for (QSpinBox* s : {TxtDa, TxtA, TxtPasso})
         connect(s, &QSpinBox::valueChanged, this, [this] {
@@ -237,16 +238,14 @@ FrmVerifica::FrmVerifica(const orvalis::DrawArchive& archivio, Scelte scelte, QW
     aggiornaStima();
 }
 
-FrmVerifica::~FrmVerifica()
-{
+FrmVerifica::~FrmVerifica() {
     if (m_verifica) {
         m_verifica->ferma();
         m_lavoro.waitForFinished();
     }
 }
 
-verifica::Impostazioni FrmVerifica::impostazioni() const
-{
+verifica::Impostazioni FrmVerifica::impostazioni() const {
     verifica::Impostazioni imp;
     imp.ruote = m_scelte.ruote;
     imp.k = m_scelte.k;
@@ -260,8 +259,7 @@ verifica::Impostazioni FrmVerifica::impostazioni() const
     return imp;
 }
 
-void FrmVerifica::colpiCambiati(int colpi)
-{
+void FrmVerifica::colpiCambiati(int colpi) {
     // Fields still at the defaults of the old colpi follow the new ones.
     const int ultima = m_archivio->drawCount();
     const int ampiezza = stats::AmpiezzaCiclo(m_scelte.cicloTeorico, m_scelte.k);
@@ -280,8 +278,7 @@ void FrmVerifica::colpiCambiati(int colpi)
     m_rinvioStima.start();
 }
 
-void FrmVerifica::campiCambiati()
-{
+void FrmVerifica::campiCambiati() {
     LabDataDa->setText(dataDi(*m_archivio, TxtDa->value()));
     LabDataA->setText(dataDi(*m_archivio, TxtA->value()));
     if (inCorso())
@@ -295,7 +292,8 @@ void FrmVerifica::campiCambiati()
         return;
     }
     LabNota->setStyleSheet(QString());
-    const long casi = static_cast<long>((imp.a - imp.da) / imp.passo + 1) * static_cast<long>(imp.ruote.size());
+    const long casi =
+        static_cast<long>((imp.a - imp.da) / imp.passo + 1) * static_cast<long>(imp.ruote.size());
     QString nota = QStringLiteral("Casi: %1. ").arg(casi);
     nota += imp.sovrapposti()
                 ? QStringLiteral("Passo minore dei colpi: casi sovrapposti: il p-value non vale.")
@@ -305,7 +303,8 @@ void FrmVerifica::campiCambiati()
                 .arg(verifica::Percento(verifica::ProbabilitaEntro(
                     verifica::ProbabilitaColpo(imp.k, imp.esitoMinimo), imp.colpi)))
                 .arg(imp.colpi);
-    if (m_stima.isFinished() && !m_stima.future().isCanceled() && m_stima.future().resultCount() > 0) {
+    if (m_stima.isFinished() && !m_stima.future().isCanceled() &&
+        m_stima.future().resultCount() > 0) {
         const double perCaso = m_stima.result();
         const int threads = std::max(1, QThread::idealThreadCount());
         const double secondi = perCaso * casi / threads;
@@ -315,8 +314,7 @@ void FrmVerifica::campiCambiati()
     LabNota->setText(nota);
 }
 
-void FrmVerifica::aggiornaStima()
-{
+void FrmVerifica::aggiornaStima() {
     const verifica::Impostazioni imp = impostazioni();
     if (!verifica::ControllaImpostazioni(imp, m_archivio->drawCount()).isEmpty())
         return;
@@ -328,14 +326,12 @@ void FrmVerifica::aggiornaStima()
     }));
 }
 
-void FrmVerifica::abilitaCampi(bool on)
-{
+void FrmVerifica::abilitaCampi(bool on) {
     for (QWidget* w : std::initializer_list<QWidget*>{TxtDa, TxtA, TxtColpi, CmbEsito, TxtPasso})
         w->setEnabled(on);
 }
 
-void FrmVerifica::CmdAvvia_Click()
-{
+void FrmVerifica::CmdAvvia_Click() {
     if (inCorso()) {
         m_verifica->ferma();
         CmdAvvia->setEnabled(false);
@@ -345,8 +341,7 @@ void FrmVerifica::CmdAvvia_Click()
     avvia();
 }
 
-void FrmVerifica::avvia()
-{
+void FrmVerifica::avvia() {
     verifica::Impostazioni imp = impostazioni();
     const QString errore = verifica::ControllaImpostazioni(imp, m_archivio->drawCount());
     if (!errore.isEmpty()) {
@@ -375,8 +370,7 @@ void FrmVerifica::avvia()
     m_lavoro.setFuture(QtConcurrent::run(&m_pool, [v, threads] { return v->esegui(threads); }));
 }
 
-void FrmVerifica::avanzamento()
-{
+void FrmVerifica::avanzamento() {
     if (!inCorso())
         return;
     const long fatti = m_verifica->fatti(), totale = m_verifica->totale();
@@ -388,8 +382,7 @@ void FrmVerifica::avanzamento()
     }
 }
 
-void FrmVerifica::fine()
-{
+void FrmVerifica::fine() {
     if (!inCorso())
         return;
     m_orologio.stop();
@@ -406,10 +399,10 @@ void FrmVerifica::fine()
     emit concluso();
 }
 
-void FrmVerifica::mostra(const verifica::Risultato& r)
-{
+void FrmVerifica::mostra(const verifica::Risultato& r) {
     LabStato->setText(verifica::StatoTesto(r));
-    LabStato->setStyleSheet(r.completa() ? QString() : QStringLiteral("color: #b00000; font-weight: bold"));
+    LabStato->setStyleSheet(r.completa() ? QString()
+                                         : QStringLiteral("color: #b00000; font-weight: bold"));
     if (!r.errore.isEmpty())
         return;
     const QList<QStringList> righe = verifica::RigheTabella(r);
@@ -431,8 +424,7 @@ void FrmVerifica::mostra(const verifica::Risultato& r)
     disegnaCurva(r.riepilogo);
 }
 
-void FrmVerifica::disegnaCurva(const verifica::Riepilogo& s)
-{
+void FrmVerifica::disegnaCurva(const verifica::Riepilogo& s) {
     Grafico->ClearGrafico();
     const int m = static_cast<int>(s.curvaCaso.size());
     if (m == 0 || s.totale.casi == 0)
@@ -467,13 +459,12 @@ void FrmVerifica::disegnaCurva(const verifica::Riepilogo& s)
     }
 }
 
-void FrmVerifica::CmdEsporta_Click()
-{
+void FrmVerifica::CmdEsporta_Click() {
     if (!m_risultato || !m_risultato->errore.isEmpty())
         return;
     const QString docs = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
-    const QString proposto =
-        QDir(docs.isEmpty() ? QDir::homePath() : docs).filePath(QStringLiteral("verifica-tabella.csv"));
+    const QString proposto = QDir(docs.isEmpty() ? QDir::homePath() : docs)
+                                 .filePath(QStringLiteral("verifica-tabella.csv"));
     QString percorso = vb::GetSaveFileName(this, QStringLiteral("Esporta verifica"), proposto,
                                            QStringLiteral("File CSV (*.csv)"));
     if (percorso.isEmpty())
@@ -498,8 +489,7 @@ void FrmVerifica::CmdEsporta_Click()
                           .arg(QDir::toNativeSeparators(prefisso)));
 }
 
-void FrmVerifica::fermaEAttendi()
-{
+void FrmVerifica::fermaEAttendi() {
     if (!inCorso())
         return;
     m_verifica->ferma();
@@ -507,15 +497,13 @@ void FrmVerifica::fermaEAttendi()
     fine();
 }
 
-void FrmVerifica::closeEvent(QCloseEvent* e)
-{
+void FrmVerifica::closeEvent(QCloseEvent* e) {
     // Stopped first: nothing keeps computing behind a closed window.
     fermaEAttendi();
     QDialog::closeEvent(e);
 }
 
-void FrmVerifica::reject()
-{
+void FrmVerifica::reject() {
     fermaEAttendi();
     QDialog::reject();
 }

@@ -51,7 +51,7 @@ public:
     QSpinBox* TxtColpi;
     QComboBox* CmbEsito;
     QSpinBox* TxtPasso;
-    QLabel* LabNota;  // the step's consequence and the estimated time
+    QLabel* LabNota; // the step's consequence and the estimated time
     QPushButton* CmdAvvia;
     QProgressBar* Barra;
     QLabel* LabTempo; // time left

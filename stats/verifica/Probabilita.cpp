@@ -9,8 +9,7 @@ namespace verifica {
 
 namespace {
 
-std::uint64_t binomiale(int n, int k)
-{
+std::uint64_t binomiale(int n, int k) {
     if (k < 0 || k > n)
         return 0;
     std::uint64_t c = 1;
@@ -22,8 +21,7 @@ std::uint64_t binomiale(int n, int k)
 
 } // namespace
 
-double ProbabilitaColpo(int k, int h)
-{
+double ProbabilitaColpo(int k, int h) {
     if (k < 1 || k > 90 || h < 1)
         return 0;
     std::uint64_t favorevoli = 0;
@@ -32,8 +30,7 @@ double ProbabilitaColpo(int k, int h)
     return static_cast<double>(favorevoli) / static_cast<double>(binomiale(90, 5));
 }
 
-double ProbabilitaEntro(double p1, int m)
-{
+double ProbabilitaEntro(double p1, int m) {
     if (m <= 0 || p1 <= 0)
         return 0;
     if (p1 >= 1)
@@ -41,8 +38,7 @@ double ProbabilitaEntro(double p1, int m)
     return -std::expm1(m * std::log1p(-p1));
 }
 
-double PValueBinomiale(long x, long n, double p)
-{
+double PValueBinomiale(long x, long n, double p) {
     const double nan = std::numeric_limits<double>::quiet_NaN();
     if (n <= 0 || x < 0 || x > n || !(p >= 0 && p <= 1))
         return nan;

@@ -11,10 +11,11 @@
 namespace verifica {
 
 namespace {
-QLocale italiano() { return QLocale(QLocale::Italian, QLocale::Italy); }
+QLocale italiano() {
+    return QLocale(QLocale::Italian, QLocale::Italy);
+}
 
-QStringList rigaCifre(const QString& nome, const Cifre& c, bool sovrapposti)
-{
+QStringList rigaCifre(const QString& nome, const Cifre& c, bool sovrapposti) {
     return {nome,
             QString::number(c.casi),
             QString::number(c.vinti),
@@ -25,15 +26,13 @@ QStringList rigaCifre(const QString& nome, const Cifre& c, bool sovrapposti)
 }
 } // namespace
 
-QString Percento(double quota)
-{
+QString Percento(double quota) {
     QLocale l = italiano();
     l.setNumberOptions(QLocale::OmitGroupSeparator);
     return l.toString(quota * 100, 'f', 2);
 }
 
-QString TestoPValue(double p)
-{
+QString TestoPValue(double p) {
     if (std::isnan(p))
         return {};
     QLocale l = italiano();
@@ -46,21 +45,18 @@ QString TestoPValue(double p)
     return l.toString(p, 'f', 4);
 }
 
-QString TestoData(int yyyymmdd)
-{
+QString TestoData(int yyyymmdd) {
     const QDate d(yyyymmdd / 10000, yyyymmdd / 100 % 100, yyyymmdd % 100);
     return d.isValid() ? d.toString(QStringLiteral("dd/MM/yyyy")) : QString();
 }
 
-QStringList IntestazioniTabella()
-{
-    return {QStringLiteral("Ruota"),    QStringLiteral("Casi"),    QStringLiteral("Vinti"),
-            QStringLiteral("% metodo"), QStringLiteral("% caso"),  QStringLiteral("p-value"),
+QStringList IntestazioniTabella() {
+    return {QStringLiteral("Ruota"),    QStringLiteral("Casi"),   QStringLiteral("Vinti"),
+            QStringLiteral("% metodo"), QStringLiteral("% caso"), QStringLiteral("p-value"),
             QStringLiteral("Giudizio")};
 }
 
-QList<QStringList> RigheTabella(const Risultato& r)
-{
+QList<QStringList> RigheTabella(const Risultato& r) {
     QList<QStringList> righe;
     if (!r.errore.isEmpty())
         return righe;
@@ -71,15 +67,13 @@ QList<QStringList> RigheTabella(const Risultato& r)
     return righe;
 }
 
-QStringList IntestazioniCasi()
-{
+QStringList IntestazioniCasi() {
     return {QStringLiteral("Estrazione"), QStringLiteral("Data"),       QStringLiteral("Ruota"),
             QStringLiteral("Numeri"),     QStringLiteral("MaxConsNeg"), QStringLiteral("Colpo"),
             QStringLiteral("Esito")};
 }
 
-QList<QStringList> RigheCasi(const Risultato& r)
-{
+QList<QStringList> RigheCasi(const Risultato& r) {
     QList<QStringList> righe;
     for (const Caso& c : r.casi) {
         if (c.stato != Stato::Valutato)
@@ -95,8 +89,7 @@ QList<QStringList> RigheCasi(const Risultato& r)
     return righe;
 }
 
-QString StatoTesto(const Risultato& r)
-{
+QString StatoTesto(const Risultato& r) {
     if (!r.errore.isEmpty())
         return r.errore;
     const Riepilogo& s = r.riepilogo;
@@ -115,8 +108,7 @@ QString StatoTesto(const Risultato& r)
     return testo;
 }
 
-QString EsportaCsv(const QString& prefisso, const Risultato& r)
-{
+QString EsportaCsv(const QString& prefisso, const Risultato& r) {
     QList<QStringList> tabella = RigheTabella(r);
     if (!r.completa()) {
         QStringList nota(IntestazioniTabella().size());
@@ -127,15 +119,14 @@ QString EsportaCsv(const QString& prefisso, const Risultato& r)
                                     IntestazioniTabella(), tabella);
     if (!why.isEmpty())
         return QStringLiteral("%1-tabella.csv: %2").arg(prefisso, why);
-    why = orvalis::writeCsv(prefisso + QStringLiteral("-casi.csv"), IntestazioniCasi(),
-                            RigheCasi(r));
+    why =
+        orvalis::writeCsv(prefisso + QStringLiteral("-casi.csv"), IntestazioniCasi(), RigheCasi(r));
     if (!why.isEmpty())
         return QStringLiteral("%1-casi.csv: %2").arg(prefisso, why);
     return {};
 }
 
-QString TabellaTesto(const Risultato& r)
-{
+QString TabellaTesto(const Risultato& r) {
     QList<QStringList> righe{IntestazioniTabella()};
     righe << RigheTabella(r);
     QList<int> larghezze(righe.first().size(), 0);

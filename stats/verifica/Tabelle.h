@@ -9,8 +9,8 @@
 // The check's results as the window shows them and as the CSV files and the console write them.
 namespace verifica {
 
-QString Percento(double quota); // "12,34"
-QString TestoPValue(double p);  // "0,0123", "1,2e-07"; empty without cases
+QString Percento(double quota);  // "12,34"
+QString TestoPValue(double p);   // "0,0123", "1,2e-07"; empty without cases
 QString TestoData(int yyyymmdd); // "31/12/2024"
 
 QStringList IntestazioniTabella();

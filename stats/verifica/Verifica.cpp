@@ -20,15 +20,14 @@ namespace verifica {
 
 namespace {
 
-const char* const kSigle[13] = {"", "BA", "CA", "FI", "GE", "MI", "NA",
-                                "PA", "RM", "TO", "VE", "", "NZ"};
+const char* const kSigle[13] = {"",   "BA", "CA", "FI", "GE", "MI", "NA",
+                                "PA", "RM", "TO", "VE", "",   "NZ"};
 const char* const kNomi[13] = {"",        "Bari",   "Cagliari", "Firenze", "Genova",
                                "Milano",  "Napoli", "Palermo",  "Roma",    "Torino",
                                "Venezia", "",       "Nazionale"};
 const char* const kEsiti[6] = {"", "Estratto", "Ambo", "Terno", "Quaterna", "Cinquina"};
 
-QString numeriUniti(const std::vector<int>& numeri)
-{
+QString numeriUniti(const std::vector<int>& numeri) {
     QString out;
     for (std::size_t i = 0; i < numeri.size(); ++i) {
         if (i)
@@ -41,12 +40,10 @@ QString numeriUniti(const std::vector<int>& numeri)
 // The host's own generator, seeded per case, answering a try's picks in one call.
 struct Generatore final : stats::RandomSource {
     orvalis::ScriptHost host;
-    std::int16_t RandomBetween(std::int16_t low, std::int16_t high) override
-    {
+    std::int16_t RandomBetween(std::int16_t low, std::int16_t high) override {
         return host.RandomBetween(low, high);
     }
-    void RandomPicks(std::int16_t* d, int k, std::int16_t range) override
-    {
+    void RandomPicks(std::int16_t* d, int k, std::int16_t range) override {
         d[0] = host.RandomBetween(1, range);
         for (int i = 1; i < k; ++i)
             d[i] = host.RandomBetween(d[i - 1], range);
@@ -56,28 +53,26 @@ struct Generatore final : stats::RandomSource {
 struct Arresto final : stats::SearchProgress {
     const std::atomic<bool>* stop;
     explicit Arresto(const std::atomic<bool>* s) : stop(s) {}
-    bool Avanzamento(std::int16_t) override { return stop && stop->load(std::memory_order_relaxed); }
+    bool Avanzamento(std::int16_t) override {
+        return stop && stop->load(std::memory_order_relaxed);
+    }
 };
 
-bool ruotaEstratta(const orvalis::DrawArchive& archivio, int estrazione, int ruota)
-{
+bool ruotaEstratta(const orvalis::DrawArchive& archivio, int estrazione, int ruota) {
     return archivio.number(estrazione, ruota, 1) != 0;
 }
 
 } // namespace
 
-QString SiglaRuota(int ruota)
-{
+QString SiglaRuota(int ruota) {
     return ruota >= 1 && ruota <= 12 ? QString::fromLatin1(kSigle[ruota]) : QString();
 }
 
-QString NomeRuota(int ruota)
-{
+QString NomeRuota(int ruota) {
     return ruota >= 1 && ruota <= 12 ? QString::fromLatin1(kNomi[ruota]) : QString();
 }
 
-int RuotaDaSigla(const QString& sigla)
-{
+int RuotaDaSigla(const QString& sigla) {
     const QString s = sigla.trimmed().toUpper();
     if (s == QLatin1String("RN"))
         return 12;
@@ -87,12 +82,15 @@ int RuotaDaSigla(const QString& sigla)
     return 0;
 }
 
-QString NomeEsito(int h) { return h >= 1 && h <= 5 ? QString::fromLatin1(kEsiti[h]) : QString(); }
+QString NomeEsito(int h) {
+    return h >= 1 && h <= 5 ? QString::fromLatin1(kEsiti[h]) : QString();
+}
 
-int Impostazioni::ampiezza() const { return stats::AmpiezzaCiclo(cicloTeorico, k); }
+int Impostazioni::ampiezza() const {
+    return stats::AmpiezzaCiclo(cicloTeorico, k);
+}
 
-QString ControllaImpostazioni(const Impostazioni& imp, int drawCount)
-{
+QString ControllaImpostazioni(const Impostazioni& imp, int drawCount) {
     if (imp.ruote.empty())
         return QStringLiteral("Scegli almeno una ruota.");
     for (int r : imp.ruote)
@@ -124,28 +122,26 @@ QString ControllaImpostazioni(const Impostazioni& imp, int drawCount)
     return {};
 }
 
-void IntervalloPredefinito(int drawCount, int colpi, int ampiezza, int& da, int& a)
-{
+void IntervalloPredefinito(int drawCount, int colpi, int ampiezza, int& da, int& a) {
     a = std::max(ampiezza, drawCount - colpi);
     da = std::max(ampiezza, a - 999);
 }
 
-QString Caso::numeriTesto() const { return numeriUniti(numeri); }
+QString Caso::numeriTesto() const {
+    return numeriUniti(numeri);
+}
 
-QString Caso::esitoTesto() const
-{
+QString Caso::esitoTesto() const {
     if (colpo == 0 || presi.empty())
         return {};
     return NomeEsito(static_cast<int>(presi.size())) + ' ' + numeriUniti(presi);
 }
 
-std::uint64_t SemeCaso(std::uint64_t seme, int estrazione, int ruota)
-{
+std::uint64_t SemeCaso(std::uint64_t seme, int estrazione, int ruota) {
     return seme ^ (static_cast<std::uint64_t>(estrazione) << 4 | static_cast<unsigned>(ruota));
 }
 
-std::vector<Caso> ElencaCasi(const Impostazioni& imp)
-{
+std::vector<Caso> ElencaCasi(const Impostazioni& imp) {
     std::vector<Caso> casi;
     if (imp.passo < 1 || imp.a < imp.da)
         return casi;
@@ -161,8 +157,7 @@ std::vector<Caso> ElencaCasi(const Impostazioni& imp)
 }
 
 void ValutaCaso(const orvalis::DrawArchive& archivio, const Impostazioni& imp, Caso& caso,
-                const std::atomic<bool>* stop)
-{
+                const std::atomic<bool>* stop) {
     caso.stato = Stato::NonCalcolato;
     caso.numeri.clear();
     caso.presi.clear();
@@ -245,8 +240,7 @@ void ValutaCaso(const orvalis::DrawArchive& archivio, const Impostazioni& imp, C
     caso.stato = Stato::Valutato;
 }
 
-Giudizio Giudica(const Cifre& c)
-{
+Giudizio Giudica(const Cifre& c) {
     if (c.casi == 0 || std::isnan(c.pValue))
         return Giudizio::SenzaCasi;
     if (c.pValue >= 0.05)
@@ -254,8 +248,7 @@ Giudizio Giudica(const Cifre& c)
     return c.quotaMetodo > c.quotaCaso ? Giudizio::Sopra : Giudizio::Sotto;
 }
 
-QString GiudizioTesto(const Cifre& c, bool sovrapposti)
-{
+QString GiudizioTesto(const Cifre& c, bool sovrapposti) {
     const Giudizio g = Giudica(c);
     if (g == Giudizio::SenzaCasi)
         return QStringLiteral("nessun caso");
@@ -271,8 +264,7 @@ QString GiudizioTesto(const Cifre& c, bool sovrapposti)
     }
 }
 
-Riepilogo Riassumi(const Impostazioni& imp, const std::vector<Caso>& casi)
-{
+Riepilogo Riassumi(const Impostazioni& imp, const std::vector<Caso>& casi) {
     Riepilogo r;
     const int m = std::max(imp.colpi, 0);
     r.p1 = ProbabilitaColpo(imp.k, imp.esitoMinimo);
@@ -324,30 +316,26 @@ Riepilogo Riassumi(const Impostazioni& imp, const std::vector<Caso>& casi)
     chiudi(r.totale);
     for (int c = 1; c <= m; ++c) {
         r.curvaCaso.push_back(ProbabilitaEntro(r.p1, c));
-        r.curvaMetodo.push_back(r.totale.casi ? static_cast<double>(r.totale.vintiEntro[c - 1]) /
-                                                    r.totale.casi
-                                              : 0);
+        r.curvaMetodo.push_back(
+            r.totale.casi ? static_cast<double>(r.totale.vintiEntro[c - 1]) / r.totale.casi : 0);
     }
     return r;
 }
 
 Verifica::Verifica(const orvalis::DrawArchive& archivio, Impostazioni imp)
     : m_archivio(std::make_shared<const orvalis::DrawArchive>(archivio)), m_imp(std::move(imp)),
-      m_casi(ElencaCasi(m_imp))
-{
+      m_casi(ElencaCasi(m_imp)) {
     m_ordine.resize(m_casi.size());
     for (std::size_t i = 0; i < m_ordine.size(); ++i)
         m_ordine[i] = i;
 }
 
-void Verifica::setOrdine(std::vector<std::size_t> ordine)
-{
+void Verifica::setOrdine(std::vector<std::size_t> ordine) {
     if (ordine.size() == m_casi.size())
         m_ordine = std::move(ordine);
 }
 
-Risultato Verifica::esegui(int threads)
-{
+Risultato Verifica::esegui(int threads) {
     QElapsedTimer tempo;
     tempo.start();
     Risultato out;
@@ -397,8 +385,7 @@ Risultato Verifica::esegui(int threads)
 }
 
 double StimaSecondiPerCaso(const orvalis::DrawArchive& archivio, const Impostazioni& imp,
-                           int campioni)
-{
+                           int campioni) {
     std::vector<Caso> casi = ElencaCasi(imp);
     if (casi.empty() || campioni < 1)
         return 0;

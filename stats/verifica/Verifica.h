@@ -16,19 +16,19 @@ namespace verifica {
 
 // The wheels in the order of the window's toggles; Nazionale is host wheel 12.
 constexpr std::array<int, 11> kRuote = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 12};
-QString SiglaRuota(int ruota);  // "BA" .. "VE", "NZ"
-QString NomeRuota(int ruota);   // "Bari" .. "Nazionale"
+QString SiglaRuota(int ruota);          // "BA" .. "VE", "NZ"
+QString NomeRuota(int ruota);           // "Bari" .. "Nazionale"
 int RuotaDaSigla(const QString& sigla); // 0 when unknown; "RN" is Nazionale too
-QString NomeEsito(int h);       // "Estratto", "Ambo", "Terno"
+QString NomeEsito(int h);               // "Estratto", "Ambo", "Terno"
 
 struct Impostazioni {
-    std::vector<int> ruote; // host wheel numbers, in toggle order
-    int k = 3;              // quantity of numbers, 3..10
+    std::vector<int> ruote;   // host wheel numbers, in toggle order
+    int k = 3;                // quantity of numbers, 3..10
     bool cicloTeorico = true; // "CicloTeoricoEstratto" (18 draws) or "CiclTeoEstr/QNum"
-    bool esatta = true;     // exact search, or the random search of a run
-    int colpi = 9;          // the draws after the forecast in which it may win
-    int esitoMinimo = 2;    // hits needed: 1 Estratto, 2 Ambo, 3 Terno
-    int da = 1;             // forecast draws: da, da + passo, ... up to a
+    bool esatta = true;       // exact search, or the random search of a run
+    int colpi = 9;            // the draws after the forecast in which it may win
+    int esitoMinimo = 2;      // hits needed: 1 Estratto, 2 Ambo, 3 Terno
+    int da = 1;               // forecast draws: da, da + passo, ... up to a
     int a = 1;
     int passo = 9;
     std::uint64_t seme = 0; // random search: the picks of each case follow from it
@@ -54,7 +54,7 @@ enum class Stato : std::uint8_t {
 struct Caso {
     int estrazione = 0; // the forecast's draw (F)
     int ruota = 0;
-    int data = 0;       // its date, yyyymmdd
+    int data = 0; // its date, yyyymmdd
     Stato stato = Stato::NonCalcolato;
     std::vector<int> numeri; // the combination the run writes for F, ascending
     int maxConsNeg = 0;
@@ -77,15 +77,15 @@ void ValutaCaso(const orvalis::DrawArchive& archivio, const Impostazioni& imp, C
                 const std::atomic<bool>* stop = nullptr);
 
 struct Cifre {
-    int ruota = 0;        // 0 for the total
-    long casi = 0;        // judged cases
+    int ruota = 0; // 0 for the total
+    long casi = 0; // judged cases
     long vinti = 0;
     long aperti = 0;
     long nonEstratti = 0;
     std::vector<long> vintiEntro; // [c - 1]: cases won by colpo c
-    double quotaMetodo = 0; // vinti / casi
-    double quotaCaso = 0;   // chance of a win within `colpi` draws
-    double pValue = 0;      // two-sided, NaN without cases
+    double quotaMetodo = 0;       // vinti / casi
+    double quotaCaso = 0;         // chance of a win within `colpi` draws
+    double pValue = 0;            // two-sided, NaN without cases
 };
 
 enum class Giudizio { SenzaCasi, InLinea, Sopra, Sotto };
@@ -95,11 +95,11 @@ QString GiudizioTesto(const Cifre& c, bool sovrapposti);
 struct Riepilogo {
     std::vector<Cifre> perRuota; // in the order of imp.ruote
     Cifre totale;
-    double p1 = 0;                  // chance of a win in one draw
-    std::vector<double> curvaCaso;  // [c - 1]: 1 - (1 - p1)^c
+    double p1 = 0;                   // chance of a win in one draw
+    std::vector<double> curvaCaso;   // [c - 1]: 1 - (1 - p1)^c
     std::vector<double> curvaMetodo; // [c - 1]: share of cases won by colpo c
-    long calcolati = 0;             // cases done (any state but NonCalcolato)
-    long previsti = 0;              // cases listed
+    long calcolati = 0;              // cases done (any state but NonCalcolato)
+    long previsti = 0;               // cases listed
 };
 
 // The figures of the cases done; the order of `casi` does not matter.

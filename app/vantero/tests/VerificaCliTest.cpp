@@ -10,8 +10,7 @@
 
 namespace {
 
-QCoreApplication& app()
-{
+QCoreApplication& app() {
     static int argc = 1;
     static char nome[] = "vantero_cli_tests";
     static char* argv[] = {nome, nullptr};
@@ -25,8 +24,7 @@ struct RigaDiComando : ::testing::Test {
     int stato = -1;
     QString uscita, errori;
 
-    void SetUp() override
-    {
+    void SetUp() override {
         app();
         QDir(casa.path()).mkpath(".local/share/orvalis");
         QFile f(casa.filePath(".local/share/orvalis/storico.txt"));
@@ -34,8 +32,7 @@ struct RigaDiComando : ::testing::Test {
         f.write(ArchivioProva::casuale(60, {1, 8, 12}, 41, {{12, 30}}).testo());
     }
 
-    void avvia(const QStringList& argomenti)
-    {
+    void avvia(const QStringList& argomenti) {
         QProcess p;
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert("HOME", casa.path());
@@ -53,21 +50,21 @@ struct RigaDiComando : ::testing::Test {
     }
 };
 
-const QStringList kBuone = {"--verifica", "--ruote", "BA,RM,NZ", "--quantita", "3", "--ampiezza",
-                            "breve", "--esatta", "--colpi", "3", "--esito", "1", "--da", "6",
-                            "--a", "57"};
+const QStringList kBuone = {
+    "--verifica", "--ruote", "BA,RM,NZ", "--quantita", "3",    "--ampiezza", "breve", "--esatta",
+    "--colpi",    "3",       "--esito",  "1",          "--da", "6",          "--a",   "57"};
 
 } // namespace
 
-TEST_F(RigaDiComando, WritesTheTableAndBothFiles)
-{
+TEST_F(RigaDiComando, WritesTheTableAndBothFiles) {
     const QString prefisso = casa.filePath("prova");
     avvia(kBuone + QStringList{"--csv", prefisso});
     ASSERT_EQ(stato, 0) << errori.toStdString();
     EXPECT_TRUE(errori.isEmpty()) << errori.toStdString(); // no progress line off a terminal
     const QStringList righe = uscita.split('\n', Qt::SkipEmptyParts);
     ASSERT_GE(righe.size(), 6);
-    EXPECT_TRUE(righe[0].startsWith("Verifica storica: estrazioni 6-57 passo 3")) << righe[0].toStdString();
+    EXPECT_TRUE(righe[0].startsWith("Verifica storica: estrazioni 6-57 passo 3"))
+        << righe[0].toStdString();
     EXPECT_TRUE(righe[1].startsWith("Ruota"));
     EXPECT_TRUE(righe[2].startsWith("Bari"));
     EXPECT_TRUE(righe[3].startsWith("Roma"));
@@ -78,19 +75,20 @@ TEST_F(RigaDiComando, WritesTheTableAndBothFiles)
     QFile tabella(prefisso + "-tabella.csv"), casi(prefisso + "-casi.csv");
     ASSERT_TRUE(tabella.open(QIODevice::ReadOnly));
     ASSERT_TRUE(casi.open(QIODevice::ReadOnly));
-    const QStringList t = QString::fromUtf8(tabella.readAll().mid(3)).split("\r\n", Qt::SkipEmptyParts);
+    const QStringList t =
+        QString::fromUtf8(tabella.readAll().mid(3)).split("\r\n", Qt::SkipEmptyParts);
     ASSERT_EQ(t.size(), 5);
     const QStringList totale = t[4].split(';');
     EXPECT_EQ(totale[0], "Totale");
-    const QStringList c = QString::fromUtf8(casi.readAll().mid(3)).split("\r\n", Qt::SkipEmptyParts);
+    const QStringList c =
+        QString::fromUtf8(casi.readAll().mid(3)).split("\r\n", Qt::SkipEmptyParts);
     EXPECT_EQ(c[0], "Estrazione;Data;Ruota;Numeri;MaxConsNeg;Colpo;Esito");
     EXPECT_EQ(c.size() - 1, totale[1].toInt());
     // The console shows the same total as the file.
     EXPECT_TRUE(righe[5].contains(" " + totale[1] + " "));
 }
 
-TEST_F(RigaDiComando, BadOptionsAreToldInItalian)
-{
+TEST_F(RigaDiComando, BadOptionsAreToldInItalian) {
     struct Riga {
         QStringList cambia; // option, value; an empty value drops the option
         const char* messaggio;
@@ -122,8 +120,7 @@ TEST_F(RigaDiComando, BadOptionsAreToldInItalian)
     }
 }
 
-TEST_F(RigaDiComando, HelpListsTheOptions)
-{
+TEST_F(RigaDiComando, HelpListsTheOptions) {
     avvia({"--help"});
     EXPECT_EQ(stato, 0);
     for (const char* opzione : {"--verifica", "--ruote", "--quantita", "--ampiezza", "--esatta",

@@ -1,6 +1,6 @@
-#include "Form1.h"
-#include "FileDialog.h"
 #include "FrmVerifica.h"
+#include "FileDialog.h"
+#include "Form1.h"
 #include "GuiTestSupport.h"
 #include "KwGraficoXY.h"
 #include "ModOrvalisScript.h"
@@ -28,14 +28,12 @@ namespace {
 constexpr int BA = 1, RM = 8;
 
 // Waits for the check to end, letting the window's events run.
-bool attendiFine(FrmVerifica& f, int ms = 60000)
-{
+bool attendiFine(FrmVerifica& f, int ms = 60000) {
     QSignalSpy fine(&f, &FrmVerifica::concluso);
     return fine.count() > 0 || fine.wait(ms);
 }
 
-bool haColore(const QImage& img, QRgb colore)
-{
+bool haColore(const QImage& img, QRgb colore) {
     for (int y = 0; y < img.height(); ++y)
         for (int x = 0; x < img.width(); ++x)
             if ((img.pixel(x, y) & 0xFFFFFF) == (colore & 0xFFFFFF))
@@ -45,8 +43,7 @@ bool haColore(const QImage& img, QRgb colore)
 
 } // namespace
 
-TEST(FrmVerifica, RunFillsTheTableAndTheChartAndExports)
-{
+TEST(FrmVerifica, RunFillsTheTableAndTheChartAndExports) {
     const orvalis::DrawArchive archivio = ArchivioProva::casuale(120, {BA, RM}, 17).archivio();
     FrmVerifica f(archivio, {{BA, RM}, 3, false, true});
     f.show();
@@ -113,8 +110,7 @@ TEST(FrmVerifica, RunFillsTheTableAndTheChartAndExports)
     EXPECT_TRUE(f.LabStato->text().contains("Esportati"));
 }
 
-TEST(FrmVerifica, StopKeepsWhatWasComputedAndSaysSo)
-{
+TEST(FrmVerifica, StopKeepsWhatWasComputedAndSaysSo) {
     const orvalis::DrawArchive archivio = ArchivioProva::casuale(2000, {BA, RM}, 23).archivio();
     FrmVerifica f(archivio, {{BA, RM}, 10, true, false}); // random search, long cases
     f.show();
@@ -131,13 +127,13 @@ TEST(FrmVerifica, StopKeepsWhatWasComputedAndSaysSo)
     EXPECT_EQ(f.CmdAvvia->text(), "AVVIA");
     ASSERT_NE(f.risultato(), nullptr);
     EXPECT_TRUE(f.risultato()->interrotta);
-    EXPECT_TRUE(f.LabStato->text().startsWith("Interrotta: calcolati")) << f.LabStato->text().toStdString();
+    EXPECT_TRUE(f.LabStato->text().startsWith("Interrotta: calcolati"))
+        << f.LabStato->text().toStdString();
     EXPECT_LT(f.risultato()->riepilogo.calcolati, f.risultato()->riepilogo.previsti);
     EXPECT_EQ(f.Tabella->rowCount(), 3);
 }
 
-TEST(FrmVerifica, ClosingDuringTheWorkStopsItFirst)
-{
+TEST(FrmVerifica, ClosingDuringTheWorkStopsItFirst) {
     const orvalis::DrawArchive archivio = ArchivioProva::casuale(2000, {BA}, 29).archivio();
     auto* f = new FrmVerifica(archivio, {{BA}, 10, true, false});
     f->setAttribute(Qt::WA_DeleteOnClose);
@@ -160,10 +156,10 @@ struct VanteroEVerifica : ::testing::Test {
     ArchivioProva prova = ArchivioProva::casuale(80, {BA, RM}, 31);
     std::unique_ptr<Form1> form;
 
-    void SetUp() override
-    {
-        const QString percorso = QDir(QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation))
-                                     .filePath("orvalis/storico.txt");
+    void SetUp() override {
+        const QString percorso =
+            QDir(QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation))
+                .filePath("orvalis/storico.txt");
         QDir().mkpath(QFileInfo(percorso).path());
         QFile f(percorso);
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
@@ -172,8 +168,7 @@ struct VanteroEVerifica : ::testing::Test {
         form = std::make_unique<Form1>();
         form->Form_Load();
     }
-    void TearDown() override
-    {
+    void TearDown() override {
         form->close();
         form.reset();
         ModOrvalisScript::CloseHost();
@@ -182,8 +177,7 @@ struct VanteroEVerifica : ::testing::Test {
     }
 };
 
-TEST_F(VanteroEVerifica, ButtonOpensTheCheckWithVanterosChoices)
-{
+TEST_F(VanteroEVerifica, ButtonOpensTheCheckWithVanterosChoices) {
     EXPECT_EQ(form->PbVerifica->toolTip(), "Verifica storica…");
     EXPECT_EQ(form->PbVerifica->geometry(),
               QRect(vb::twipsToPixelsX(13300), vb::twipsToPixelsY(600), vb::twipsToPixelsX(950),
@@ -205,8 +199,7 @@ TEST_F(VanteroEVerifica, ButtonOpensTheCheckWithVanterosChoices)
     f->close();
 }
 
-TEST_F(VanteroEVerifica, EachForecastIsTheRowARunWrites)
-{
+TEST_F(VanteroEVerifica, EachForecastIsTheRowARunWrites) {
     form->CmbAmpiezzaDerivata->setListIndex(1); // 6 draws for k = 3
     form->ChkRicercaEsatta->setValue(1);
     form->ChkRuota[1]->setValue(1);
@@ -223,7 +216,8 @@ TEST_F(VanteroEVerifica, EachForecastIsTheRowARunWrites)
     imp.da = 6;
     imp.a = 75;
     imp.passo = 23;
-    const verifica::Risultato r = verifica::Verifica(ModOrvalisScript::Host().archive(), imp).esegui(2);
+    const verifica::Risultato r =
+        verifica::Verifica(ModOrvalisScript::Host().archive(), imp).esegui(2);
     int confronti = 0;
     for (const verifica::Caso& c : r.casi) {
         SCOPED_TRACE(testing::Message() << "draw " << c.estrazione << " wheel " << c.ruota);
@@ -245,8 +239,7 @@ TEST_F(VanteroEVerifica, EachForecastIsTheRowARunWrites)
     EXPECT_EQ(confronti, 8);
 }
 
-TEST_F(VanteroEVerifica, ClosingVanteroStopsTheCheckFirst)
-{
+TEST_F(VanteroEVerifica, ClosingVanteroStopsTheCheckFirst) {
     form->ChkRuota[1]->setValue(1);
     form->ChkRuota[8]->setValue(1);
     form->CmbQuantita->setCurrentText("10"); // random search: long cases

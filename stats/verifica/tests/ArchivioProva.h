@@ -19,8 +19,7 @@ struct ArchivioProva {
     // `n` draws of fixed-seed random numbers on the given wheels; `dalla` gives, per wheel,
     // the first draw that has it.
     static ArchivioProva casuale(int n, const std::vector<int>& ruote, unsigned seme,
-                                 const std::map<int, int>& dalla = {})
-    {
+                                 const std::map<int, int>& dalla = {}) {
         ArchivioProva a;
         std::mt19937 gen(seme);
         for (int d = 1; d <= n; ++d) {
@@ -45,15 +44,13 @@ struct ArchivioProva {
         return a;
     }
 
-    int numero(int d, int ruota, int pos) const
-    {
+    int numero(int d, int ruota, int pos) const {
         const auto& e = estrazioni.at(d - 1);
         const auto it = e.find(ruota);
         return it == e.end() ? 0 : it->second[pos - 1];
     }
 
-    QByteArray testo() const
-    {
+    QByteArray testo() const {
         static const char* sigle[13] = {"",   "BA", "CA", "FI", "GE", "MI", "NA",
                                         "PA", "RM", "TO", "VE", "",   "RN"};
         QByteArray out;
@@ -64,8 +61,9 @@ struct ArchivioProva {
             const int mese = 1 + giorno % 300 / 25;
             const int dd = 1 + giorno % 25;
             for (const auto& [r, c] : estrazioni[d]) {
-                out += QByteArray::number(anno) + '/' + QByteArray::number(mese).rightJustified(2, '0') +
-                       '/' + QByteArray::number(dd).rightJustified(2, '0') + '\t' + sigle[r];
+                out += QByteArray::number(anno) + '/' +
+                       QByteArray::number(mese).rightJustified(2, '0') + '/' +
+                       QByteArray::number(dd).rightJustified(2, '0') + '\t' + sigle[r];
                 for (int n : c)
                     out += '\t' + QByteArray::number(n);
                 out += '\n';
@@ -74,8 +72,7 @@ struct ArchivioProva {
         return out;
     }
 
-    orvalis::DrawArchive archivio() const
-    {
+    orvalis::DrawArchive archivio() const {
         orvalis::ArchiveError err;
         auto a = orvalis::DrawArchive::parse(testo(), QStringLiteral("prova"), &err);
         if (!a)

@@ -12,8 +12,7 @@ using namespace verifica;
 
 namespace {
 
-QStringList righeFile(const QString& path)
-{
+QStringList righeFile(const QString& path) {
     QFile f(path);
     if (!f.open(QIODevice::ReadOnly))
         return {};
@@ -22,9 +21,9 @@ QStringList righeFile(const QString& path)
     return QString::fromUtf8(b.mid(3)).split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
 }
 
-Risultato risultato(bool esatta)
-{
-    const orvalis::DrawArchive archivio = ArchivioProva::casuale(60, {1, 12}, 11, {{12, 30}}).archivio();
+Risultato risultato(bool esatta) {
+    const orvalis::DrawArchive archivio =
+        ArchivioProva::casuale(60, {1, 12}, 11, {{12, 30}}).archivio();
     Impostazioni imp;
     imp.ruote = {1, 12};
     imp.k = 4;
@@ -40,8 +39,7 @@ Risultato risultato(bool esatta)
 
 } // namespace
 
-TEST(Tabelle, NumbersTheItalianWay)
-{
+TEST(Tabelle, NumbersTheItalianWay) {
     EXPECT_EQ(Percento(0.123456), "12,35");
     EXPECT_EQ(Percento(1), "100,00");
     EXPECT_EQ(TestoPValue(0.04321), "0,0432");
@@ -52,8 +50,7 @@ TEST(Tabelle, NumbersTheItalianWay)
     EXPECT_EQ(TestoData(20240131), "31/01/2024");
 }
 
-TEST(Tabelle, ExportWritesTheTableAndEveryJudgedCase)
-{
+TEST(Tabelle, ExportWritesTheTableAndEveryJudgedCase) {
     const Risultato r = risultato(true);
     ASSERT_TRUE(r.completa());
     QTemporaryDir dir;
@@ -89,8 +86,7 @@ TEST(Tabelle, ExportWritesTheTableAndEveryJudgedCase)
     EXPECT_EQ(vinti, r.riepilogo.totale.vinti);
 }
 
-TEST(Tabelle, AStoppedRunIsMarkedInTheTable)
-{
+TEST(Tabelle, AStoppedRunIsMarkedInTheTable) {
     Risultato r = risultato(true);
     r.interrotta = true;
     QTemporaryDir dir;
@@ -99,8 +95,7 @@ TEST(Tabelle, AStoppedRunIsMarkedInTheTable)
     EXPECT_TRUE(tabella.last().startsWith("Interrotta: calcolati")) << tabella.last().toStdString();
 }
 
-TEST(Tabelle, AFailedWriteSaysWhichFile)
-{
+TEST(Tabelle, AFailedWriteSaysWhichFile) {
     const Risultato r = risultato(true);
     QTemporaryDir dir;
     const QString why = EsportaCsv(dir.filePath("manca/x"), r);
@@ -108,8 +103,7 @@ TEST(Tabelle, AFailedWriteSaysWhichFile)
     EXPECT_FALSE(QFile::exists(dir.filePath("manca/x-casi.csv")));
 }
 
-TEST(Tabelle, ConsoleTableLinesUp)
-{
+TEST(Tabelle, ConsoleTableLinesUp) {
     const Risultato r = risultato(true);
     const QStringList righe = TabellaTesto(r).split('\n', Qt::SkipEmptyParts);
     ASSERT_EQ(righe.size(), 4);

@@ -22,8 +22,7 @@ namespace {
 constexpr int BA = 1, RM = 8, NZ = 12;
 
 // The forecast of draw f on a wheel, through the exact search, from masks built here.
-std::vector<int> previsione(const ArchivioProva& a, int ruota, int f, int ampiezza, int k)
-{
+std::vector<int> previsione(const ArchivioProva& a, int ruota, int f, int ampiezza, int k) {
     stats::MaschereNumeri m{};
     for (int p = 1; p <= ampiezza; ++p)
         for (int pos = 1; pos <= 5; ++pos)
@@ -33,8 +32,8 @@ std::vector<int> previsione(const ArchivioProva& a, int ruota, int f, int ampiez
 }
 
 // First colpo with at least h of the numbers on the wheel; 0 for none.
-int colpoVincente(const ArchivioProva& a, int ruota, int f, const std::vector<int>& numeri, int h, int colpi)
-{
+int colpoVincente(const ArchivioProva& a, int ruota, int f, const std::vector<int>& numeri, int h,
+                  int colpi) {
     for (int c = 1; c <= colpi; ++c) {
         int presi = 0;
         for (int pos = 1; pos <= 5; ++pos)
@@ -45,8 +44,7 @@ int colpoVincente(const ArchivioProva& a, int ruota, int f, const std::vector<in
     return 0;
 }
 
-Impostazioni impostazioni(std::vector<int> ruote, int da, int a, int colpi, int h, int passo)
-{
+Impostazioni impostazioni(std::vector<int> ruote, int da, int a, int colpi, int h, int passo) {
     Impostazioni imp;
     imp.ruote = std::move(ruote);
     imp.k = 3;
@@ -61,8 +59,7 @@ Impostazioni impostazioni(std::vector<int> ruote, int da, int a, int colpi, int 
 }
 
 Risultato esegui(const orvalis::DrawArchive& archivio, const Impostazioni& imp, int threads,
-                 bool inversa = false)
-{
+                 bool inversa = false) {
     Verifica v(archivio, imp);
     if (inversa) {
         std::vector<std::size_t> ordine(v.totale());
@@ -74,12 +71,13 @@ Risultato esegui(const orvalis::DrawArchive& archivio, const Impostazioni& imp, 
 }
 
 // 40 draws on Bari and Roma, Nazionale only from draw 20 on.
-ArchivioProva piccolo() { return ArchivioProva::casuale(40, {BA, RM, NZ}, 7, {{NZ, 20}}); }
+ArchivioProva piccolo() {
+    return ArchivioProva::casuale(40, {BA, RM, NZ}, 7, {{NZ, 20}});
+}
 
 } // namespace
 
-TEST(Verifica, CasesOutcomesAndFiguresOnASmallArchive)
-{
+TEST(Verifica, CasesOutcomesAndFiguresOnASmallArchive) {
     struct Riga {
         int h, colpi, passo;
     };
@@ -184,8 +182,7 @@ TEST(Verifica, CasesOutcomesAndFiguresOnASmallArchive)
     }
 }
 
-TEST(Verifica, OutcomeTextAgreesWithTheHostsCheck)
-{
+TEST(Verifica, OutcomeTextAgreesWithTheHostsCheck) {
     const ArchivioProva prova = piccolo();
     QTemporaryDir dir;
     const QString path = dir.filePath("storico.txt");
@@ -216,8 +213,7 @@ TEST(Verifica, OutcomeTextAgreesWithTheHostsCheck)
 
 // Forecasts only see the past, so on random draws they win at chance's rate; a forecast that
 // peeked at the draws it is judged on would win far more often.
-TEST(Verifica, RandomDrawsWinAtChancesRate)
-{
+TEST(Verifica, RandomDrawsWinAtChancesRate) {
     const ArchivioProva prova = ArchivioProva::casuale(3000, {BA, RM}, 20261216);
     const orvalis::DrawArchive archivio = prova.archivio();
     Impostazioni imp = impostazioni({BA, RM}, 18, 2997, 3, 1, 3);
@@ -230,10 +226,10 @@ TEST(Verifica, RandomDrawsWinAtChancesRate)
     EXPECT_NEAR(t.quotaMetodo, p, margine);
 }
 
-TEST(Verifica, ExactFiguresIgnoreThreadsAndOrder)
-{
+TEST(Verifica, ExactFiguresIgnoreThreadsAndOrder) {
     const orvalis::DrawArchive archivio =
-        ArchivioProva::casuale(400, {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 12}, 99, {{NZ, 150}}).archivio();
+        ArchivioProva::casuale(400, {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 12}, 99, {{NZ, 150}})
+            .archivio();
     Impostazioni imp = impostazioni({1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 12}, 18, 400, 9, 1, 1);
     imp.cicloTeorico = true;
     const Risultato uno = esegui(archivio, imp, 1);
@@ -253,8 +249,7 @@ TEST(Verifica, ExactFiguresIgnoreThreadsAndOrder)
     }
 }
 
-TEST(Verifica, RandomSearchCasesAreRepeatableAndNeverBeatTheOptimum)
-{
+TEST(Verifica, RandomSearchCasesAreRepeatableAndNeverBeatTheOptimum) {
     const ArchivioProva prova = ArchivioProva::casuale(60, {BA, RM}, 3);
     const orvalis::DrawArchive archivio = prova.archivio();
     Impostazioni imp = impostazioni({BA, RM}, 18, 50, 9, 1, 4);
@@ -271,13 +266,12 @@ TEST(Verifica, RandomSearchCasesAreRepeatableAndNeverBeatTheOptimum)
         EXPECT_EQ(a.casi[i].numeri, b.casi[i].numeri);
         EXPECT_EQ(a.casi[i].numeri.size(), 3u);
         EXPECT_GE(a.casi[i].maxConsNeg, esatto.casi[i].maxConsNeg);
-        EXPECT_EQ(a.casi[i].colpo,
-                  colpoVincente(prova, a.casi[i].ruota, a.casi[i].estrazione, a.casi[i].numeri, 1, 9));
+        EXPECT_EQ(a.casi[i].colpo, colpoVincente(prova, a.casi[i].ruota, a.casi[i].estrazione,
+                                                 a.casi[i].numeri, 1, 9));
     }
 }
 
-TEST(Verifica, StopKeepsTheCasesDoneAndSaysSo)
-{
+TEST(Verifica, StopKeepsTheCasesDoneAndSaysSo) {
     const orvalis::DrawArchive archivio = ArchivioProva::casuale(600, {BA, RM}, 5).archivio();
     Impostazioni imp = impostazioni({BA, RM}, 18, 590, 9, 1, 1);
     imp.cicloTeorico = true;
@@ -306,8 +300,7 @@ TEST(Verifica, StopKeepsTheCasesDoneAndSaysSo)
     EXPECT_EQ(r.riepilogo.totale.casi, fatti);
 }
 
-TEST(Verifica, SettingsAreCheckedWithItalianMessages)
-{
+TEST(Verifica, SettingsAreCheckedWithItalianMessages) {
     Impostazioni ok = impostazioni({BA}, 6, 40, 9, 2, 9);
     EXPECT_TRUE(ControllaImpostazioni(ok, 40).isEmpty());
     struct Riga {
@@ -323,13 +316,19 @@ TEST(Verifica, SettingsAreCheckedWithItalianMessages)
         {"passo", [](Impostazioni& i) { i.passo = 0; }, "passo"},
         {"before the window", [](Impostazioni& i) { i.da = 5; }, "almeno la 6"},
         {"past the end", [](Impostazioni& i) { i.a = 41; }, "40"},
-        {"reversed", [](Impostazioni& i) { i.da = 30; i.a = 20; }, "dopo"},
+        {"reversed",
+         [](Impostazioni& i) {
+             i.da = 30;
+             i.a = 20;
+         },
+         "dopo"},
     };
     for (const Riga& r : righe) {
         SCOPED_TRACE(r.cosa);
         Impostazioni imp = ok;
         r.cambia(imp);
-        EXPECT_TRUE(ControllaImpostazioni(imp, 40).contains(QString::fromUtf8(r.parola), Qt::CaseInsensitive))
+        EXPECT_TRUE(ControllaImpostazioni(imp, 40).contains(QString::fromUtf8(r.parola),
+                                                            Qt::CaseInsensitive))
             << ControllaImpostazioni(imp, 40).toStdString();
     }
     int da = 0, a = 0;
@@ -341,8 +340,7 @@ TEST(Verifica, SettingsAreCheckedWithItalianMessages)
     EXPECT_EQ(da, 18);
 }
 
-TEST(Verifica, JudgementFollowsThePValue)
-{
+TEST(Verifica, JudgementFollowsThePValue) {
     Cifre c;
     c.casi = 1000;
     c.quotaCaso = 0.2;
