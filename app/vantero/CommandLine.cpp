@@ -1,10 +1,14 @@
 #include "app/vantero/CommandLine.h"
+#include "app/vantero/VerificaCli.h"
 
 #include "app/vantero/AggiornaArchivio.h"
 
 #include <QCommandLineOption>
 #include <QCommandLineParser>
 #include <QCoreApplication>
+#include <QLibraryInfo>
+#include <QLocale>
+#include <QTranslator>
 #include <QStringList>
 
 #include <cstdio>
@@ -20,7 +24,7 @@ bool asksForWindowlessWork(int argc, char** argv)
         const QString a = QString::fromLocal8Bit(argv[i]);
         if (a == QLatin1String("--help") || a == QLatin1String("-h") || a == QLatin1String("-?")
             || a == QLatin1String("--version") || a == QLatin1String("-v")
-            || a == QLatin1String("--aggiorna-archivio"))
+            || a == QLatin1String("--aggiorna-archivio") || a == QLatin1String("--verifica"))
             return true;
     }
     return false;
@@ -35,6 +39,10 @@ std::optional<int> runCommandLine(int argc, char** argv)
 
     int coreArgc = argc;
     QCoreApplication app(coreArgc, argv);
+    QTranslator qtItaliano; // Qt's own messages for a bad option, in Italian
+    if (qtItaliano.load(QLocale(QLocale::Italian, QLocale::Italy), QStringLiteral("qtbase"),
+                        QStringLiteral("_"), QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+        app.installTranslator(&qtItaliano);
     QCommandLineParser parser;
     parser.setApplicationDescription(
         QStringLiteral("Vantero: per ogni ruota scelta, la combinazione con il ritardo massimo più breve."));
@@ -49,7 +57,10 @@ std::optional<int> runCommandLine(int argc, char** argv)
     parser.addPositionalArgument(QStringLiteral("sorgente"),
                                  QStringLiteral("Con --aggiorna-archivio: indirizzo o file."),
                                  QStringLiteral("[INDIRIZZO|FILE]"));
+    aggiungiOpzioniVerifica(parser);
     parser.process(app); // --help and --version print and exit here
+    if (parser.isSet(QStringLiteral("verifica")))
+        return eseguiVerifica(parser);
     if (parser.isSet(aggiorna)) {
         if (parser.positionalArguments().size() > 1) {
             std::fputs("--aggiorna-archivio accetta una sola sorgente.\n", stderr);

@@ -12,6 +12,14 @@ class RandomSource {
 public:
     virtual ~RandomSource() = default;
     virtual std::int16_t RandomBetween(std::int16_t low, std::int16_t high) = 0;
+    // One try's k picks: d[0] from 1..range, each next one from the previous..range. A source
+    // may answer them in one call; the picks must be those RandomBetween would give in turn.
+    virtual void RandomPicks(std::int16_t* d, int k, std::int16_t range)
+    {
+        d[0] = RandomBetween(1, range);
+        for (int i = 1; i < k; ++i)
+            d[i] = RandomBetween(d[i - 1], range);
+    }
 };
 
 // Told the share of the budget used, after every improvement and every 100 tries without one;
@@ -37,5 +45,70 @@ double BudgetRicerca(double combinationCount);
 // draws without a hit. The first combination met wins a tie.
 RisultatoRicerca CercaCombinazione(const PresenceMatrix& presenze, int k, double budget,
                                    RandomSource& rng, SearchProgress& progress);
+
+// The same search for a source whose type is known here: a final class gets its picks inlined
+// into the loop, which then runs as fast as a bare bitmask kernel.
+template <typename Source>
+RisultatoRicerca CercaCombinazioneCon(const PresenceMatrix& presenze, int k, double budget,
+                                      Source& rng, SearchProgress& progress);
+
+namespace detail {
+struct StatoRicerca {
+    RisultatoRicerca r;
+    std::vector<std::int16_t> pick;
+    std::int16_t range = 0;
+    std::uint32_t finestra = 0;
+    std::uint32_t maschere[91] = {};
+};
+void IniziaRicerca(StatoRicerca& s, const PresenceMatrix& presenze, int k);
+void NuovoMigliore(StatoRicerca& s, const PresenceMatrix& presenze, int k, std::int16_t m);
+
+// Longest run of zero bits within the window: the "MaxConsNeg" of a combination whose numbers'
+// presence masks OR to `colpite`, without building its derived series.
+inline std::int16_t corsaVuota(std::uint32_t colpite, std::uint32_t finestra)
+{
+    std::uint32_t vuote = ~colpite & finestra;
+    // Each step shortens every run of ones by one: the count of steps is the longest run.
+    std::int16_t run = 0;
+    while (vuote) {
+        vuote &= vuote >> 1;
+        ++run;
+    }
+    return run;
+}
+} // namespace detail
+
+template <typename Source>
+RisultatoRicerca CercaCombinazioneCon(const PresenceMatrix& presenze, int k, double budget,
+                                      Source& rng, SearchProgress& progress)
+{
+    detail::StatoRicerca s;
+    detail::IniziaRicerca(s, presenze, k);
+    std::int32_t stale = 0;
+    do {
+        // Non-decreasing picks; equal picks become consecutive numbers, so the k numbers are
+        // always different, ascending and within 1..90. A try costs k mask reads: the series
+        // is only built for a new best.
+        rng.RandomPicks(s.pick.data(), k, s.range);
+        std::uint32_t colpite = 0;
+        for (int i = 0; i < k; ++i)
+            colpite |= s.maschere[s.pick[i] + i];
+        ++s.r.tentativi;
+
+        const std::int16_t m = detail::corsaVuota(colpite, s.finestra);
+        if (m < s.r.maxConsNeg) {
+            detail::NuovoMigliore(s, presenze, k, m);
+            stale = 0;
+        } else {
+            ++stale;
+        }
+
+        if (stale % 100 == 0 && progress.Avanzamento(Percentuale(stale, budget))) {
+            s.r.interrotta = true;
+            break;
+        }
+    } while (stale < budget);
+    return std::move(s.r);
+}
 
 } // namespace stats

@@ -25,6 +25,44 @@ struct Insieme {
     int numero;
 };
 
+// Per coverage, 1 + the largest budget known to fail. The table is kept per thread and stamped
+// per search, so a search starts empty without clearing 2^windows bytes.
+class Fallimenti {
+public:
+    explicit Fallimenti(int nFinestre) : m_(tabella()) {
+        const std::size_t n = std::size_t{1} << nFinestre;
+        if (m_.timbro.size() < n) {
+            m_.timbro.resize(n, 0);
+            m_.valore.resize(n, 0);
+        }
+        if (++m_.epoca == 0) { // wrapped: no old stamp may match again
+            std::fill(m_.timbro.begin(), m_.timbro.end(), 0);
+            m_.epoca = 1;
+        }
+        epoca_ = m_.epoca;
+    }
+    std::uint8_t& operator[](std::uint32_t coperte) {
+        if (m_.timbro[coperte] != epoca_) {
+            m_.timbro[coperte] = epoca_;
+            m_.valore[coperte] = 0;
+        }
+        return m_.valore[coperte];
+    }
+
+private:
+    struct Tabella {
+        std::vector<std::uint32_t> timbro;
+        std::vector<std::uint8_t> valore;
+        std::uint32_t epoca = 0;
+    };
+    static Tabella& tabella() {
+        thread_local Tabella t;
+        return t;
+    }
+    Tabella& m_;
+    std::uint32_t epoca_ = 0;
+};
+
 // Can every window of L+1 consecutive positions be hit with at most `resto` sets? Depth-first,
 // always branching on the unhit window with the fewest candidates; a failed coverage is
 // remembered with the largest budget it failed for, since many orders reach the same coverage.
@@ -32,7 +70,7 @@ class Copertura {
 public:
     Copertura(std::vector<Insieme> insiemi, int nFinestre)
         : insiemi_(std::move(insiemi)), tutte_(bassi(nFinestre)), perFinestra_(nFinestre),
-          vicine_(nFinestre, 0), fallito_(std::size_t{1} << nFinestre, 0) {
+          vicine_(nFinestre, 0), fallito_(nFinestre) {
         for (int e = 0; e < nFinestre; ++e) {
             for (int i = 0; i < static_cast<int>(insiemi_.size()); ++i) {
                 if (insiemi_[i].finestre >> e & 1u) {
@@ -117,7 +155,7 @@ private:
     std::uint32_t tutte_;
     std::vector<std::vector<int>> perFinestra_;
     std::vector<std::uint32_t> vicine_; // windows sharing a set with each window
-    std::vector<std::uint8_t> fallito_; // per coverage: 1 + largest budget known to fail
+    Fallimenti fallito_; // per coverage: 1 + largest budget known to fail
     std::vector<int> scelti_;
 };
 
@@ -126,13 +164,16 @@ private:
 template <typename Chiave>
 std::vector<Insieme> senzaDominati(const std::vector<Insieme>& tutti, Chiave chiave) {
     std::vector<Insieme> utili;
+    std::array<std::uint32_t, 91> chiavi; // each key once, not once per pair
+    for (std::size_t a = 0; a < tutti.size(); ++a)
+        chiavi[a] = chiave(tutti[a]);
     for (std::size_t a = 0; a < tutti.size(); ++a) {
-        const std::uint32_t ka = chiave(tutti[a]);
+        const std::uint32_t ka = chiavi[a];
         if (ka == 0)
             continue;
         bool dominato = false;
         for (std::size_t b = 0; b < tutti.size() && !dominato; ++b) {
-            const std::uint32_t kb = chiave(tutti[b]);
+            const std::uint32_t kb = chiavi[b];
             if (b != a && (ka & kb) == ka && (ka != kb || b < a))
                 dominato = true;
         }

@@ -5,6 +5,7 @@
 #include "DialogoAggiornaArchivio.h"
 #include "Events.h"
 #include "FrecceOrdinamento.h"
+#include "FrmVerifica.h"
 #include "MsgBox.h"
 #include "ModOrvalisScript.h"
 #include "Pictures.h"
@@ -126,6 +127,12 @@ Form1::Form1(QWidget* parent) : QWidget(parent)
     PbExport->setToolTip(QStringLiteral("Esporta la lista"));
     vb::placeTwips(PbExport, 8970, 60, 555, 285);
 
+    PbVerifica = new vb::PictureButton(SSPanel1);
+    PbVerifica->setPicture(ImmagineVerifica16());
+    PbVerifica->setToolTip(QStringLiteral("Verifica storica…"));
+    PbVerifica->setAccessibleName(QStringLiteral("Verifica storica…"));
+    vb::placeTwips(PbVerifica, 13300, 600, 950, 270);
+
     // Results.
     ListView1 = new vb::ListView(this);
     vb::placeTwips(ListView1, 30, 960, 14805, 2505);
@@ -191,6 +198,7 @@ Form1::Form1(QWidget* parent) : QWidget(parent)
     connect(CmbAmpiezzaDerivata, &vb::ComboList::Click, this, [this] { vb::guarded([this] { Azzera(); }); });
     connect(ChkRicercaEsatta, &vb::CheckBox::Click, this, [this] { vb::guarded([this] { Azzera(); }); });
     connect(PbExport, &QToolButton::clicked, this, [this] { vb::guarded([this] { PbExport_Click(); }); });
+    connect(PbVerifica, &QToolButton::clicked, this, [this] { vb::guarded([this] { PbVerifica_Click(); }); });
     connect(ListView1, &vb::ListView::itemClick, this, [this] { vb::guarded([this] { DisegnaGrafico(); }); });
     connect(ListView1, &vb::ListView::mouseDown, this,
             [this](int button) { vb::guarded([this, button] { ListView1_MouseDown(button); }); });
@@ -301,6 +309,7 @@ void Form1::setInputsEnabled(bool on)
     ChkClearList->setEnabled(on);
     ChkRicercaEsatta->setEnabled(on);
     PanArchivio->PbAggiornaArchivio->setEnabled(on);
+    PbVerifica->setEnabled(on);
 }
 
 void Form1::Command1_Click()
@@ -493,8 +502,25 @@ void Form1::ArchivioAggiornato(orvalis::UpdateResult& r)
     AbilitaButton();
 }
 
+void Form1::PbVerifica_Click()
+{
+    FrmVerifica::Scelte scelte;
+    for (int i = 1; i <= 11; ++i)
+        if (ChkRuota[i]->value() == 1)
+            scelte.ruote.push_back(i == 11 ? 12 : i);
+    scelte.k = vb::nearest<std::int16_t>(numericValue(CmbQuantita->currentText()));
+    scelte.cicloTeorico = CmbAmpiezzaDerivata->listIndex() == 0;
+    scelte.esatta = ChkRicercaEsatta->value() == 1;
+    m_verifica = new FrmVerifica(ModOrvalisScript::Host().archive(), scelte, this);
+    m_verifica->setAttribute(Qt::WA_DeleteOnClose);
+    m_verifica->setWindowModality(Qt::WindowModal);
+    m_verifica->show();
+}
+
 void Form1::closeEvent(QCloseEvent* e)
 {
+    if (m_verifica)
+        m_verifica->close(); // stops its work first
     if (m_running) {
         // The run still needs the host: stop it, and close once it has unwound.
         mStopRichiesto = -1;

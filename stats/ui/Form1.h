@@ -10,11 +10,14 @@
 #include "archive/update/ArchiveUpdate.h"
 
 #include <QMenu>
+#include <QPointer>
 #include <QWidget>
 
 #include <array>
 #include <cstdint>
 #include <memory>
+
+class FrmVerifica;
 
 // The statistics window of Vantero: the choices, the run and its results.
 class Form1 : public QWidget {
@@ -56,6 +59,7 @@ public:
     vb::PictureButton* Command1;
     PannelloArchivio* PanArchivio; // date of the selected draw, archive in use, its update
     vb::PictureButton* PbExport;
+    vb::PictureButton* PbVerifica; // opens "Verifica storica"
     std::array<vb::ToggleCheck*, 12> ChkRuota{}; // 1..11
     vb::CheckBox* ChkClearList;
     vb::CheckBox* ChkRicercaEsatta; // the true optimum instead of the random search
@@ -90,11 +94,13 @@ private:
     void HScroll1_Change();
     void PbExport_Click();
     void PbAggiornaArchivio_Click();
+    void PbVerifica_Click();
     void setInputsEnabled(bool on);
     double selectedDraw() const;
 
     bool m_running = false;
     bool m_closeAfterRun = false;
     bool m_shown = false;
+    QPointer<FrmVerifica> m_verifica;
     std::int64_t m_tentativi = 0;
 };

@@ -56,3 +56,19 @@ QIcon ImmagineIconaVantero()
 {
     return vb::programIcon(QStringLiteral("io.github.orvalis.Vantero"));
 }
+
+QPixmap ImmagineVerifica16()
+{
+    QPixmap pm = blank(16);
+    QPainter p(&pm);
+    p.setPen(QColor(150, 150, 150));
+    p.drawLine(1, 1, 1, 14);
+    p.drawLine(1, 14, 15, 14);
+    p.setRenderHint(QPainter::Antialiasing);
+    // The method's curve over chance's.
+    p.setPen(QPen(QColor(230, 120, 0), 1.6));
+    p.drawPolyline(QPolygonF{{2, 13}, {6, 10}, {10, 8}, {14, 7}});
+    p.setPen(QPen(QColor(0, 0, 200), 1.6));
+    p.drawPolyline(QPolygonF{{2, 13}, {5, 8}, {9, 5}, {14, 3}});
+    return pm;
+}

@@ -7,3 +7,4 @@
 QPixmap ImmagineSpunta32();   // the check mark over "ESEGUI"
 QPixmap ImmagineEsporta16();  // the export button: a sheet with an arrow
 QIcon ImmagineIconaVantero();  // the window icon: the installed program icon, every size
+QPixmap ImmagineVerifica16();   // "Verifica storica": two curves rising on a grid

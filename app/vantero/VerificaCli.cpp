@@ -1,0 +1,233 @@
+#include "app/vantero/VerificaCli.h"
+
+#include "ScriptHost.h"
+#include "stats/verifica/Tabelle.h"
+#include "stats/verifica/Verifica.h"
+
+#include <QCommandLineOption>
+#include <QCommandLineParser>
+#include <QThread>
+#include <QtConcurrent/QtConcurrentRun>
+
+#include <algorithm>
+#include <cstdio>
+#include <random>
+#include <unistd.h>
+
+namespace vantero {
+
+namespace {
+
+void scrivi(FILE* f, const QString& testo) {
+    const QByteArray b = testo.toUtf8();
+    std::fwrite(b.constData(), 1, static_cast<std::size_t>(b.size()), f);
+    std::fflush(f);
+}
+
+int sbagliato(const QString& perche) {
+    scrivi(stderr, QStringLiteral("Vantero: %1\nVedi Vantero --help.\n").arg(perche));
+    return 2;
+}
+
+// A whole number within bounds, or a message naming the option.
+bool intero(const QCommandLineParser& p, const QString& nome, int minimo, int massimo, int& valore,
+            QString& errore) {
+    if (!p.isSet(nome))
+        return true;
+    bool ok = false;
+    const int v = p.value(nome).trimmed().toInt(&ok);
+    if (!ok || v < minimo || v > massimo) {
+        errore = QStringLiteral("--%1 vuole un numero intero da %2 a %3, non \"%4\".")
+                     .arg(nome)
+                     .arg(minimo)
+                     .arg(massimo)
+                     .arg(p.value(nome));
+        return false;
+    }
+    valore = v;
+    return true;
+}
+
+QString durata(double secondi) {
+    if (secondi < 60)
+        return QStringLiteral("%1 s").arg(qMax(1, qRound(secondi)));
+    const int s = qRound(secondi);
+    return QStringLiteral("%1 min %2 s").arg(s / 60).arg(s % 60);
+}
+
+} // namespace
+
+void aggiungiOpzioniVerifica(QCommandLineParser& parser) {
+    parser.addOptions({
+        {QStringLiteral("verifica"),
+         QStringLiteral("Verifica storica senza finestra: come sarebbero andate le previsioni "
+                        "sull'archivio, a confronto con il puro caso.")},
+        {QStringLiteral("ruote"),
+         QStringLiteral(
+             "Ruote separate da virgole (BA,CA,FI,GE,MI,NA,PA,RM,TO,VE,NZ) oppure \"tutte\"."),
+         QStringLiteral("elenco")},
+        {QStringLiteral("quantita"),
+         QStringLiteral("Quantità di numeri della combinazione, da 3 a 10."), QStringLiteral("K")},
+        {QStringLiteral("ampiezza"),
+         QStringLiteral("Finestra: 18 (CicloTeoricoEstratto) oppure \"breve\" (CiclTeoEstr/QNum)."),
+         QStringLiteral("18|breve")},
+        {QStringLiteral("esatta"), QStringLiteral("Ricerca esatta invece della ricerca casuale.")},
+        {QStringLiteral("colpi"),
+         QStringLiteral("Estrazioni dopo la previsione in cui può vincere (predefinito 9)."),
+         QStringLiteral("M")},
+        {QStringLiteral("esito"),
+         QStringLiteral("Esito minimo: 1 Estratto, 2 Ambo, 3 Terno (predefinito 2)."),
+         QStringLiteral("H")},
+        {QStringLiteral("da"),
+         QStringLiteral(
+             "Prima estrazione di previsione (predefinito: le ultime 1000 con M estrazioni dopo)."),
+         QStringLiteral("N")},
+        {QStringLiteral("a"), QStringLiteral("Ultima estrazione di previsione."),
+         QStringLiteral("N")},
+        {QStringLiteral("passo"),
+         QStringLiteral("Passo tra le estrazioni di previsione (predefinito: i colpi)."),
+         QStringLiteral("P")},
+        {QStringLiteral("seme"),
+         QStringLiteral("Ricerca casuale: seme, per ripetere le stesse scelte."),
+         QStringLiteral("S")},
+        {QStringLiteral("csv"), QStringLiteral("Scrive PREFISSO-tabella.csv e PREFISSO-casi.csv."),
+         QStringLiteral("PREFISSO")},
+    });
+}
+
+int eseguiVerifica(const QCommandLineParser& p) {
+    verifica::Impostazioni imp;
+    QString errore;
+
+    // The settings Vantero's window would take from its own choices.
+    if (!p.isSet("ruote"))
+        return sbagliato(
+            QStringLiteral("manca --ruote (per esempio --ruote BA,RM oppure --ruote tutte)."));
+    const QString ruote = p.value("ruote").trimmed();
+    if (ruote.compare(QLatin1String("tutte"), Qt::CaseInsensitive) == 0) {
+        imp.ruote.assign(verifica::kRuote.begin(), verifica::kRuote.end());
+    } else {
+        for (const QString& sigla : ruote.split(',', Qt::SkipEmptyParts)) {
+            const int r = verifica::RuotaDaSigla(sigla);
+            if (r == 0)
+                return sbagliato(QStringLiteral("ruota sconosciuta \"%1\".").arg(sigla.trimmed()));
+            if (std::find(imp.ruote.begin(), imp.ruote.end(), r) == imp.ruote.end())
+                imp.ruote.push_back(r);
+        }
+        // Toggle order, as the window visits the wheels.
+        std::sort(imp.ruote.begin(), imp.ruote.end());
+        if (imp.ruote.empty())
+            return sbagliato(QStringLiteral("--ruote non indica nessuna ruota."));
+    }
+    if (!p.isSet("quantita"))
+        return sbagliato(QStringLiteral("manca --quantita (da 3 a 10)."));
+    if (!intero(p, "quantita", 3, 10, imp.k, errore))
+        return sbagliato(errore);
+    if (!p.isSet("ampiezza"))
+        return sbagliato(QStringLiteral("manca --ampiezza (18 oppure breve)."));
+    const QString ampiezza = p.value("ampiezza").trimmed().toLower();
+    if (ampiezza == QLatin1String("18"))
+        imp.cicloTeorico = true;
+    else if (ampiezza == QLatin1String("breve"))
+        imp.cicloTeorico = false;
+    else
+        return sbagliato(QStringLiteral("--ampiezza vale 18 oppure breve, non \"%1\".")
+                             .arg(p.value("ampiezza")));
+    imp.esatta = p.isSet("esatta");
+
+    imp.colpi = 9;
+    if (!intero(p, "colpi", 1, 999, imp.colpi, errore))
+        return sbagliato(errore);
+    imp.esitoMinimo = 2;
+    if (p.isSet("esito")) {
+        const QString e = p.value("esito").trimmed().toLower();
+        const int perNome = e == QLatin1String("estratto") ? 1
+                            : e == QLatin1String("ambo")   ? 2
+                            : e == QLatin1String("terno")  ? 3
+                                                           : 0;
+        if (perNome)
+            imp.esitoMinimo = perNome;
+        else if (!intero(p, "esito", 1, 3, imp.esitoMinimo, errore))
+            return sbagliato(errore);
+    }
+    imp.passo = imp.colpi;
+    if (!intero(p, "passo", 1, 1000000, imp.passo, errore))
+        return sbagliato(errore);
+    if (p.isSet("seme")) {
+        bool ok = false;
+        imp.seme = p.value("seme").trimmed().toULongLong(&ok);
+        if (!ok)
+            return sbagliato(QStringLiteral("--seme vuole un numero intero non negativo."));
+    } else {
+        std::random_device rd;
+        imp.seme = (static_cast<std::uint64_t>(rd()) << 32) ^ rd();
+    }
+
+    orvalis::ScriptHost host;
+    try {
+        host.Startup();
+    } catch (const vb::VbError& e) {
+        scrivi(stderr,
+               QStringLiteral("Vantero: %1\n").arg(QString::fromStdString(e.description())));
+        return 1;
+    }
+    const orvalis::DrawArchive& archivio = host.archive();
+    verifica::IntervalloPredefinito(archivio.drawCount(), imp.colpi, imp.ampiezza(), imp.da, imp.a);
+    if (!intero(p, "da", 1, 1000000, imp.da, errore) || !intero(p, "a", 1, 1000000, imp.a, errore))
+        return sbagliato(errore);
+    errore = verifica::ControllaImpostazioni(imp, archivio.drawCount());
+    if (!errore.isEmpty())
+        return sbagliato(errore);
+
+    const bool terminale = isatty(fileno(stderr));
+    const int threads = qMax(1, QThread::idealThreadCount());
+    verifica::Verifica v(archivio, imp);
+    if (terminale && !imp.esatta) {
+        const double stima = verifica::StimaSecondiPerCaso(archivio, imp, 3) * v.totale() / threads;
+        scrivi(stderr, QStringLiteral("Tempo stimato: circa %1\n").arg(durata(stima)));
+    }
+    auto futuro = QtConcurrent::run([&v, threads] { return v.esegui(threads); });
+    while (!futuro.isFinished()) {
+        QThread::msleep(200);
+        if (terminale && v.totale() > 0)
+            scrivi(stderr, QStringLiteral("\rVerifica: %1 casi su %2 (%3%)   ")
+                               .arg(v.fatti())
+                               .arg(v.totale())
+                               .arg(v.fatti() * 100 / v.totale()));
+    }
+    if (terminale)
+        scrivi(stderr, QStringLiteral("\r%1\r").arg(QString(60, ' ')));
+    const verifica::Risultato r = futuro.result();
+    if (!r.errore.isEmpty()) {
+        scrivi(stderr, QStringLiteral("Vantero: %1\n").arg(r.errore));
+        return 1;
+    }
+
+    scrivi(stdout, QStringLiteral("Verifica storica: estrazioni %1-%2 passo %3, %4 numeri, "
+                                  "finestra %5, ricerca %6, %7 in %8 colpi (caso: %9%)\n")
+                       .arg(imp.da)
+                       .arg(imp.a)
+                       .arg(imp.passo)
+                       .arg(imp.k)
+                       .arg(imp.ampiezza())
+                       .arg(imp.esatta ? QStringLiteral("esatta") : QStringLiteral("casuale"))
+                       .arg(verifica::NomeEsito(imp.esitoMinimo))
+                       .arg(imp.colpi)
+                       .arg(verifica::Percento(r.riepilogo.totale.quotaCaso)));
+    scrivi(stdout, verifica::TabellaTesto(r));
+    scrivi(stdout, verifica::StatoTesto(r) + '\n');
+    if (imp.sovrapposti())
+        scrivi(stdout,
+               QStringLiteral("Passo minore dei colpi: casi sovrapposti: il p-value non vale.\n"));
+
+    if (p.isSet("csv")) {
+        const QString why = verifica::EsportaCsv(p.value("csv"), r);
+        if (!why.isEmpty()) {
+            scrivi(stderr, QStringLiteral("Vantero: impossibile scrivere %1\n").arg(why));
+            return 1;
+        }
+    }
+    return 0;
+}
+
+} // namespace vantero

@@ -1,0 +1,131 @@
+#include "stats/verifica/tests/ArchivioProva.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+QCoreApplication& app() {
+    static int argc = 1;
+    static char nome[] = "vantero_cli_tests";
+    static char* argv[] = {nome, nullptr};
+    static QCoreApplication a(argc, argv);
+    return a;
+}
+
+// Vantero started with a private home holding a small archive, and no display at all.
+struct RigaDiComando : ::testing::Test {
+    QTemporaryDir casa;
+    int stato = -1;
+    QString uscita, errori;
+
+    void SetUp() override {
+        app();
+        QDir(casa.path()).mkpath(".local/share/orvalis");
+        QFile f(casa.filePath(".local/share/orvalis/storico.txt"));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(ArchivioProva::casuale(60, {1, 8, 12}, 41, {{12, 30}}).testo());
+    }
+
+    void avvia(const QStringList& argomenti) {
+        QProcess p;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("HOME", casa.path());
+        env.insert("XDG_DATA_HOME", casa.filePath(".local/share"));
+        env.insert("XDG_CONFIG_HOME", casa.filePath(".config"));
+        env.remove("DISPLAY");
+        env.remove("WAYLAND_DISPLAY");
+        env.remove("QT_QPA_PLATFORM");
+        p.setProcessEnvironment(env);
+        p.start(QStringLiteral(VANTERO_EXE), argomenti);
+        ASSERT_TRUE(p.waitForFinished(60000));
+        stato = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+        uscita = QString::fromUtf8(p.readAllStandardOutput());
+        errori = QString::fromUtf8(p.readAllStandardError());
+    }
+};
+
+const QStringList kBuone = {
+    "--verifica", "--ruote", "BA,RM,NZ", "--quantita", "3",    "--ampiezza", "breve", "--esatta",
+    "--colpi",    "3",       "--esito",  "1",          "--da", "6",          "--a",   "57"};
+
+} // namespace
+
+TEST_F(RigaDiComando, WritesTheTableAndBothFiles) {
+    const QString prefisso = casa.filePath("prova");
+    avvia(kBuone + QStringList{"--csv", prefisso});
+    ASSERT_EQ(stato, 0) << errori.toStdString();
+    EXPECT_TRUE(errori.isEmpty()) << errori.toStdString(); // no progress line off a terminal
+    const QStringList righe = uscita.split('\n', Qt::SkipEmptyParts);
+    ASSERT_GE(righe.size(), 6);
+    EXPECT_TRUE(righe[0].startsWith("Verifica storica: estrazioni 6-57 passo 3"))
+        << righe[0].toStdString();
+    EXPECT_TRUE(righe[1].startsWith("Ruota"));
+    EXPECT_TRUE(righe[2].startsWith("Bari"));
+    EXPECT_TRUE(righe[3].startsWith("Roma"));
+    EXPECT_TRUE(righe[4].startsWith("Nazionale"));
+    EXPECT_TRUE(righe[5].startsWith("Totale"));
+    EXPECT_TRUE(uscita.contains("Esclusi (ruota non estratta)"));
+
+    QFile tabella(prefisso + "-tabella.csv"), casi(prefisso + "-casi.csv");
+    ASSERT_TRUE(tabella.open(QIODevice::ReadOnly));
+    ASSERT_TRUE(casi.open(QIODevice::ReadOnly));
+    const QStringList t =
+        QString::fromUtf8(tabella.readAll().mid(3)).split("\r\n", Qt::SkipEmptyParts);
+    ASSERT_EQ(t.size(), 5);
+    const QStringList totale = t[4].split(';');
+    EXPECT_EQ(totale[0], "Totale");
+    const QStringList c =
+        QString::fromUtf8(casi.readAll().mid(3)).split("\r\n", Qt::SkipEmptyParts);
+    EXPECT_EQ(c[0], "Estrazione;Data;Ruota;Numeri;MaxConsNeg;Colpo;Esito");
+    EXPECT_EQ(c.size() - 1, totale[1].toInt());
+    // The console shows the same total as the file.
+    EXPECT_TRUE(righe[5].contains(" " + totale[1] + " "));
+}
+
+TEST_F(RigaDiComando, BadOptionsAreToldInItalian) {
+    struct Riga {
+        QStringList cambia; // option, value; an empty value drops the option
+        const char* messaggio;
+    };
+    const Riga righe[] = {
+        {{"--quantita", "12"}, "--quantita vuole un numero intero da 3 a 10"},
+        {{"--ruote", "BA,XX"}, "ruota sconosciuta \"XX\""},
+        {{"--ruote", ""}, "manca --ruote"},
+        {{"--ampiezza", "20"}, "--ampiezza vale 18 oppure breve"},
+        {{"--esito", "quaterna"}, "--esito vuole un numero intero da 1 a 3"},
+        {{"--da", "3"}, "almeno la 6"},
+        {{"--a", "61"}, "L'ultima estrazione dell'archivio è la 60"},
+        {{"--boh", "1"}, "sconosciuta"},
+    };
+    for (const Riga& r : righe) {
+        SCOPED_TRACE(r.messaggio);
+        QStringList argomenti = kBuone;
+        const int i = argomenti.indexOf(r.cambia[0]);
+        if (i < 0)
+            argomenti << r.cambia;
+        else if (r.cambia[1].isEmpty())
+            argomenti.remove(i, 2);
+        else
+            argomenti[i + 1] = r.cambia[1];
+        avvia(argomenti);
+        EXPECT_NE(stato, 0);
+        EXPECT_TRUE(errori.contains(QString::fromUtf8(r.messaggio))) << errori.toStdString();
+        EXPECT_TRUE(uscita.isEmpty());
+    }
+}
+
+TEST_F(RigaDiComando, HelpListsTheOptions) {
+    avvia({"--help"});
+    EXPECT_EQ(stato, 0);
+    for (const char* opzione : {"--verifica", "--ruote", "--quantita", "--ampiezza", "--esatta",
+                                "--colpi", "--esito", "--da", "-a", "--passo", "--csv"})
+        EXPECT_TRUE(uscita.contains(QString::fromLatin1(opzione) + ' ') ||
+                    uscita.contains(QString::fromLatin1(opzione) + " <"))
+            << opzione;
+}
