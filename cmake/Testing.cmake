@@ -2,9 +2,12 @@ include(GoogleTest)
 
 # orvalis_add_test(NAME <name> SOURCES <files...> LIBS <targets...> [GUI])
 # GUI tests get a main that builds a QApplication on the offscreen platform with a private HOME.
+# Every test executable also joins the target `orvalis_tests` (what `make sanitize` builds).
+add_custom_target(orvalis_tests)
 function(orvalis_add_test)
     cmake_parse_arguments(T "GUI" "NAME" "SOURCES;LIBS" ${ARGN})
     add_executable(${T_NAME} ${T_SOURCES})
+    add_dependencies(orvalis_tests ${T_NAME})
     target_link_libraries(${T_NAME} PRIVATE ${T_LIBS} GTest::gtest GTest::gmock)
     if(T_GUI)
         target_link_libraries(${T_NAME} PRIVATE orvalis_gui_test_main)
