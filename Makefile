@@ -16,8 +16,7 @@ FUZZERS       = archive frz sortkeys propertybag
 SANITIZER_CMAKE = -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++
 # A leak, an overflow or undefined behaviour fails the test that shows it.
 SANITIZER_ENV = QT_QPA_PLATFORM=offscreen \
-	ASAN_OPTIONS=detect_leaks=1:abort_on_error=0:detect_stack_use_after_return=0 \
-	LSAN_OPTIONS=suppressions=$(CURDIR)/tools/lsan.supp:print_suppressions=0 \
+	ASAN_OPTIONS=detect_leaks=1 \
 	UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 
 .PHONY: all deps deps-clang configure build run test bench frelando sanitize fuzz clean

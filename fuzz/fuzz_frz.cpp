@@ -10,9 +10,9 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <cstdio>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -22,8 +22,8 @@ namespace {
 constexpr std::size_t kHeader = 611;
 constexpr std::size_t kOldRecord = 732;
 constexpr std::size_t kNewRecord = 952;
-constexpr std::size_t kHead = 468;      // fields both layouts share
-constexpr std::size_t kFlags = 24;      // 90 16-bit flags from here
+constexpr std::size_t kHead = 468;       // fields both layouts share
+constexpr std::size_t kFlags = 24;       // 90 16-bit flags from here
 constexpr std::size_t kPairValues = 110; // 16-bit in the old layout, 32-bit in the new
 constexpr std::size_t kTail = 44;
 // 238 old records are exactly as long as 183 new ones.
@@ -33,8 +33,7 @@ constexpr std::size_t kAmbiguousNew = 183;
 std::string g_folder;
 std::string g_file;
 
-std::vector<std::string> folderEntries()
-{
+std::vector<std::string> folderEntries() {
     std::vector<std::string> names;
     if (DIR* d = ::opendir(g_folder.c_str())) {
         while (const dirent* e = ::readdir(d))
@@ -45,21 +44,18 @@ std::vector<std::string> folderEntries()
     return names;
 }
 
-void emptyFolder()
-{
+void emptyFolder() {
     for (const std::string& name : folderEntries())
         ::unlink((g_folder + "/" + name).c_str());
 }
 
-void removeFolder()
-{
+void removeFolder() {
     emptyFolder();
     ::rmdir(g_folder.c_str());
 }
 
 // Fills `out` with the fuzzer's bytes, over and over.
-void fill(std::vector<std::uint8_t>& out, const std::uint8_t* data, std::size_t size)
-{
+void fill(std::vector<std::uint8_t>& out, const std::uint8_t* data, std::size_t size) {
     if (size == 0) {
         std::fill(out.begin(), out.end(), 0);
         return;
@@ -69,8 +65,7 @@ void fill(std::vector<std::uint8_t>& out, const std::uint8_t* data, std::size_t 
 }
 
 // Flags that are 0 or -1, as in every real record.
-void tidyFlags(std::uint8_t* record)
-{
+void tidyFlags(std::uint8_t* record) {
     for (std::size_t k = 0; k < 90; ++k) {
         const std::uint8_t v = (record[kFlags + 2 * k] & 1) ? 0xFF : 0x00;
         record[kFlags + 2 * k] = v;
@@ -80,8 +75,7 @@ void tidyFlags(std::uint8_t* record)
 
 // The file the converter gets, shaped by the first two bytes so that the interesting lengths
 // come up: any bytes, old-layout files, and the length both layouts share.
-std::vector<std::uint8_t> shapeFile(const std::uint8_t* data, std::size_t size)
-{
+std::vector<std::uint8_t> shapeFile(const std::uint8_t* data, std::size_t size) {
     if (size < 2)
         return {data, data + size};
     const int kind = data[0] % 5;
@@ -128,8 +122,7 @@ std::vector<std::uint8_t> shapeFile(const std::uint8_t* data, std::size_t size)
 
 // The new layout of an old-layout file: header as it is; in every record the shared fields,
 // the pair values widened with their sign, then the tail.
-std::vector<std::uint8_t> expectedConversion(const std::vector<std::uint8_t>& old)
-{
+std::vector<std::uint8_t> expectedConversion(const std::vector<std::uint8_t>& old) {
     if (old.size() <= kHeader || (old.size() - kHeader) % kOldRecord != 0)
         return {};
     const std::size_t records = (old.size() - kHeader) / kOldRecord;
@@ -153,8 +146,7 @@ std::vector<std::uint8_t> expectedConversion(const std::vector<std::uint8_t>& ol
     return out;
 }
 
-std::vector<std::uint8_t> readFile(const std::string& path)
-{
+std::vector<std::uint8_t> readFile(const std::string& path) {
     std::vector<std::uint8_t> bytes;
     if (FILE* f = std::fopen(path.c_str(), "rb")) {
         std::uint8_t chunk[65536];
@@ -168,8 +160,7 @@ std::vector<std::uint8_t> readFile(const std::string& path)
 
 } // namespace
 
-extern "C" int LLVMFuzzerInitialize(int*, char***)
-{
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
     // A memory-backed folder where there is one: the converter syncs every file it writes.
     const char* tmp = std::getenv("TMPDIR");
     std::string base = tmp && *tmp ? tmp : (::access("/dev/shm", W_OK) == 0 ? "/dev/shm" : "/tmp");
@@ -181,8 +172,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
     return 0;
 }
 
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
-{
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     emptyFolder();
     const std::vector<std::uint8_t> old = shapeFile(data, size);
     {

@@ -1,15 +1,14 @@
 // The property-bag text: whatever is read prints as a text that reads back to the same print.
-#include "platform/PropertyBag.h"
 #include "fuzz/FuzzCheck.h"
+#include "platform/PropertyBag.h"
 #include "platform/core/VbError.h"
 
 #include <cstddef>
 #include <cstdint>
 
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
-{
-    const QString text = QString::fromUtf8(reinterpret_cast<const char*>(data),
-                                           static_cast<qsizetype>(size));
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    const QString text =
+        QString::fromUtf8(reinterpret_cast<const char*>(data), static_cast<qsizetype>(size));
     vb::PropertyBag bag;
     try {
         bag = vb::PropertyBag::fromText(text);

@@ -1,7 +1,7 @@
 // The sort keys: every cell the kind test takes for a date has a date key, every cell has a
 // number key, and keys order as the values do, as plain text and in the list's collation.
-#include "sortlist/SortKeys.h"
 #include "fuzz/FuzzCheck.h"
+#include "sortlist/SortKeys.h"
 
 #include <QCollator>
 #include <QDate>
@@ -28,8 +28,7 @@ private:
     std::size_t m_i = 0;
 };
 
-const QCollator& italian()
-{
+const QCollator& italian() {
     static const QCollator c = [] {
         QCollator k{QLocale(QLocale::Italian, QLocale::Italy)};
         k.setCaseSensitivity(Qt::CaseInsensitive);
@@ -38,8 +37,7 @@ const QCollator& italian()
     return c;
 }
 
-void requireKeyOrder(const QString& lower, const QString& higher, const char* what)
-{
+void requireKeyOrder(const QString& lower, const QString& higher, const char* what) {
     fuzzRequire(lower < higher, what);
     fuzzRequire(italian().compare(lower, higher) < 0, what);
 }
@@ -52,8 +50,7 @@ struct Decimal {
     bool zero() const { return whole.empty() && fraction.empty(); }
 };
 
-int compareMagnitude(const Decimal& a, const Decimal& b)
-{
+int compareMagnitude(const Decimal& a, const Decimal& b) {
     if (a.whole.size() != b.whole.size())
         return a.whole.size() < b.whole.size() ? -1 : 1;
     if (const int c = a.whole.compare(b.whole))
@@ -62,8 +59,7 @@ int compareMagnitude(const Decimal& a, const Decimal& b)
     return c < 0 ? -1 : (c > 0 ? 1 : 0);
 }
 
-int compareValue(const Decimal& a, const Decimal& b)
-{
+int compareValue(const Decimal& a, const Decimal& b) {
     const bool na = a.negative && !a.zero();
     const bool nb = b.negative && !b.zero();
     if (na != nb)
@@ -73,8 +69,7 @@ int compareValue(const Decimal& a, const Decimal& b)
 }
 
 // A negative number's key knows only its magnitude rounded half away from zero.
-Decimal roundedMagnitude(const Decimal& d)
-{
+Decimal roundedMagnitude(const Decimal& d) {
     Decimal r;
     r.whole = d.whole;
     if (!d.fraction.empty() && d.fraction[0] >= '5') {
@@ -91,8 +86,7 @@ Decimal roundedMagnitude(const Decimal& d)
 
 // A number cell written as people write them: sign, leading zeros, "," or "." as decimal
 // point, now and then a percent sign; integer parts up to twice the 30 digits of a plain key.
-Decimal makeNumber(Bytes& in, QString* cell)
-{
+Decimal makeNumber(Bytes& in, QString* cell) {
     Decimal d;
     const unsigned shape = in.next();
     const unsigned wholeDigits = in.next() % 64;
@@ -125,8 +119,7 @@ Decimal makeNumber(Bytes& in, QString* cell)
     return d;
 }
 
-void checkNumbers(Bytes& in)
-{
+void checkNumbers(Bytes& in) {
     QString ca;
     QString cb;
     const Decimal a = makeNumber(in, &ca);
@@ -147,8 +140,7 @@ void checkNumbers(Bytes& in)
 
 // A day/month/year date, now and then with a time, with the day and month written in the
 // ways the kind test tidies (leading zeros, a plus sign, blanks and line ends around them).
-QDateTime makeDate(Bytes& in, QString* cell)
-{
+QDateTime makeDate(Bytes& in, QString* cell) {
     const unsigned shape = in.next();
     const int year = 1900 + int(in.next() % 200);
     const int month = 1 + int(in.next() % 12);
@@ -172,12 +164,11 @@ QDateTime makeDate(Bytes& in, QString* cell)
                      .arg(hour)
                      .arg(minute, 2, 10, QLatin1Char('0'))
                      .arg(second, 2, 10, QLatin1Char('0'));
-    return QDateTime(QDate(year, month, day),
-                     withTime ? QTime(hour, minute, second) : QTime(0, 0), Qt::UTC);
+    return QDateTime(QDate(year, month, day), withTime ? QTime(hour, minute, second) : QTime(0, 0),
+                     Qt::UTC);
 }
 
-void checkDates(Bytes& in)
-{
+void checkDates(Bytes& in) {
     QString ca;
     QString cb;
     const QDateTime a = makeDate(in, &ca);
@@ -193,8 +184,7 @@ void checkDates(Bytes& in)
 }
 
 // Any text: the kind test and the key reader agree.
-void checkAnyText(const QString& text)
-{
+void checkAnyText(const QString& text) {
     fuzzRequire(ChiaveOrdinamento(text, TipoNumero).has_value(), "every cell has a number key");
     if (IsData(text) || TipoDaCella(text) == TipoData)
         fuzzRequire(ChiaveOrdinamento(text, TipoData).has_value(),
@@ -203,8 +193,7 @@ void checkAnyText(const QString& text)
 
 } // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
-{
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     checkAnyText(QString::fromUtf8(reinterpret_cast<const char*>(data), qsizetype(size)));
     checkAnyText(QString::fromLatin1(reinterpret_cast<const char*>(data), qsizetype(size)));
     Bytes numbers(data, size);

@@ -75,15 +75,14 @@ TEST(DrawArchive, BadLinesNameFileLineAndFault)
 }
 
 // Files saved by other editors: a byte-order mark, Windows or old-Mac line ends, a mix.
-TEST(DrawArchive, LineEndsAndByteOrderMarkOfOtherEditors)
-{
+TEST(DrawArchive, LineEndsAndByteOrderMarkOfOtherEditors) {
     struct Case {
         const char* what;
         QByteArray text;
     };
     const Case cases[] = {
         {"mark, CR LF", "\xEF\xBB\xBF"
-                                "2020/01/02\tBA\t1\t2\t3\t4\t5\r\n2020/01/04\tBA\t6\t7\t8\t9\t10\r\n"},
+                        "2020/01/02\tBA\t1\t2\t3\t4\t5\r\n2020/01/04\tBA\t6\t7\t8\t9\t10\r\n"},
         {"CR only", "2020/01/02\tBA\t1\t2\t3\t4\t5\r2020/01/04\tBA\t6\t7\t8\t9\t10\r"},
         {"CR only, no last end", "2020/01/02\tBA\t1\t2\t3\t4\t5\r2020/01/04\tBA\t6\t7\t8\t9\t10"},
         {"mixed", "2020/01/02\tBA\t1\t2\t3\t4\t5\n\r2020/01/04\tBA\t6\t7\t8\t9\t10\r\n"},
@@ -99,8 +98,7 @@ TEST(DrawArchive, LineEndsAndByteOrderMarkOfOtherEditors)
     }
 }
 
-TEST(DrawArchive, FixtureFilesOfOtherEditorsLoad)
-{
+TEST(DrawArchive, FixtureFilesOfOtherEditorsLoad) {
     for (const char* name : {"bom-crlf.txt", "cr-only.txt"}) {
         SCOPED_TRACE(name);
         ArchiveError err;
@@ -113,20 +111,23 @@ TEST(DrawArchive, FixtureFilesOfOtherEditorsLoad)
 
 // A control character is never part of a field, even where trimming or a number reader would
 // hide it; the message names the line, the field and the character.
-TEST(DrawArchive, ControlCharactersInFieldsAreErrors)
-{
+TEST(DrawArchive, ControlCharactersInFieldsAreErrors) {
+    static const char kNulInNumber[] =
+        "2020/01/02\tBA\t1\t2\t3\t4\t5\n2020/01/04\tBA\t6\x00\t7\t8\t9\t10\n";
     struct Case {
         QByteArray text;
         int line;
         const char* fault;
     };
     const Case cases[] = {
-        {QByteArray("2020/01/02\tBA\t1\t2\t3\t4\t5\n2020/01/04\tBA\t6\x00\t7\t8\t9\t10\n", 54), 2,
+        {QByteArray::fromRawData(kNulInNumber, sizeof kNulInNumber - 1), 2,
          "carattere di controllo (codice 0) nel campo 3"},
         {QByteArray("\x00\n", 2), 1, "(codice 0) nel campo 1"},
         {"2020/01/02\tBA\t1\t2\t3\t4\t5\x0B\n", 1, "(codice 11) nel campo 7"},
         {"2020/01/02\x0C\tBA\t1\t2\t3\t4\t5\n", 1, "(codice 12) nel campo 1"},
-        {"2020/01/02\tB\x7F" "A\t1\t2\t3\t4\t5\n", 1, "(codice 127) nel campo 2"},
+        {"2020/01/02\tB\x7F"
+         "A\t1\t2\t3\t4\t5\n",
+         1, "(codice 127) nel campo 2"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.fault);
@@ -143,8 +144,7 @@ TEST(DrawArchive, ControlCharactersInFieldsAreErrors)
 
 // A field quoted in a message is cut to a readable length, however long it is (a message box
 // laying out megabytes of text freezes the program).
-TEST(DrawArchive, QuotedFieldsAreCut)
-{
+TEST(DrawArchive, QuotedFieldsAreCut) {
     const QByteArray huge(1024 * 1024, '7');
     const QByteArray accents = QString(50, QChar(0x00E8)).toUtf8(); // "è" is two bytes
     QByteArray emoji;
@@ -166,7 +166,8 @@ TEST(DrawArchive, QuotedFieldsAreCut)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.field.left(50).toStdString());
         ArchiveError err;
-        EXPECT_FALSE(DrawArchive::parse("2020/01/02\tBA\t1\t2\t3\t4\t" + c.field + "\n", "m", &err));
+        EXPECT_FALSE(
+            DrawArchive::parse("2020/01/02\tBA\t1\t2\t3\t4\t" + c.field + "\n", "m", &err));
         EXPECT_EQ(err.fault, QStringLiteral("numero fuori dall'intervallo 1-90 ") + c.shown);
     }
     ArchiveError err;
@@ -174,8 +175,7 @@ TEST(DrawArchive, QuotedFieldsAreCut)
     EXPECT_LT(err.message().size(), 120);
 }
 
-TEST(DrawArchive, BundledArchiveLoads)
-{
+TEST(DrawArchive, BundledArchiveLoads) {
     ArchiveError err;
     auto a = DrawArchive::load(ARCHIVE_FILE, &err);
     ASSERT_TRUE(a) << err.message().toStdString();
