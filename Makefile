@@ -4,16 +4,33 @@
 # make frelando build and start Frelando
 # make package  build vantero_<version>_amd64.deb here (both programs, menu entries, icons)
 # make check-package  install that package on a fresh minimal Debian, run it, remove it (root)
+
+# make sanitize build every test with AddressSanitizer and UBSan (in build-asan) and run them
+# make fuzz     build the fuzz targets (in build-fuzz) and run each for FUZZ_SECONDS
 BUILD ?= build
 JOBS  ?= $(shell nproc 2>/dev/null || echo 2)
 BIN    = $(BUILD)/bin
+ASAN_BUILD   ?= build-asan
+FUZZ_BUILD   ?= build-fuzz
+FUZZ_SECONDS ?= 60
+FUZZERS       = archive frz sortkeys propertybag
+# Both use clang: it builds this code faster than g++ under the sanitizers, and libFuzzer is
+# clang's.
+SANITIZER_CMAKE = -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++
+# A leak, an overflow or undefined behaviour fails the test that shows it.
+SANITIZER_ENV = QT_QPA_PLATFORM=offscreen \
+	ASAN_OPTIONS=detect_leaks=1 \
+	UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 
-.PHONY: all deps configure build run test bench frelando package check-package clean
+.PHONY: all deps deps-clang configure build run test bench frelando sanitize fuzz package check-package clean
 
 all: build
 
 deps:
 	@sh tools/deps.sh
+
+deps-clang: deps
+	@sh tools/deps.sh clang
 
 $(BUILD)/CMakeCache.txt: | deps
 	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo
@@ -49,5 +66,28 @@ package: build
 check-package: package
 	sh packaging/check-package.sh vantero_*.deb
 
+# Tests labelled "slow" are left out: under the sanitizers they cost more than they add.
+sanitize: deps-clang
+	@test -f $(ASAN_BUILD)/CMakeCache.txt || \
+		cmake -S . -B $(ASAN_BUILD) $(SANITIZER_CMAKE) -DORVALIS_SANITIZE=ON
+	cmake --build $(ASAN_BUILD) -j $(JOBS)
+	cd $(ASAN_BUILD) && $(SANITIZER_ENV) ctest --output-on-failure -j $(JOBS) --timeout 900 -LE slow
+
+# New inputs gather in $(FUZZ_BUILD)/corpus; the seeds in fuzz/corpus stay as committed.
+fuzz: deps-clang
+	@test -f $(FUZZ_BUILD)/CMakeCache.txt || \
+		cmake -S . -B $(FUZZ_BUILD) $(SANITIZER_CMAKE) -DORVALIS_FUZZ=ON
+	cmake --build $(FUZZ_BUILD) -j $(JOBS) --target fuzzers
+	@for f in $(FUZZERS); do \
+		mkdir -p $(FUZZ_BUILD)/corpus/$$f || exit 1; \
+		echo "== fuzz_$$f for $(FUZZ_SECONDS) s (log: $(FUZZ_BUILD)/fuzz_$$f.log)"; \
+		if $(SANITIZER_ENV) $(FUZZ_BUILD)/fuzz/fuzz_$$f -max_total_time=$(FUZZ_SECONDS) \
+			-timeout=10 -rss_limit_mb=2048 -print_final_stats=1 \
+			-artifact_prefix=$(FUZZ_BUILD)/fuzz_$$f- \
+			$(FUZZ_BUILD)/corpus/$$f fuzz/corpus/$$f > $(FUZZ_BUILD)/fuzz_$$f.log 2>&1; \
+		then grep -E '^(Done|stat::number_of_executed_units|stat::peak_rss_mb)' $(FUZZ_BUILD)/fuzz_$$f.log; \
+		else tail -n 60 $(FUZZ_BUILD)/fuzz_$$f.log; exit 1; fi; \
+	done
+
 clean:
-	rm -rf $(BUILD)
+	rm -rf $(BUILD) $(ASAN_BUILD) $(FUZZ_BUILD)

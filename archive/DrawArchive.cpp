@@ -164,6 +164,51 @@ int smallNumber(QByteArrayView f, bool* ok)
     return *ok ? v : 0;
 }
 
+// A field as a message quotes it: at most kQuoteChars characters, then "…". Only the bytes that
+// can show are decoded, so a huge field costs nothing and the message box lays out one line.
+QString quoted(QByteArrayView f)
+{
+    constexpr qsizetype kQuoteChars = 40;
+    // At most 4 bytes a character in UTF-8: enough bytes for the characters shown.
+    constexpr qsizetype kQuoteBytes = kQuoteChars * 4;
+    QString s = QString::fromUtf8(f.first(std::min(f.size(), kQuoteBytes)));
+    if (s.size() > kQuoteChars || f.size() > kQuoteBytes) {
+        qsizetype n = kQuoteChars;
+        if (s.at(n - 1).isHighSurrogate())
+            --n;
+        s.truncate(n);
+        s += QChar(0x2026);
+    }
+    return QLatin1Char('"') + s + QLatin1Char('"');
+}
+
+// The next line of `text` from `p`, whatever its end: "\n", "\r\n" or a lone "\r" (old Mac
+// editors). `p` moves past the line end.
+QByteArrayView nextLine(const char*& p, const char* end)
+{
+    const char* start = p;
+    while (p < end && *p != '\n' && *p != '\r')
+        ++p;
+    const QByteArrayView row(start, p - start);
+    if (p < end) {
+        if (*p == '\r' && p + 1 < end && p[1] == '\n')
+            ++p;
+        ++p;
+    }
+    return row;
+}
+
+// The first byte of a line that no field may hold (tabs separate fields); -1 when there is none.
+qsizetype controlCharAt(QByteArrayView row)
+{
+    for (qsizetype i = 0; i < row.size(); ++i) {
+        const auto c = static_cast<unsigned char>(row[i]);
+        if ((c < 0x20 && c != '\t') || c == 0x7F)
+            return i;
+    }
+    return -1;
+}
+
 } // namespace
 
 std::optional<DrawArchive> DrawArchive::parse(const QByteArray& text, const QString& source,
@@ -179,16 +224,19 @@ std::optional<DrawArchive> DrawArchive::parse(const QByteArray& text, const QStr
     lines.reserve(text.size() / 28 + 1);
     const char* p = text.constData();
     const char* end = p + text.size();
+    // Editors on Windows often save a byte-order mark first.
+    if (QByteArrayView(p, end - p).startsWith("\xEF\xBB\xBF"))
+        p += 3;
     int lineNo = 0;
     while (p < end) {
         ++lineNo;
-        const char* eol = static_cast<const char*>(memchr(p, '\n', end - p));
-        if (!eol)
-            eol = end;
-        QByteArrayView row(p, eol - p);
-        p = eol + 1;
-        if (!row.isEmpty() && row.back() == '\r')
-            row.chop(1);
+        const QByteArrayView row = nextLine(p, end);
+        if (const qsizetype bad = controlCharAt(row); bad >= 0) {
+            const int field = 1 + static_cast<int>(std::count(row.begin(), row.begin() + bad, '\t'));
+            return fail(lineNo, QStringLiteral("carattere di controllo (codice %1) nel campo %2")
+                                    .arg(static_cast<unsigned char>(row[bad]))
+                                    .arg(field));
+        }
         if (row.trimmed().isEmpty())
             continue;
 
@@ -210,16 +258,16 @@ std::optional<DrawArchive> DrawArchive::parse(const QByteArray& text, const QStr
         l.lineNo = lineNo;
         l.date = parseDate(fields[0]);
         if (l.date == 0)
-            return fail(lineNo, QStringLiteral("data non valida \"%1\"").arg(QString::fromLatin1(fields[0])));
+            return fail(lineNo, QStringLiteral("data non valida %1").arg(quoted(fields[0])));
         l.wheel = wheelOfCode(fields[1]);
         if (l.wheel == 0)
-            return fail(lineNo, QStringLiteral("ruota sconosciuta \"%1\"").arg(QString::fromLatin1(fields[1])));
+            return fail(lineNo, QStringLiteral("ruota sconosciuta %1").arg(quoted(fields[1])));
         for (int i = 0; i < 5; ++i) {
             bool ok = false;
             const int v = smallNumber(fields[2 + i], &ok);
             if (!ok || v < 1 || v > 90)
-                return fail(lineNo, QStringLiteral("numero fuori dall'intervallo 1-90 \"%1\"")
-                                        .arg(QString::fromLatin1(fields[2 + i])));
+                return fail(lineNo, QStringLiteral("numero fuori dall'intervallo 1-90 %1")
+                                        .arg(quoted(fields[2 + i])));
             for (int j = 0; j < i; ++j)
                 if (l.numbers[j] == v)
                     return fail(lineNo, QStringLiteral("numero %1 ripetuto nella stessa estrazione").arg(v));

@@ -1,10 +1,14 @@
 include(GoogleTest)
 
-# orvalis_add_test(NAME <name> SOURCES <files...> LIBS <targets...> [GUI])
+# orvalis_add_test(NAME <name> SOURCES <files...> LIBS <targets...> [GUI] [SLOW <tests...>])
 # GUI tests get a main that builds a QApplication on the offscreen platform with a private HOME.
+# SLOW names tests (Suite.Name) labelled "slow": the sanitized run (make sanitize) skips them.
+# Every test executable also joins the target `orvalis_tests` (what `make sanitize` builds).
+add_custom_target(orvalis_tests)
 function(orvalis_add_test)
-    cmake_parse_arguments(T "GUI" "NAME" "SOURCES;LIBS" ${ARGN})
+    cmake_parse_arguments(T "GUI" "NAME" "SOURCES;LIBS;SLOW" ${ARGN})
     add_executable(${T_NAME} ${T_SOURCES})
+    add_dependencies(orvalis_tests ${T_NAME})
     target_link_libraries(${T_NAME} PRIVATE ${T_LIBS} GTest::gtest GTest::gmock)
     if(T_GUI)
         target_link_libraries(${T_NAME} PRIVATE orvalis_gui_test_main)
@@ -18,6 +22,13 @@ function(orvalis_add_test)
     gtest_discover_tests(${T_NAME}
         DISCOVERY_MODE PRE_TEST
         PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen" TIMEOUT 600)
+    if(T_SLOW)
+        # Discovered tests exist only when ctest runs: label them from a file it reads after
+        # the discovery's own.
+        set(labels ${CMAKE_CURRENT_BINARY_DIR}/${T_NAME}_slow.cmake)
+        file(WRITE ${labels} "set_tests_properties(${T_SLOW} PROPERTIES LABELS slow)\n")
+        set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${labels})
+    endif()
 endfunction()
 
 # orvalis_add_bench(NAME <bench_name> SOURCES <files...> LIBS <targets...>)

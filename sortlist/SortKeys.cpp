@@ -1,6 +1,5 @@
 #include "SortKeys.h"
 
-#include <QRegularExpression>
 #include <QStringList>
 
 #include <charconv>
@@ -15,56 +14,119 @@ namespace {
 
 const QString kModelloFrazione = QStringLiteral("000000000000");
 constexpr int kCifreIntere = 30;
+// Keys of integer parts longer than kCifreIntere digits: the length (kCifreLunghezza digits)
+// first, so that a longer number sorts as larger, behind a mark that sorts after every digit
+// ("L") or, after the "&" of a negative key, before every digit ("."), both as plain text and
+// in the list's collation.
+const QString kPrefissoLungo = QStringLiteral("L");
+const QString kPrefissoLungoNegativo = QStringLiteral(".");
+constexpr int kCifreLunghezza = 10;
 
-// A part of a candidate date written with at least two digits when it is a whole number
-// (5 becomes 05); any other part stays as it is.
-QString formato00(const QString& part) {
-    static const QRegularExpression intero(QStringLiteral("^\\s*([+-]?)(\\d{1,18})\\s*$"));
-    const QRegularExpressionMatch m = intero.match(part);
-    if (!m.hasMatch())
-        return part;
-    const QString digits = QString::number(m.captured(2).toLongLong());
-    QString sign = m.captured(1) == QLatin1String("-") ? QStringLiteral("-") : QString();
-    return sign + digits.rightJustified(2, QLatin1Char('0'));
+bool isBlank(char16_t u) {
+    return u == u' ' || u == u'\t' || u == u'\n' || u == u'\r';
 }
 
-// The integer value of x written with at least 30 digits, leading zeros, "-" for negatives.
-// The digits of a leading number as the number reader takes them (blanks ignored, an optional
-// sign, digits up to the first other character), without leading zeros, padded to 30 digits.
-QString cifreEsatte(const QString& text) {
-    QString digits;
-    bool started = false;
+// A number as the leading-number reader takes it: blanks ignored, an optional sign, digits with
+// "." as decimal point, up to the first other character. Kept as digits, so that no length or
+// sign loses precision. Every number key and LeggiNumero read through it.
+struct Numero {
+    bool negativo = false;
+    bool cifre = false; // any digit read
+    QString intere;     // the integer digits without leading zeros
+    QString decimali;   // the digits after the point
+};
+
+Numero leggiCifre(const QString& text) {
+    Numero n;
+    bool segno = false;
+    bool punto = false;
+    bool iniziato = false; // a digit or the point read: no sign any more
     for (const QChar c : text) {
         const char16_t u = c.unicode();
-        if (u == u' ' || u == u'\t' || u == u'\n' || u == u'\r')
+        if (isBlank(u))
             continue;
-        if ((u == u'+' || u == u'-') && !started) {
-            started = true;
-            continue;
-        }
-        if (u < u'0' || u > u'9')
+        if ((u == u'+' || u == u'-') && !segno && !iniziato) {
+            segno = true;
+            n.negativo = u == u'-';
+        } else if (u >= u'0' && u <= u'9') {
+            iniziato = true;
+            n.cifre = true;
+            if (punto)
+                n.decimali.append(c);
+            else if (!(n.intere.isEmpty() && u == u'0'))
+                n.intere.append(c);
+        } else if (u == u'.' && !punto) {
+            iniziato = true;
+            punto = true;
+        } else {
             break;
-        started = true;
-        if (!(digits.isEmpty() && u == u'0'))
-            digits.append(c);
+        }
     }
-    return digits.rightJustified(kCifreIntere, QLatin1Char('0'));
+    return n;
 }
 
-QString cifreIntere(double x) {
-    if (x == 0)
-        x = 0; // no "-0"
-    const double a = std::fabs(x);
-    QString digits;
-    if (a < 1e18) {
-        char buf[24];
-        const auto r = std::to_chars(buf, buf + sizeof buf, static_cast<unsigned long long>(a));
-        digits = QString::fromLatin1(buf, int(r.ptr - buf));
-    } else {
-        digits = QString::number(a, 'f', 0);
-    }
-    digits = digits.rightJustified(kCifreIntere, QLatin1Char('0'));
-    return x < 0 ? QStringLiteral("-") + digits : digits;
+bool valeZero(const Numero& n) {
+    for (const QChar c : n.decimali)
+        if (c != QLatin1Char('0'))
+            return false;
+    return n.intere.isEmpty();
+}
+
+// Whole-number digits plus one, as digits.
+QString piuUno(QString digits) {
+    qsizetype i = digits.size() - 1;
+    for (; i >= 0 && digits[i] == QLatin1Char('9'); --i)
+        digits[i] = QLatin1Char('0');
+    if (i < 0)
+        digits.prepend(QLatin1Char('1'));
+    else
+        digits[i] = QChar(digits[i].unicode() + 1);
+    return digits;
+}
+
+// The key of a whole magnitude: at least kCifreIntere digits, or a length-led form beyond.
+QString cifreChiave(const QString& digits, const QString& prefissoLungo) {
+    if (digits.size() <= kCifreIntere)
+        return digits.rightJustified(kCifreIntere, QLatin1Char('0'));
+    return prefissoLungo +
+           QString::number(digits.size()).rightJustified(kCifreLunghezza, QLatin1Char('0')) +
+           digits;
+}
+
+// A part of a candidate date written with at least two digits when it is a whole number
+// (5, 005 and +5 become 05, surrounding blanks and line ends go); any other part stays as it is.
+QString formato00(const QString& part) {
+    const QString t = part.trimmed();
+    qsizetype i = 0;
+    const bool meno = t.startsWith(QLatin1Char('-'));
+    if (meno || t.startsWith(QLatin1Char('+')))
+        ++i;
+    if (i == t.size())
+        return part;
+    for (qsizetype j = i; j < t.size(); ++j)
+        if (t[j] < QLatin1Char('0') || t[j] > QLatin1Char('9'))
+            return part;
+    while (i < t.size() - 1 && t[i] == QLatin1Char('0'))
+        ++i;
+    const QString digits = t.mid(i).rightJustified(2, QLatin1Char('0'));
+    return meno ? QLatin1Char('-') + digits : digits;
+}
+
+// The text a date is read from, the same for the kind test and the key: a text with one kind
+// of separator ("/" or "-") in three parts becomes day/month/rest with day and month tidied by
+// formato00. `diviso` tells whether the text had that shape; any other text stays as it is.
+QString candidatoData(const QString& text, bool* diviso) {
+    *diviso = false;
+    const bool trattino = text.contains(QLatin1Char('-'));
+    const bool barra = text.contains(QLatin1Char('/'));
+    if (trattino == barra)
+        return text;
+    const QStringList parti = text.split(barra ? QLatin1Char('/') : QLatin1Char('-'));
+    if (parti.size() != 3)
+        return text;
+    *diviso = true;
+    return formato00(parti[0]) + QLatin1Char('/') + formato00(parti[1]) + QLatin1Char('/') +
+           parti[2];
 }
 
 int meseDaNome(const QString& name) {
@@ -223,16 +285,9 @@ QString formatta(const DataOra& d) {
 } // namespace
 
 bool IsData(const QString& text) {
-    const bool trattino = text.contains(QLatin1Char('-'));
-    const bool barra = text.contains(QLatin1Char('/'));
-    if (trattino == barra)
-        return false;
-    const QStringList parti = text.split(barra ? QLatin1Char('/') : QLatin1Char('-'));
-    if (parti.size() != 3)
-        return false;
-    const QString candidato =
-        formato00(parti[0]) + QLatin1Char('/') + formato00(parti[1]) + QLatin1Char('/') + parti[2];
-    return leggiDataOra(candidato).has_value();
+    bool diviso = false;
+    const QString candidato = candidatoData(text, &diviso);
+    return diviso && leggiDataOra(candidato).has_value();
 }
 
 bool IsNumero(const QString& text) {
@@ -261,7 +316,9 @@ std::optional<QString> ChiaveOrdinamento(const QString& text, int tipo) {
     QString t = text;
     t.replace(QLatin1Char(','), QLatin1Char('.'));
     if (tipo == TipoData) {
-        const std::optional<DataOra> dt = leggiDataOra(t);
+        // Read through the kind test's own tidying: every cell it takes for a date has a key.
+        bool diviso = false;
+        const std::optional<DataOra> dt = leggiDataOra(candidatoData(t, &diviso));
         if (!dt)
             return std::nullopt;
         return formatta(*dt);
@@ -269,18 +326,21 @@ std::optional<QString> ChiaveOrdinamento(const QString& text, int tipo) {
     if (tipo != TipoNumero)
         return QString();
 
-    const qsizetype p = t.indexOf(QLatin1Char('.'));
-    const QString frazione = p < 0 ? QString() : t.mid(p + 1);
-    // The integer part is taken digit by digit: a double would round long digit strings (an
-    // 18-draw "Derivata") and make different cells tie.
-    const QString base = cifreEsatte(p < 0 ? t : t.left(p)) + QLatin1Char('.') +
-                         RiempiStringa(frazione, kModelloFrazione);
-    const double v = LeggiNumero(t);
-    if (v >= 0)
-        return base;
-    // Negative: only the rounded magnitude counts, complemented so a larger one sorts first.
-    const double m = std::round(std::fabs(v)); // halves away from zero
-    return QStringLiteral("&") + InvertiCifre(cifreIntere(m));
+    const Numero n = leggiCifre(t);
+    if (!n.negativo || valeZero(n)) {
+        const qsizetype p = t.indexOf(QLatin1Char('.'));
+        const QString frazione = p < 0 ? QString() : t.mid(p + 1);
+        // The integer part is taken digit by digit: a double would round long digit strings
+        // (an 18-draw "Derivata") and make different cells tie.
+        return cifreChiave(n.intere, kPrefissoLungo) + QLatin1Char('.') +
+               RiempiStringa(frazione, kModelloFrazione);
+    }
+    // Negative: only the magnitude rounded half away from zero counts, complemented so that a
+    // larger one sorts first.
+    QString m = n.intere;
+    if (!n.decimali.isEmpty() && n.decimali[0] >= QLatin1Char('5'))
+        m = piuUno(m);
+    return QStringLiteral("&") + InvertiCifre(cifreChiave(m, kPrefissoLungoNegativo));
 }
 
 QString InvertiCifre(const QString& text) {
@@ -314,35 +374,17 @@ QString FormattaDataOra(const QDateTime& dt) {
 }
 
 double LeggiNumero(const QString& text) {
-    // Plain characters and from_chars: no locale may turn "." into anything else.
-    std::string letto;
-    letto.reserve(std::size_t(text.size()));
-    bool negativo = false;
-    bool segno = false;
-    bool punto = false;
-    bool cifre = false;
-    for (const QChar c : text) {
-        const char16_t u = c.unicode();
-        if (u == u' ' || u == u'\t' || u == u'\n' || u == u'\r')
-            continue;
-        if ((u == u'+' || u == u'-') && !segno && letto.empty()) {
-            segno = true;
-            negativo = u == u'-';
-        } else if (u >= u'0' && u <= u'9') {
-            cifre = true;
-            letto.push_back(char(u));
-        } else if (u == u'.' && !punto) {
-            punto = true;
-            letto.push_back('.');
-        } else {
-            break;
-        }
-    }
-    if (!cifre)
+    const Numero n = leggiCifre(text);
+    if (!n.cifre)
         return 0;
+    // Plain characters and from_chars: no locale may turn "." into anything else.
+    const QString intere = n.intere.isEmpty() ? QStringLiteral("0") : n.intere;
+    const std::string letto = (intere + QLatin1Char('.') + n.decimali).toStdString();
     double v = 0;
-    std::from_chars(letto.data(), letto.data() + letto.size(), v);
-    return negativo ? -v : v;
+    const auto r = std::from_chars(letto.data(), letto.data() + letto.size(), v);
+    if (r.ec == std::errc::result_out_of_range)
+        v = n.intere.isEmpty() ? 0.0 : HUGE_VAL; // beyond the range of a double, or below it
+    return n.negativo ? -v : v;
 }
 
 } // namespace sortlist

@@ -40,7 +40,8 @@ std::optional<QDateTime> LeggiDataOra(const QString& text);
 QString FormattaDataOra(const QDateTime& dt);
 
 // The leading number of a text: blanks ignored, an optional sign, digits with "." as decimal
-// point, up to the first other character; 0 when there are no digits.
+// point, up to the first other character; 0 when there are no digits. Beyond the range of a
+// double: infinite, with the sign.
 double LeggiNumero(const QString& text);
 
 } // namespace sortlist

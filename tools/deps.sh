@@ -1,7 +1,14 @@
 #!/bin/sh
 # Installs, with apt-get, the packages the build and the tests need, only when missing.
+#   sh tools/deps.sh         what ./dev.sh run and ./dev.sh test need
+#   sh tools/deps.sh clang   also clang with its sanitizer and libFuzzer runtimes (make sanitize,
+#                            make fuzz)
 set -e
 pkgs="cmake g++ make qt6-base-dev qt6-base-dev-tools libqt6network6 libquazip1-qt6-dev ca-certificates libgl-dev libgtest-dev libgmock-dev fonts-dejavu-core fonts-liberation qt6-translations-l10n xauth xvfb dpkg-dev desktop-file-utils appstream mmdebstrap"
+if [ "$1" = clang ]; then
+    # libclang-rt-dev: the default clang's compiler-rt (ASan, UBSan and libFuzzer libraries).
+    pkgs="clang libclang-rt-dev"
+fi
 missing=""
 for p in $pkgs; do
     dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing="$missing $p"

@@ -74,8 +74,108 @@ TEST(DrawArchive, BadLinesNameFileLineAndFault)
     }
 }
 
-TEST(DrawArchive, BundledArchiveLoads)
-{
+// Files saved by other editors: a byte-order mark, Windows or old-Mac line ends, a mix.
+TEST(DrawArchive, LineEndsAndByteOrderMarkOfOtherEditors) {
+    struct Case {
+        const char* what;
+        QByteArray text;
+    };
+    const Case cases[] = {
+        {"mark, CR LF", "\xEF\xBB\xBF"
+                        "2020/01/02\tBA\t1\t2\t3\t4\t5\r\n2020/01/04\tBA\t6\t7\t8\t9\t10\r\n"},
+        {"CR only", "2020/01/02\tBA\t1\t2\t3\t4\t5\r2020/01/04\tBA\t6\t7\t8\t9\t10\r"},
+        {"CR only, no last end", "2020/01/02\tBA\t1\t2\t3\t4\t5\r2020/01/04\tBA\t6\t7\t8\t9\t10"},
+        {"mixed", "2020/01/02\tBA\t1\t2\t3\t4\t5\n\r2020/01/04\tBA\t6\t7\t8\t9\t10\r\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ArchiveError err;
+        auto a = DrawArchive::parse(c.text, "mem", &err);
+        ASSERT_TRUE(a) << err.message().toStdString();
+        EXPECT_EQ(a->drawCount(), 2);
+        EXPECT_EQ(a->date(1), 20200102);
+        EXPECT_EQ(a->number(2, 1, 5), 10);
+    }
+}
+
+TEST(DrawArchive, FixtureFilesOfOtherEditorsLoad) {
+    for (const char* name : {"bom-crlf.txt", "cr-only.txt"}) {
+        SCOPED_TRACE(name);
+        ArchiveError err;
+        auto a = DrawArchive::load(QStringLiteral(TEST_DATA_DIR "/") + name, &err);
+        ASSERT_TRUE(a) << err.message().toStdString();
+        EXPECT_EQ(a->drawCount(), 2);
+        EXPECT_EQ(a->number(1, 12, 1), 90);
+    }
+}
+
+// A control character is never part of a field, even where trimming or a number reader would
+// hide it; the message names the line, the field and the character.
+TEST(DrawArchive, ControlCharactersInFieldsAreErrors) {
+    static const char kNulInNumber[] =
+        "2020/01/02\tBA\t1\t2\t3\t4\t5\n2020/01/04\tBA\t6\x00\t7\t8\t9\t10\n";
+    struct Case {
+        QByteArray text;
+        int line;
+        const char* fault;
+    };
+    const Case cases[] = {
+        {QByteArray::fromRawData(kNulInNumber, sizeof kNulInNumber - 1), 2,
+         "carattere di controllo (codice 0) nel campo 3"},
+        {QByteArray("\x00\n", 2), 1, "(codice 0) nel campo 1"},
+        {"2020/01/02\tBA\t1\t2\t3\t4\t5\x0B\n", 1, "(codice 11) nel campo 7"},
+        {"2020/01/02\x0C\tBA\t1\t2\t3\t4\t5\n", 1, "(codice 12) nel campo 1"},
+        {"2020/01/02\tB\x7F"
+         "A\t1\t2\t3\t4\t5\n",
+         1, "(codice 127) nel campo 2"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.fault);
+        ArchiveError err;
+        EXPECT_FALSE(DrawArchive::parse(c.text, "prova.txt", &err));
+        EXPECT_EQ(err.line, c.line);
+        EXPECT_TRUE(err.fault.contains(QString::fromUtf8(c.fault))) << err.fault.toStdString();
+    }
+    ArchiveError err;
+    EXPECT_FALSE(DrawArchive::load(TEST_DATA_DIR "/nul-in-number.txt", &err));
+    EXPECT_EQ(err.line, 2);
+    EXPECT_TRUE(err.message().contains("carattere di controllo")) << err.message().toStdString();
+}
+
+// A field quoted in a message is cut to a readable length, however long it is (a message box
+// laying out megabytes of text freezes the program).
+TEST(DrawArchive, QuotedFieldsAreCut) {
+    const QByteArray huge(1024 * 1024, '7');
+    const QByteArray accents = QString(50, QChar(0x00E8)).toUtf8(); // "è" is two bytes
+    QByteArray emoji;
+    for (int i = 0; i < 45; ++i)
+        emoji += "\xF0\x9F\x8E\xB2"; // outside the basic plane: two UTF-16 units each
+    struct Case {
+        QByteArray field;
+        QString shown;
+    };
+    const Case cases[] = {
+        {"12345", QStringLiteral("\"12345\"")},
+        {QByteArray(40, '9'), QStringLiteral("\"%1\"").arg(QString(40, '9'))},
+        {QByteArray(41, '9'), QStringLiteral("\"%1\u2026\"").arg(QString(40, '9'))},
+        {huge, QStringLiteral("\"%1\u2026\"").arg(QString(40, '7'))},
+        {accents, QStringLiteral("\"%1\u2026\"").arg(QString(40, QChar(0x00E8)))},
+        {emoji, QStringLiteral("\"%1\u2026\"").arg(QString::fromUtf8(emoji.left(4 * 20)))},
+        {"\xFF\xFE", QStringLiteral("\"\uFFFD\uFFFD\"")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.field.left(50).toStdString());
+        ArchiveError err;
+        EXPECT_FALSE(
+            DrawArchive::parse("2020/01/02\tBA\t1\t2\t3\t4\t" + c.field + "\n", "m", &err));
+        EXPECT_EQ(err.fault, QStringLiteral("numero fuori dall'intervallo 1-90 ") + c.shown);
+    }
+    ArchiveError err;
+    EXPECT_FALSE(DrawArchive::parse(huge + "\tBA\t1\t2\t3\t4\t5\n", "m", &err));
+    EXPECT_LT(err.message().size(), 120);
+}
+
+TEST(DrawArchive, BundledArchiveLoads) {
     ArchiveError err;
     auto a = DrawArchive::load(ARCHIVE_FILE, &err);
     ASSERT_TRUE(a) << err.message().toStdString();

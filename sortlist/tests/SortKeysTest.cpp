@@ -1,6 +1,9 @@
 #include "SortKeys.h"
 
+#include <QCollator>
 #include <QLocale>
+
+#include <cmath>
 
 #include <gtest/gtest.h>
 
@@ -40,6 +43,20 @@ TEST(ChiaveOrdinamento, KeyTable) {
         {"1/2/99 23:59:58", TipoData, "19990201235958"},
         {"12/05/2005 10,30", TipoData, "20050512103000"},
         {"Bari", TipoTesto, ""},
+        // Integer parts beyond 30 digits: a letter, the length, the digits.
+        {"1000000000000000000000000000000", TipoNumero,
+         "L00000000311000000000000000000000000000000.000000000000"},
+        {"-1000000000000000000000000000000", TipoNumero,
+         "&.99999999688999999999999999999999999999999"},
+        // 30 nines and a half round to 31 digits.
+        {"-999999999999999999999999999999,5", TipoNumero,
+         "&.99999999688999999999999999999999999999999"},
+        {"-123456789012345678901", TipoNumero, "&999999999876543210987654321098"},
+        // Day and month tidied as the kind test tidies them.
+        {"005/06/2005", TipoData, "20050605000000"},
+        {"+5/6/2005", TipoData, "20050605000000"},
+        {"5\r\n/ 6 /2005", TipoData, "20050605000000"},
+        {"0000000000000000000007-3-2001", TipoData, "20010307000000"},
     };
     for (const KeyCase& c : cases) {
         SCOPED_TRACE(c.cell);
@@ -57,15 +74,58 @@ TEST(ChiaveOrdinamento, UnreadableDateHasNoKey) {
 }
 
 // The keys order as texts exactly as the numbers do by value (negative fractions by their
-// rounded magnitude, as the keys are meant to).
+// rounded magnitude, as the keys are meant to), both as plain text and in the list's collation.
 TEST(ChiaveOrdinamento, KeysOrderLikeTheNumbers) {
-    const char* ascending[] = {"-1000", "-12,5", "-3", "-0,5", "0",   "0,05",   "0,5",
-                               "7",     "9",     "10", "12,5", "100", "2000000",
-                               "111111111111213220", "111111111111213221"};
+    const QString huge = QStringLiteral("1") + QString(400, QLatin1Char('0')); // beyond a double
+    const QString ascending[] = {
+        QStringLiteral("-") + huge + QStringLiteral("1"),
+        QStringLiteral("-") + huge,
+        QStringLiteral("-12345678901234567890123456789012345"),
+        QStringLiteral("-1000000000000000000000000000000"),
+        QStringLiteral("-999999999999999999999999999999"),
+        QStringLiteral("-123456789012345678902"),
+        QStringLiteral("-123456789012345678901"),
+        QStringLiteral("-1000"),
+        QStringLiteral("-12,5"),
+        QStringLiteral("-3"),
+        QStringLiteral("-0,5"),
+        QStringLiteral("0"),
+        QStringLiteral("0,05"),
+        QStringLiteral("0,5"),
+        QStringLiteral("7"),
+        QStringLiteral("9"),
+        QStringLiteral("10"),
+        QStringLiteral("12,5"),
+        QStringLiteral("100"),
+        QStringLiteral("2000000"),
+        QStringLiteral("111111111111213220"),
+        QStringLiteral("111111111111213221"),
+        QStringLiteral("999999999999999999999999999999,9"),
+        QStringLiteral("1000000000000000000000000000000"),
+        QStringLiteral("9999999999999999999999999999999"),
+        QStringLiteral("12345678901234567890123456789012345"),
+        huge,
+        huge + QStringLiteral(",5"),
+    };
+    QCollator italian{QLocale(QLocale::Italian, QLocale::Italy)};
+    italian.setCaseSensitivity(Qt::CaseInsensitive);
     for (std::size_t i = 1; i < std::size(ascending); ++i) {
-        SCOPED_TRACE(ascending[i]);
-        EXPECT_LT(*ChiaveOrdinamento(QString::fromUtf8(ascending[i - 1]), TipoNumero),
-                  *ChiaveOrdinamento(QString::fromUtf8(ascending[i]), TipoNumero));
+        SCOPED_TRACE(ascending[i].left(60).toStdString());
+        const QString before = *ChiaveOrdinamento(ascending[i - 1], TipoNumero);
+        const QString after = *ChiaveOrdinamento(ascending[i], TipoNumero);
+        EXPECT_LT(before, after);
+        EXPECT_LT(italian.compare(before, after), 0);
+    }
+}
+
+// Whatever the kind test takes for a date gets a date key: one tidying for both.
+TEST(ChiaveOrdinamento, EveryCellTakenForADateHasADateKey) {
+    for (const char* cell : {"005/06/2005", "+5/+6/2005", " 5\r/6\n/2005", "05-\r\n06-2005",
+                             "0000000000000000000012/1/99", "1/dic/2005 10:30"}) {
+        SCOPED_TRACE(cell);
+        const QString text = QString::fromUtf8(cell);
+        ASSERT_TRUE(IsData(text));
+        EXPECT_TRUE(ChiaveOrdinamento(text, TipoData).has_value());
     }
 }
 
@@ -157,11 +217,17 @@ TEST(LeggiNumero, LeadingNumber) {
     const std::pair<const char*, double> cases[] = {
         {"12.5", 12.5}, {" 1 2 ", 12}, {"-3", -3},  {"+7", 7}, {"35%", 35},
         {"1.2.3", 1.2}, {"abc", 0},    {".5", 0.5}, {"5.", 5}, {"--5", 0},
+        {"-.5", -0.5},  {"00", 0},     {"- 0 0 1 . 5", -1.5},
     };
     for (const auto& [text, expected] : cases) {
         SCOPED_TRACE(text);
         EXPECT_DOUBLE_EQ(LeggiNumero(QString::fromUtf8(text)), expected);
     }
+    // Beyond the range of a double: infinite, with its sign; below it: zero.
+    const QString huge = QStringLiteral("1") + QString(400, QLatin1Char('0'));
+    EXPECT_EQ(LeggiNumero(huge), HUGE_VAL);
+    EXPECT_EQ(LeggiNumero(QStringLiteral("-") + huge), -HUGE_VAL);
+    EXPECT_EQ(LeggiNumero(QStringLiteral("0.") + QString(400, QLatin1Char('0')) + "1"), 0.0);
 }
 
 } // namespace
