@@ -1,7 +1,7 @@
-# make run      build and start Vantero on the bundled archive
-# make test     build and run every test, headless
+# make run      build Vantero alone and start it on the bundled archive
+# make test     build everything (tests and benchmarks too) and run every test, headless
 # make bench    build and run the benchmarks
-# make frelando build and start Frelando
+# make frelando build Frelando alone and start it
 BUILD ?= build
 JOBS  ?= $(shell nproc 2>/dev/null || echo 2)
 BIN    = $(BUILD)/bin
@@ -27,10 +27,13 @@ define start_gui
 	else echo "No display found: starting on a virtual X display (xvfb-run)."; xvfb-run -a $(1); fi
 endef
 
-run: build
+# Only what the program needs: the tests and benchmarks wait for make test.
+run: configure
+	cmake --build $(BUILD) -j $(JOBS) --target Vantero
 	$(call start_gui,$(BIN)/Vantero)
 
-frelando: build
+frelando: configure
+	cmake --build $(BUILD) -j $(JOBS) --target Frelando
 	$(call start_gui,$(BIN)/Frelando)
 
 test: build
