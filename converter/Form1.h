@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QPointer>
 #include <QWidget>
 
 #include <array>
@@ -8,6 +9,7 @@
 class QGroupBox;
 class QLabel;
 class QLineEdit;
+class QMessageBox;
 class QPushButton;
 class FrzIo;
 
@@ -52,4 +54,6 @@ private:
     void ConvertiFile(const QString& sFile, std::int32_t& n, std::int32_t& nn);
 
     FrzIo* m_io;
+    bool m_chiudiAllaFine = false; // a close came during the run
+    QPointer<QMessageBox> m_avvisoChiusura;
 };

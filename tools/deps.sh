@@ -1,7 +1,7 @@
 #!/bin/sh
 # Installs, with apt-get, the packages the build and the tests need, only when missing.
 set -e
-pkgs="cmake g++ make qt6-base-dev qt6-base-dev-tools libgl-dev libgtest-dev libgmock-dev fonts-dejavu-core fonts-liberation qt6-translations-l10n xauth xvfb"
+pkgs="cmake g++ make pkg-config libxlsxwriter-dev libminizip-dev qt6-base-dev qt6-base-dev-tools libgl-dev libgtest-dev libgmock-dev fonts-dejavu-core fonts-liberation qt6-translations-l10n xauth xvfb"
 missing=""
 for p in $pkgs; do
     dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing="$missing $p"
