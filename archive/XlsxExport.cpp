@@ -13,8 +13,7 @@ namespace orvalis {
 namespace {
 // Column widths are in characters of the default font: room for the longest text, a little
 // margin, and no column so wide it hides the others.
-double columnWidth(const QStringList& headers, const QList<QStringList>& rows, int c)
-{
+double columnWidth(const QStringList& headers, const QList<QStringList>& rows, int c) {
     qsizetype longest = c < headers.size() ? headers[c].size() : 0;
     for (const QStringList& r : rows)
         if (c < r.size())
@@ -22,15 +21,14 @@ double columnWidth(const QStringList& headers, const QList<QStringList>& rows, i
     return std::min<double>(double(longest) + 2, 60);
 }
 
-QString libraryError(lxw_error e)
-{
-    return QStringLiteral("errore nella scrittura del foglio (%1)").arg(QString::fromUtf8(lxw_strerror(e)));
+QString libraryError(lxw_error e) {
+    return QStringLiteral("errore nella scrittura del foglio (%1)")
+        .arg(QString::fromUtf8(lxw_strerror(e)));
 }
 } // namespace
 
 QString writeXlsx(const QString& path, const QStringList& headers, const QList<QStringList>& rows,
-                  const QList<XlsxCell>& kinds)
-{
+                  const QList<XlsxCell>& kinds) {
     QTemporaryDir aside;
     if (!aside.isValid())
         return aside.errorString();
@@ -54,7 +52,8 @@ QString writeXlsx(const QString& path, const QStringList& headers, const QList<Q
     };
     for (int c = 0; c < headers.size(); ++c) {
         keep(worksheet_write_string(ws, 0, lxw_col_t(c), headers[c].toUtf8().constData(), bold));
-        keep(worksheet_set_column(ws, lxw_col_t(c), lxw_col_t(c), columnWidth(headers, rows, c), nullptr));
+        keep(worksheet_set_column(ws, lxw_col_t(c), lxw_col_t(c), columnWidth(headers, rows, c),
+                                  nullptr));
     }
     for (int r = 0; r < rows.size(); ++r) {
         const auto row = lxw_row_t(r + 1);

@@ -13,8 +13,7 @@
 namespace {
 
 // One part of the workbook, read with the same zip library the writer uses.
-QByteArray part(const QString& workbook, const QString& name)
-{
+QByteArray part(const QString& workbook, const QString& name) {
     QByteArray out;
     unzFile zip = unzOpen64(QFile::encodeName(workbook).constData());
     if (!zip)
@@ -38,8 +37,7 @@ struct Cell {
 };
 
 // The cells of the first sheet by reference ("A1"), text cells resolved to their text.
-QMap<QString, Cell> readCells(const QString& workbook)
-{
+QMap<QString, Cell> readCells(const QString& workbook) {
     QStringList shared;
     QXmlStreamReader ss(part(workbook, "xl/sharedStrings.xml"));
     while (!ss.atEnd())
@@ -67,8 +65,7 @@ QMap<QString, Cell> readCells(const QString& workbook)
 }
 
 // Per cell style: whether its font is bold.
-QList<bool> boldStyles(const QString& workbook)
-{
+QList<bool> boldStyles(const QString& workbook) {
     QList<bool> fontBold, styles;
     QXmlStreamReader x(part(workbook, "xl/styles.xml"));
     bool inFonts = false, inXfs = false;
@@ -95,13 +92,13 @@ QList<bool> boldStyles(const QString& workbook)
     return styles;
 }
 
-QMap<int, double> columnWidths(const QString& workbook)
-{
+QMap<int, double> columnWidths(const QString& workbook) {
     QMap<int, double> widths;
     QXmlStreamReader x(part(workbook, "xl/worksheets/sheet1.xml"));
     while (!x.atEnd())
         if (x.readNext() == QXmlStreamReader::StartElement && x.name() == u"col")
-            for (int c = x.attributes().value("min").toInt(); c <= x.attributes().value("max").toInt(); ++c)
+            for (int c = x.attributes().value("min").toInt();
+                 c <= x.attributes().value("max").toInt(); ++c)
                 widths[c] = x.attributes().value("width").toDouble();
     return widths;
 }
@@ -113,8 +110,7 @@ const QList<orvalis::XlsxCell> kKinds{orvalis::XlsxCell::Text,   orvalis::XlsxCe
 
 } // namespace
 
-TEST(XlsxExport, EachCellKeepsItsTypeAndValue)
-{
+TEST(XlsxExport, EachCellKeepsItsTypeAndValue) {
     QTemporaryDir dir;
     const QString path = dir.filePath("risultati.xlsx");
     const QList<QStringList> rows{
@@ -164,19 +160,19 @@ TEST(XlsxExport, EachCellKeepsItsTypeAndValue)
     EXPECT_LT(widths[3], widths[4]);
 }
 
-TEST(XlsxExport, ATextInANumberColumnStaysText)
-{
+TEST(XlsxExport, ATextInANumberColumnStaysText) {
     QTemporaryDir dir;
     const QString path = dir.filePath("r.xlsx");
-    ASSERT_EQ(orvalis::writeXlsx(path, kHeaders, {{"Bari", "01-02-03", "n/d", "0", "x", ""}}, kKinds), "");
+    ASSERT_EQ(
+        orvalis::writeXlsx(path, kHeaders, {{"Bari", "01-02-03", "n/d", "0", "x", ""}}, kKinds),
+        "");
     const auto cells = readCells(path);
     EXPECT_EQ(cells["C2"].value, "n/d");
     EXPECT_EQ(cells["C2"].type, "s");
     EXPECT_EQ(cells["E2"].value, "x");
 }
 
-TEST(XlsxExport, FailureLeavesNoFileAndSaysWhy)
-{
+TEST(XlsxExport, FailureLeavesNoFileAndSaysWhy) {
     QTemporaryDir dir;
     const QString path = dir.filePath("missing/folder/risultati.xlsx");
     EXPECT_NE(orvalis::writeXlsx(path, kHeaders, {}, kKinds), "");
@@ -190,6 +186,8 @@ TEST(XlsxExport, FailureLeavesNoFileAndSaysWhy)
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
         f.write("old");
     }
-    ASSERT_EQ(orvalis::writeXlsx(existing, kHeaders, {{"Bari", "01-02-03", "1", "0", "", ""}}, kKinds), "");
+    ASSERT_EQ(
+        orvalis::writeXlsx(existing, kHeaders, {{"Bari", "01-02-03", "1", "0", "", ""}}, kKinds),
+        "");
     EXPECT_EQ(readCells(existing)["A2"].value, "Bari");
 }

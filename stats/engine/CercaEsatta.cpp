@@ -391,7 +391,8 @@ private:
 
     static int basso(Insieme x) {
         const auto b = static_cast<std::uint64_t>(x);
-        return b != 0 ? std::countr_zero(b) : 64 + std::countr_zero(static_cast<std::uint64_t>(x >> 64));
+        return b != 0 ? std::countr_zero(b)
+                      : 64 + std::countr_zero(static_cast<std::uint64_t>(x >> 64));
     }
     static int conta(Insieme x) {
         return std::popcount(static_cast<std::uint64_t>(x)) +

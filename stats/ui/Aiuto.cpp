@@ -19,8 +19,9 @@ namespace Aiuto {
 
 namespace {
 
-const char* const kNomiRuote[12] = {"",        "Bari",   "Cagliari", "Firenze", "Genova",  "Milano",
-                                    "Napoli",  "Palermo", "Roma",    "Torino",  "Venezia", "Nazionale"};
+const char* const kNomiRuote[12] = {"",       "Bari",   "Cagliari", "Firenze",
+                                    "Genova", "Milano", "Napoli",   "Palermo",
+                                    "Roma",   "Torino", "Venezia",  "Nazionale"};
 
 const char* const kLicenza = "Programma fornito così com'è, senza alcuna garanzia.";
 
@@ -82,22 +83,22 @@ sono numeri.</p>
 
 } // namespace
 
-void impostaSuggerimenti(Form1& f)
-{
-    const QString estrazione =
-        QStringLiteral("L'estrazione su cui termina la finestra analizzata");
+void impostaSuggerimenti(Form1& f) {
+    const QString estrazione = QStringLiteral("L'estrazione su cui termina la finestra analizzata");
     f.Label1[0]->setToolTip(estrazione);
-    f.LabIdEstr->setToolTip(QStringLiteral("Il numero dell'estrazione scelta nell'archivio (1 = la più vecchia)"));
-    f.HScroll1->setToolTip(QStringLiteral(
-        "Sceglie l'estrazione: frecce una, Pag giù/su dieci avanti e indietro, Inizio/Fine la prima e l'ultima"));
+    f.LabIdEstr->setToolTip(
+        QStringLiteral("Il numero dell'estrazione scelta nell'archivio (1 = la più vecchia)"));
+    f.HScroll1->setToolTip(QStringLiteral("Sceglie l'estrazione: frecce una, Pag giù/su dieci "
+                                          "avanti e indietro, Inizio/Fine la prima e l'ultima"));
     const QString quantita = QStringLiteral("Quanti numeri ha la combinazione cercata, da 3 a 10");
     f.Label1[1]->setToolTip(quantita);
     f.CmbQuantita->setToolTip(quantita);
-    const QString ampiezza = QStringLiteral(
-        "La finestra: 18 estrazioni (CicloTeoricoEstratto) o 18 diviso la quantità (CiclTeoEstr/QNum)");
+    const QString ampiezza = QStringLiteral("La finestra: 18 estrazioni (CicloTeoricoEstratto) o "
+                                            "18 diviso la quantità (CiclTeoEstr/QNum)");
     f.Label1[2]->setToolTip(ampiezza);
     f.CmbAmpiezzaDerivata->setToolTip(ampiezza);
-    f.Command1->setToolTip(QStringLiteral("Avvia la ricerca sulle ruote scelte; durante la ricerca la ferma"));
+    f.Command1->setToolTip(
+        QStringLiteral("Avvia la ricerca sulle ruote scelte; durante la ricerca la ferma"));
     for (int i = 1; i <= 11; ++i)
         f.ChkRuota[i]->setToolTip(
             QStringLiteral("Analizza la ruota di %1 (clic destro o Ctrl+A: tutte le ruote)")
@@ -106,18 +107,18 @@ void impostaSuggerimenti(Form1& f)
         QStringLiteral("Svuota la lista a ogni esecuzione invece di aggiungere le righe in fondo"));
     f.ChkRicercaEsatta->setToolTip(QStringLiteral(
         "Cerca la combinazione con il MaxConsNeg minimo possibile, invece della ricerca casuale"));
-    f.PbExport->setToolTip(QStringLiteral("Esporta la lista… (file CSV o cartella di lavoro Excel)"));
+    f.PbExport->setToolTip(
+        QStringLiteral("Esporta la lista… (file CSV o cartella di lavoro Excel)"));
     f.ListView1->setToolTip(QStringLiteral(
         "Una riga per ruota: clic su un'intestazione per ordinare, su una riga per il grafico, "
         "clic destro per copiare i numeri"));
-    f.KwGraficoXY1->setToolTip(QStringLiteral(
-        "La riga scelta: una linea per numero, a 1 nelle estrazioni della finestra in cui è uscito"));
+    f.KwGraficoXY1->setToolTip(QStringLiteral("La riga scelta: una linea per numero, a 1 nelle "
+                                              "estrazioni della finestra in cui è uscito"));
     f.PanPerc->setToolTip(
         QStringLiteral("L'avanzamento della ricerca e, alla fine, le ruote rimaste senza riga"));
 }
 
-void creaPulsante(Form1& f)
-{
+void creaPulsante(Form1& f) {
     auto* b = new QToolButton(f.SSPanel1);
     b->setObjectName("PbAiuto");
     b->setText(QStringLiteral("?"));
@@ -141,9 +142,9 @@ void creaPulsante(Form1& f)
     QObject::connect(f1, &QShortcut::activated, w, [w] { mostraGuida(w); });
 }
 
-void mostraGuida(QWidget* parent)
-{
-    auto* d = parent->findChild<QDialog*>(QStringLiteral("FinestraAiuto"), Qt::FindDirectChildrenOnly);
+void mostraGuida(QWidget* parent) {
+    auto* d =
+        parent->findChild<QDialog*>(QStringLiteral("FinestraAiuto"), Qt::FindDirectChildrenOnly);
     if (!d) {
         d = new QDialog(parent);
         d->setObjectName("FinestraAiuto");
@@ -163,8 +164,7 @@ void mostraGuida(QWidget* parent)
     d->activateWindow();
 }
 
-QString testoInformazioni()
-{
+QString testoInformazioni() {
     QStringList righe;
     righe << QStringLiteral("Vantero versione %1.%2.%3")
                  .arg(VANTERO_VERSION_MAJOR)
@@ -188,10 +188,10 @@ QString testoInformazioni()
     return righe.join('\n');
 }
 
-void mostraInformazioni(QWidget* parent)
-{
+void mostraInformazioni(QWidget* parent) {
     Q_UNUSED(parent);
-    vb::MsgBox(testoInformazioni(), vb::MsgIcon::Information, QStringLiteral("Informazioni su Vantero"));
+    vb::MsgBox(testoInformazioni(), vb::MsgIcon::Information,
+               QStringLiteral("Informazioni su Vantero"));
 }
 
 } // namespace Aiuto

@@ -19,8 +19,7 @@ const QString kGeometria = QStringLiteral("vantero/geometria");
 const QString kCartellaEsportazione = QStringLiteral("vantero/cartellaEsportazione");
 } // namespace
 
-bool carica(Form1& form)
-{
+bool carica(Form1& form) {
     const QSettings s;
     // A value this version cannot use (edited by hand, from another version) is passed over.
     for (const QString& box : s.value(kRuote).toString().split(',', Qt::SkipEmptyParts)) {
@@ -42,8 +41,7 @@ bool carica(Form1& form)
     return !geometria.isEmpty() && form.restoreGeometry(geometria);
 }
 
-void salva(const Form1& form)
-{
+void salva(const Form1& form) {
     QSettings s;
     QStringList ruote;
     for (int i = 1; i <= 11; ++i)
@@ -57,8 +55,7 @@ void salva(const Form1& form)
     s.setValue(kGeometria, form.saveGeometry());
 }
 
-QString cartellaEsportazione()
-{
+QString cartellaEsportazione() {
     const QString ultima = QSettings().value(kCartellaEsportazione).toString();
     if (!ultima.isEmpty() && QFileInfo(ultima).isDir())
         return ultima;
@@ -68,8 +65,7 @@ QString cartellaEsportazione()
     return QDir::homePath();
 }
 
-void ricordaEsportazione(const QString& file)
-{
+void ricordaEsportazione(const QString& file) {
     QSettings().setValue(kCartellaEsportazione, QFileInfo(file).absolutePath());
 }
 

@@ -94,7 +94,8 @@ void ExportList(vb::ListView& list)
         return;
     // The name's own extension decides; a bare name takes the format picked in the dialog.
     const QString suffix = QFileInfo(path).suffix().toLower();
-    const bool excel = suffix == QLatin1String("xlsx") || (suffix != QLatin1String("csv") && filter == xlsx);
+    const bool excel = suffix == QLatin1String("xlsx") ||
+                       (suffix != QLatin1String("csv") && filter == xlsx);
     if (suffix != QLatin1String("csv") && suffix != QLatin1String("xlsx"))
         path += excel ? QStringLiteral(".xlsx") : QStringLiteral(".csv");
 

@@ -1,7 +1,6 @@
 #include "RigheMancanti.h"
 
-void RigheMancanti::annota(const QString& ruota, const stats::StatoFinestra& stato)
-{
+void RigheMancanti::annota(const QString& ruota, const stats::StatoFinestra& stato) {
     ampiezza = stato.ampiezza;
     if (stato.motivo == stats::StatoFinestra::Motivo::PrimaDellArchivio) {
         primaDellArchivio = true;
@@ -16,8 +15,7 @@ void RigheMancanti::annota(const QString& ruota, const stats::StatoFinestra& sta
     nonEstratte.append({quante, QStringList{ruota}});
 }
 
-QString RigheMancanti::messaggio() const
-{
+QString RigheMancanti::messaggio() const {
     QStringList parti;
     // The same for every wheel: the window itself does not fit.
     if (primaDellArchivio)
@@ -26,9 +24,10 @@ QString RigheMancanti::messaggio() const
                      .arg(ampiezza);
     for (const auto& [quante, ruote] : nonEstratte) {
         const QString dove =
-            quante < 0   ? QStringLiteral("in tutta la finestra")
-            : quante == 1 ? QStringLiteral("in 1 estrazione della finestra di %1").arg(ampiezza)
-                          : QStringLiteral("in %1 estrazioni della finestra di %2").arg(quante).arg(ampiezza);
+            quante < 0 ? QStringLiteral("in tutta la finestra")
+            : quante == 1
+                ? QStringLiteral("in 1 estrazione della finestra di %1").arg(ampiezza)
+                : QStringLiteral("in %1 estrazioni della finestra di %2").arg(quante).arg(ampiezza);
         parti << QStringLiteral("Nessuna riga per %1: ruota non estratta %2")
                      .arg(ruote.join(QStringLiteral(", ")), dove);
     }
