@@ -1,10 +1,9 @@
-# make run      build and start Vantero on the bundled archive
-# make test     build and run every test, headless
+# make run      build Vantero alone and start it on the bundled archive
+# make test     build everything (tests and benchmarks too) and run every test, headless
 # make bench    build and run the benchmarks
-# make frelando build and start Frelando
+# make frelando build Frelando alone and start it
 # make package  build vantero_<version>_amd64.deb here (both programs, menu entries, icons)
 # make check-package  install that package on a fresh minimal Debian, run it, remove it (root)
-
 # make sanitize build every test with AddressSanitizer and UBSan (in build-asan) and run them
 # make fuzz     build the fuzz targets (in build-fuzz) and run each for FUZZ_SECONDS
 BUILD ?= build
@@ -46,10 +45,13 @@ define start_gui
 	else echo "No display found: starting on a virtual X display (xvfb-run)."; xvfb-run -a $(1); fi
 endef
 
-run: build
+# Only what the program needs: the tests and benchmarks wait for make test.
+run: configure
+	cmake --build $(BUILD) -j $(JOBS) --target Vantero
 	$(call start_gui,$(BIN)/Vantero)
 
-frelando: build
+frelando: configure
+	cmake --build $(BUILD) -j $(JOBS) --target Frelando
 	$(call start_gui,$(BIN)/Frelando)
 
 test: build

@@ -13,6 +13,9 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QMessageBox>
+#include <QSettings>
+#include <QTimer>
 #include <QGroupBox>
 #include <QIcon>
 #include <QLabel>
@@ -23,6 +26,8 @@
 #include <QPushButton>
 
 namespace {
+
+const QString kChiaveCartella = QStringLiteral("frelando/cartella");
 
 const char* const kAvviso =
     "Questa utility va lanciata se si stanno usando le formazioni statistiche usate dalle "
@@ -121,6 +126,12 @@ Form1::~Form1() {
 }
 
 void Form1::Form_Load() {
+    // The folder of the last session, while it is still there.
+    const QString ultima = QSettings().value(kChiaveCartella).toString();
+    if (!ultima.isEmpty() && QFileInfo(ultima).isDir()) {
+        Text1->setText(ultima);
+        return;
+    }
     Text1->setText(AggiungiSlash(GetCartellaSpeciale(kCartellaDatiApplicazione)) +
                    QStringLiteral("orvalis/formazioni/"));
 }
@@ -144,6 +155,14 @@ void Form1::Command1_Click() {
 }
 
 void Form1::Command2_Click() {
+    // A folder that is not there would leave the list of the last good one: convert nothing.
+    const QString cartella = Text1->text().trimmed();
+    if (cartella.isEmpty() || !QFileInfo(cartella).isDir()) {
+        vb::MsgBox(QStringLiteral("La cartella \"%1\" non esiste.").arg(cartella),
+                   vb::MsgIcon::Exclamation);
+        return;
+    }
+    QSettings().setValue(kChiaveCartella, cartella);
     // The folder stays put during a run: the list must not change under the files being
     // converted.
     Command2->setEnabled(false);
@@ -157,6 +176,11 @@ void Form1::Command2_Click() {
     Text1->setEnabled(true);
     Command1->setEnabled(true);
     Command2->setEnabled(true);
+    if (m_chiudiAllaFine) {
+        if (m_avvisoChiusura)
+            m_avvisoChiusura->close();
+        QTimer::singleShot(0, this, &QWidget::close);
+    }
 }
 
 void Form1::InitProcess() {
@@ -222,8 +246,23 @@ void Form1::ConvertiFile(const QString& sFile, std::int32_t& n, std::int32_t& nn
 
 void Form1::closeEvent(QCloseEvent* event) {
     if (!Command2->isEnabled()) {
+        // A file half converted must be finished: say so, and close once the run is over.
         event->ignore();
+        if (!m_chiudiAllaFine) {
+            m_chiudiAllaFine = true;
+            // Not modal: the conversion goes on while the message shows.
+            m_avvisoChiusura = new QMessageBox(
+                QMessageBox::Information, windowTitle(),
+                QStringLiteral("La conversione sta terminando: la finestra si chiuderà da sola "
+                               "alla fine."),
+                QMessageBox::Ok, this);
+            m_avvisoChiusura->setObjectName("AvvisoChiusura");
+            m_avvisoChiusura->setWindowModality(Qt::NonModal);
+            m_avvisoChiusura->setAttribute(Qt::WA_DeleteOnClose);
+            m_avvisoChiusura->show();
+        }
         return;
     }
+    QSettings().setValue(kChiaveCartella, Text1->text().trimmed());
     QWidget::closeEvent(event);
 }

@@ -2,6 +2,7 @@
 
 #include "Recupero.h"
 
+#include <QPointer>
 #include <QWidget>
 
 #include <array>
@@ -10,6 +11,7 @@
 class QGroupBox;
 class QLabel;
 class QLineEdit;
+class QMessageBox;
 class QPushButton;
 class FrzIo;
 
@@ -57,4 +59,6 @@ private:
     FrzIo* m_io;
     // What the run recovered and what it could not convert, for its closing message.
     FrzResoconto m_resoconto;
+    bool m_chiudiAllaFine = false; // a close came during the run
+    QPointer<QMessageBox> m_avvisoChiusura;
 };

@@ -2,6 +2,7 @@
 
 #include "Twips.h"
 
+#include <QKeyEvent>
 #include <QPainter>
 
 namespace vb {
@@ -61,6 +62,66 @@ void Label::setAutoSize(bool on)
         adjustSize();
 }
 
+QColor focusColor() { return QColor(0xe0, 0x7b, 0x00); }
+
+namespace {
+// A frame any style leaves visible: the focus must be seen at a glance, also on a scroll bar.
+void drawFocusFrame(QWidget* w)
+{
+    if (!w->hasFocus())
+        return;
+    QPainter p(w);
+    p.setPen(QPen(focusColor(), 2));
+    p.setBrush(Qt::NoBrush);
+    p.drawRect(QRectF(w->rect()).adjusted(1, 1, -1, -1));
+}
+} // namespace
+
+void HScrollBar::paintEvent(QPaintEvent* e)
+{
+    QScrollBar::paintEvent(e);
+    drawFocusFrame(this);
+}
+
+void HScrollBar::keyPressEvent(QKeyEvent* e)
+{
+    // As a Windows scroll bar: the value grows to the right, and Page Down moves right.
+    SliderAction a = SliderNoAction;
+    switch (e->key()) {
+    case Qt::Key_Right:
+    case Qt::Key_Up:
+        a = SliderSingleStepAdd;
+        break;
+    case Qt::Key_Left:
+    case Qt::Key_Down:
+        a = SliderSingleStepSub;
+        break;
+    case Qt::Key_PageDown:
+        a = SliderPageStepAdd;
+        break;
+    case Qt::Key_PageUp:
+        a = SliderPageStepSub;
+        break;
+    case Qt::Key_Home:
+        a = SliderToMinimum;
+        break;
+    case Qt::Key_End:
+        a = SliderToMaximum;
+        break;
+    default:
+        QScrollBar::keyPressEvent(e);
+        return;
+    }
+    triggerAction(a);
+    e->accept();
+}
+
+void PictureButton::paintEvent(QPaintEvent* e)
+{
+    QToolButton::paintEvent(e);
+    drawFocusFrame(this);
+}
+
 HScrollBar::HScrollBar(QWidget* parent) : QScrollBar(Qt::Horizontal, parent), m_lastValue(value())
 {
     setPageStep(10);
@@ -95,7 +156,8 @@ ToggleCheck::ToggleCheck(const QString& caption, QWidget* parent) : QPushButton(
     setStyleSheet(QStringLiteral(
         "QPushButton { border: 1px solid #8a8a8a; border-radius: 2px; background: #f0f0f0; }"
         "QPushButton:checked { background: #7fa7e0; border: 1px solid #2f5fa8; font-weight: bold; }"
-        "QPushButton:disabled { color: #808080; }"));
+        "QPushButton:disabled { color: #808080; }"
+        "QPushButton:focus { border: 2px solid #e07b00; }"));
     connect(this, &QPushButton::toggled, this, [this] { emit Click(); });
 }
 

@@ -46,6 +46,10 @@ public:
 signals:
     void Change();
 
+protected:
+    void paintEvent(QPaintEvent* e) override;
+    void keyPressEvent(QKeyEvent* e) override;
+
 private:
     int m_lastValue;
 };
@@ -94,7 +98,13 @@ public:
     QString caption() const { return text(); }
     void setCaption(const QString& c) { setText(c); }
     void setPicture(const QPixmap& p);
+
+protected:
+    void paintEvent(QPaintEvent* e) override;
 };
+
+// The colour that marks the control holding the keyboard focus.
+QColor focusColor();
 
 // A 3D panel: raised bevel, background colour, optional caption, and a progress fill from the
 // left set in percent (0..100).

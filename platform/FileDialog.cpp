@@ -15,11 +15,11 @@ SaveFileAnswer& answer()
 void setSaveFileAnswer(SaveFileAnswer a) { answer() = std::move(a); }
 
 QString GetSaveFileName(QWidget* parent, const QString& title, const QString& proposed,
-                        const QString& filter)
+                        const QString& filter, QString* selectedFilter)
 {
     if (answer())
         return answer()(proposed);
-    return QFileDialog::getSaveFileName(parent, title, proposed, filter);
+    return QFileDialog::getSaveFileName(parent, title, proposed, filter, selectedFilter);
 }
 
 } // namespace vb

@@ -8,9 +8,10 @@ class QWidget;
 
 namespace vb {
 
-// Asks the user for a file name to save to; "" when cancelled.
+// Asks the user for a file name to save to; "" when cancelled. With several filters (";;"
+// between them) `selectedFilter`, when given, starts on its filter and returns the one chosen.
 QString GetSaveFileName(QWidget* parent, const QString& title, const QString& proposed,
-                        const QString& filter);
+                        const QString& filter, QString* selectedFilter = nullptr);
 
 // The seam for tests: while set, it answers in place of the dialog (it gets the proposed name).
 using SaveFileAnswer = std::function<QString(const QString& proposed)>;

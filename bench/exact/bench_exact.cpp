@@ -92,6 +92,8 @@ int main(int argc, char** argv) {
                 totalePrimo / 1000, totaleMediana / 1000);
     std::printf("average per wheel (k 3..10): %.3f ms (goal < 1 ms)\n",
                 totalePrimo / 1000 / kRuote);
+    std::printf("mean per wheel and k: first calls %.3f ms, medians %.3f ms (goal < 0.1 ms)\n",
+                totalePrimo / 1000 / (kRuote * 8), totaleMediana / 1000 / (kRuote * 8));
     std::printf("worst single case: %.3f ms, %s k=%d (goal < 20 ms)\n", peggiore / 1000,
                 peggioreRuota, peggioreK);
 

@@ -8,11 +8,13 @@
 #include "Twips.h"
 
 #include <QApplication>
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -326,14 +328,78 @@ TEST(Form1, ClosingIsRefusedDuringARun) {
         runningWhenAsked = !f.Command2->isEnabled();
         closedDuringRun = f.close();
     });
+    bool toldDuringRun = false;
+    QTimer::singleShot(0, &f, [&] {
+        QTimer::singleShot(0, &f, [&] {
+            const auto* told = f.findChild<QMessageBox*>("AvvisoChiusura");
+            toldDuringRun = told && told->isVisible() && !f.Command2->isEnabled() &&
+                            told->text().contains("si chiuderà da sola");
+        });
+    });
     vbtest::MsgBoxRecorder boxes;
     f.Command2->click();
     EXPECT_TRUE(runningWhenAsked);
     EXPECT_FALSE(closedDuringRun);
+    EXPECT_TRUE(toldDuringRun) << "the close request is answered, without stopping the run";
     EXPECT_TRUE(f.isVisible());
     ASSERT_EQ(boxes.boxes.size(), 1u);
+    EXPECT_EQ(boxes.boxes[0].text, "Fine");
+    for (const auto& file : frzfix::fixtureFolder())
+        EXPECT_EQ(frzfix::readBytes(tmp.filePath(QString::fromStdString(file.name)).toStdString()),
+                  file.after) << file.name;
 
-    EXPECT_TRUE(f.close()) << "after \"Fine\" the window closes";
+    // Then it closes by itself.
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(f.isVisible());
+    EXPECT_EQ(f.findChild<QMessageBox*>("AvvisoChiusura"), nullptr);
+}
+
+TEST(Form1, WithoutARunClosingAsksNothing) {
+    Form1 f;
+    f.show();
+    EXPECT_TRUE(f.close());
+    EXPECT_EQ(f.findChild<QMessageBox*>("AvvisoChiusura"), nullptr);
+}
+
+TEST(Form1, AFolderThatIsNotThereRunsNothing) {
+    QTemporaryDir tmp;
+    frzfix::writeFixtureFolder(tmp.path().toStdString());
+    Form1 f;
+    f.Text1->setText(tmp.path());
+    ASSERT_EQ(f.File1->ListCount(), frzCount());
+    // Typed letter by letter: the list keeps the last folder that existed.
+    const QString missing = tmp.filePath("manca");
+    f.Text1->setText(missing);
+    f.LabFrzAgg->setText("7");
+    vbtest::MsgBoxRecorder boxes;
+    f.Command2->click();
+    ASSERT_EQ(boxes.boxes.size(), 1u);
+    EXPECT_EQ(boxes.boxes[0].text, QStringLiteral("La cartella \"%1\" non esiste.").arg(missing));
+    EXPECT_EQ(boxes.boxes[0].icon, vb::MsgIcon::Exclamation);
+    EXPECT_EQ(f.LabFrzAgg->text(), "7") << "nothing ran";
+    EXPECT_TRUE(f.Command2->isEnabled());
+    for (const auto& file : frzfix::fixtureFolder())
+        EXPECT_EQ(frzfix::readBytes(tmp.filePath(QString::fromStdString(file.name)).toStdString()),
+                  file.content) << file.name;
+}
+
+TEST(Form1, TheLastFolderIsRememberedWhileItExists) {
+    QTemporaryDir tmp;
+    const QString proposed = Form1().Text1->text();
+    {
+        Form1 f;
+        f.Text1->setText(tmp.path());
+        f.show();
+        ASSERT_TRUE(f.close());
+    }
+    EXPECT_EQ(Form1().Text1->text(), tmp.path());
+    {
+        Form1 f;
+        f.Text1->setText(tmp.filePath("gone"));
+        f.show();
+        ASSERT_TRUE(f.close());
+    }
+    EXPECT_EQ(Form1().Text1->text(), proposed) << "a folder no longer there gives the default";
 }
 
 TEST(Form1, FolderButtonTakesTheChosenFolder) {

@@ -3,6 +3,7 @@
 
 #include <QDir>
 #include <QLocale>
+#include <QSettings>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -23,6 +24,11 @@ MsgBoxRecorder::~MsgBoxRecorder()
     vb::setMsgBoxHandler([](const vb::MsgBoxRequest&) { return vb::MsgResult::Ok; });
 }
 
+// Every test starts from no remembered settings, whatever the tests before it left.
+class FreshSettings : public ::testing::EmptyTestEventListener {
+    void OnTestStart(const ::testing::TestInfo&) override { QSettings().clear(); }
+};
+
 } // namespace vbtest
 
 int main(int argc, char** argv)
@@ -42,5 +48,6 @@ int main(int argc, char** argv)
     vb::setFatalHook([](const QString& text) { throw vbtest::FatalCalled{text}; });
 
     ::testing::InitGoogleTest(&argc, argv);
+    ::testing::UnitTest::GetInstance()->listeners().Append(new vbtest::FreshSettings);
     return RUN_ALL_TESTS();
 }

@@ -24,19 +24,37 @@ std::uint32_t PresenceMatrix::mask(int n) const
     return m;
 }
 
-bool CalcolaPresCiclo(PresenceMatrix& m, int width, std::int32_t last, const DrawnNumberFn& drawn)
+StatoFinestra VerificaPresCiclo(PresenceMatrix& m, int width, std::int32_t last,
+                                const DrawnNumberFn& drawn)
 {
+    StatoFinestra stato;
+    stato.ampiezza = width;
     m.reset(width);
     const std::int32_t first = last - width + 1;
-    if (first <= 0)
-        return false;
-    for (int p = 1; p <= width; ++p)
+    if (first <= 0) {
+        stato.motivo = StatoFinestra::Motivo::PrimaDellArchivio;
+        return stato;
+    }
+    for (int p = 1; p <= width; ++p) {
+        bool estratta = false;
         for (int pos = 1; pos <= 5; ++pos) {
             const int n = drawn(first + p - 1, pos);
-            if (n >= 1 && n <= 90)
+            if (n >= 1 && n <= 90) {
                 m.set(n, p);
+                estratta = true;
+            }
         }
-    return true;
+        if (!estratta)
+            ++stato.estrazioniMancanti;
+    }
+    if (stato.estrazioniMancanti > 0)
+        stato.motivo = StatoFinestra::Motivo::RuotaNonEstratta;
+    return stato;
+}
+
+bool CalcolaPresCiclo(PresenceMatrix& m, int width, std::int32_t last, const DrawnNumberFn& drawn)
+{
+    return VerificaPresCiclo(m, width, last, drawn).completa();
 }
 
 } // namespace stats

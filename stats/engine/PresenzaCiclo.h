@@ -36,9 +36,29 @@ private:
 // Answers the number drawn at a position (1..5) of a draw, on the wheel being read.
 using DrawnNumberFn = std::function<std::int16_t(std::int32_t draw, std::int32_t position)>;
 
-// Rebuilds the matrix for the window of `width` draws ending at draw `last`. False (and an
-// all-zero matrix) when the window would start before draw 1. Each draw's five numbers are read
-// once; answers outside 1..90 never match.
+// Why a wheel gets no row at a draw, or that it gets one.
+struct StatoFinestra {
+    enum class Motivo {
+        Completa,          // every draw of the window has the wheel's numbers: a row
+        PrimaDellArchivio, // the window would start before draw 1
+        RuotaNonEstratta,  // the wheel was not drawn at some draw of the window
+    };
+    Motivo motivo = Motivo::Completa;
+    int estrazioniMancanti = 0; // window draws without the wheel's numbers
+    int ampiezza = 0;
+
+    bool completa() const { return motivo == Motivo::Completa; }
+};
+
+// Rebuilds the matrix for the window of `width` draws ending at draw `last`, and tells whether a
+// run may write a row from it. A window starting before draw 1 leaves the matrix all zeros. A
+// wheel with no numbers at a draw of the window (before it existed, or a gap in the archive)
+// would pass for "never came out" there, so it gets no row either. Each draw's five numbers are
+// read once; answers outside 1..90 never match.
+StatoFinestra VerificaPresCiclo(PresenceMatrix& m, int width, std::int32_t last,
+                                const DrawnNumberFn& drawn);
+
+// VerificaPresCiclo, true exactly when the window is complete.
 bool CalcolaPresCiclo(PresenceMatrix& m, int width, std::int32_t last, const DrawnNumberFn& drawn);
 
 } // namespace stats

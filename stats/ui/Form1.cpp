@@ -1,14 +1,17 @@
 #include "Form1.h"
 
+#include "Aiuto.h"
 #include "CercaColonna.h"
 #include "CercaEsatta.h"
 #include "DialogoAggiornaArchivio.h"
 #include "Events.h"
 #include "FrecceOrdinamento.h"
 #include "FrmVerifica.h"
+#include "ImpostazioniVantero.h"
 #include "MsgBox.h"
 #include "ModOrvalisScript.h"
 #include "Pictures.h"
+#include "RigheMancanti.h"
 #include "Twips.h"
 #include "core/VbMath.h"
 
@@ -17,6 +20,7 @@
 #include <QCursor>
 #include <QFile>
 #include <QGuiApplication>
+#include <QShortcut>
 #include <QMimeData>
 #include <QScreen>
 #include <QTimer>
@@ -119,12 +123,9 @@ Form1::Form1(QWidget* parent) : QWidget(parent)
     ChkClearList = new vb::CheckBox(QStringLiteral("Pulisci lista ad ogni esecuzione"), SSPanel2);
     vb::placeTwips(ChkClearList, 4260, 120, 3255, 225);
     ChkRicercaEsatta = new vb::CheckBox(QStringLiteral("Ricerca esatta"), SSPanel2);
-    ChkRicercaEsatta->setToolTip(QStringLiteral(
-        "Cerca la combinazione con il MaxConsNeg minimo possibile, invece della ricerca casuale"));
     vb::placeTwips(ChkRicercaEsatta, 7600, 120, 1300, 225);
     PbExport = new vb::PictureButton(SSPanel2);
     PbExport->setPicture(ImmagineEsporta16());
-    PbExport->setToolTip(QStringLiteral("Esporta la lista"));
     vb::placeTwips(PbExport, 8970, 60, 555, 285);
 
     PbVerifica = new vb::PictureButton(SSPanel1);
@@ -173,6 +174,33 @@ Form1::Form1(QWidget* parent) : QWidget(parent)
     vb::placeTwips(LabRuota, 90, 30, 90, 240);
     LabRuota->setCaption(QStringLiteral("-"));
 
+    // The draw selector is worked from the keyboard too: arrows 1 draw, pages 10, Home/End.
+    HScroll1->setFocusPolicy(Qt::StrongFocus);
+    HScroll1->setSingleStep(1);
+
+    // All the wheels at once, from the pop-up menu of any toggle or Ctrl+A on one.
+    mnuRuote = new QMenu(this);
+    mnuRuote->setObjectName("mnuRuote");
+    // Only shown: the key is each toggle's own shortcut.
+    mnuSelezionaTutte = mnuRuote->addAction(QStringLiteral("Seleziona tutte\tCtrl+A"));
+    mnuDeselezionaTutte = mnuRuote->addAction(QStringLiteral("Deseleziona tutte"));
+    connect(mnuSelezionaTutte, &QAction::triggered, this, [this] { impostaRuote(true); });
+    connect(mnuDeselezionaTutte, &QAction::triggered, this, [this] { impostaRuote(false); });
+    for (int i = 1; i <= 11; ++i) {
+        ChkRuota[i]->setContextMenuPolicy(Qt::CustomContextMenu);
+        connect(ChkRuota[i], &QWidget::customContextMenuRequested, this,
+                [this, i](const QPoint& at) { mnuRuote->popup(ChkRuota[i]->mapToGlobal(at)); });
+        auto* tutte = new QShortcut(QKeySequence::SelectAll, ChkRuota[i]);
+        tutte->setContext(Qt::WidgetShortcut);
+        connect(tutte, &QShortcut::activated, this, [this] { impostaRuote(true); });
+    }
+
+    Aiuto::creaPulsante(*this);
+    Aiuto::impostaSuggerimenti(*this);
+
+    // A resize of the chart must not leave it empty.
+    KwGraficoXY1->installEventFilter(this);
+
     // Keyboard order of the design.
     QWidget* order[] = {HScroll1, CmbQuantita, ListView1, Command1, CmbAmpiezzaDerivata};
     for (std::size_t i = 1; i < std::size(order); ++i)
@@ -187,6 +215,8 @@ Form1::Form1(QWidget* parent) : QWidget(parent)
     setTabOrder(PbExport, ChkRicercaEsatta);
     setTabOrder(ChkRicercaEsatta, KwGraficoXY1);
     setTabOrder(KwGraficoXY1, PanArchivio->PbAggiornaArchivio);
+    setTabOrder(PanArchivio->PbAggiornaArchivio, PbVerifica);
+    setTabOrder(PbVerifica, PbAiuto);
 
     // Events.
     connect(Command1, &QToolButton::clicked, this, [this] { vb::guarded([this] { Command1_Click(); }); });
@@ -245,6 +275,8 @@ void Form1::Form_Load()
     mSortLista = std::make_unique<ClsSortListView>();
     mSortLista->setListViewObj(ListView1);
     mSortLista->setEseguiOrdinamento(true);
+    // The last session's choices; the draw stays on the latest one.
+    m_geometriaRicordata = ImpostazioniVantero::carica(*this);
 }
 
 void Form1::LoadCombo()
@@ -280,6 +312,7 @@ void Form1::Azzera()
 {
     ListView1->clear();
     KwGraficoXY1->ClearGrafico();
+    PanPerc->setCaption(QString());
 }
 
 std::int16_t Form1::GetIdRuotaByName(const QString& sNome) const
@@ -341,6 +374,8 @@ void Form1::EseguiStat()
     const int kScelta = vb::nearest<std::int16_t>(numericValue(CmbQuantita->currentText()));
     mAmpiezzaCiclo = stats::AmpiezzaCiclo(CmbAmpiezzaDerivata->listIndex() == 0, kScelta);
 
+    PanPerc->setCaption(QString());
+    RigheMancanti mancanti;
     for (int i = 1; i <= 11; ++i) {
         if (ChkRuota[i]->value() == 1) {
             const auto ruota = static_cast<std::int16_t>(
@@ -348,22 +383,31 @@ void Form1::EseguiStat()
             if (CalcolaPresCiclo(ruota)) {
                 const auto k = vb::nearest<std::int16_t>(numericValue(CmbQuantita->currentText()));
                 CercaColonna(k, ruota);
+            } else {
+                mancanti.annota(QString::fromLatin1(kWheelNames[ruota]), m_statoFinestra);
             }
         }
-        if (mStopRichiesto)
+        if (mStopRichiesto) {
+            for (int j = i + 1; j <= 11; ++j)
+                if (ChkRuota[j]->value() == 1)
+                    mancanti.interrotte << QString::fromLatin1(kWheelNames[j == 11 ? 12 : j]);
             break;
+        }
     }
     // By "MaxConsNeg", ascending, also after a stop.
     mSortLista->Ordina(3, 0);
+    // A wheel left without a row is said, never passed over in silence.
+    PanPerc->setCaption(mancanti.messaggio());
 }
 
 bool Form1::CalcolaPresCiclo(std::int16_t Ruota)
 {
     const auto last = vb::nearest<std::int32_t>(selectedDraw());
-    return stats::CalcolaPresCiclo(mPresCiclo, mAmpiezzaCiclo, last,
-                                   [Ruota](std::int32_t draw, std::int32_t position) {
-                                       return ModOrvalisScript::DrawnNumber(draw, Ruota, position, 0);
-                                   });
+    m_statoFinestra = stats::VerificaPresCiclo(
+        mPresCiclo, mAmpiezzaCiclo, last, [Ruota](std::int32_t draw, std::int32_t position) {
+            return ModOrvalisScript::DrawnNumber(draw, Ruota, position, 0);
+        });
+    return m_statoFinestra.completa();
 }
 
 void Form1::CercaColonna(std::int16_t nClasse, std::int16_t nRuota)
@@ -454,8 +498,33 @@ void Form1::ListView1_MouseDown(int Button)
 {
     if (!ListView1->selectedItem())
         return;
-    if (Button == 2)
+    if (Button == 2) {
+        // The press may have moved the selection: the chart follows it, as after a left click.
+        if (!m_running)
+            DisegnaGrafico();
         mnu->popup(QCursor::pos());
+    }
+}
+
+bool Form1::eventFilter(QObject* watched, QEvent* event)
+{
+    // A resize draws the chart empty: the selected row comes back once the resizes are over.
+    if (watched == KwGraficoXY1 && event->type() == QEvent::Resize && !m_ridisegnoPianificato) {
+        m_ridisegnoPianificato = true;
+        QTimer::singleShot(0, this, [this] {
+            m_ridisegnoPianificato = false;
+            // A run owns the presence matrix until it ends, and draws the chart then.
+            if (!m_running && ListView1->selectedItem())
+                vb::guarded([this] { DisegnaGrafico(); });
+        });
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void Form1::impostaRuote(bool scelte)
+{
+    for (int i = 1; i <= 11; ++i)
+        ChkRuota[i]->setValue(scelte ? 1 : 0);
 }
 
 void Form1::mnuCopia_Click()
@@ -528,6 +597,7 @@ void Form1::closeEvent(QCloseEvent* e)
         e->ignore();
         return;
     }
+    ImpostazioniVantero::salva(*this);
     ModOrvalisScript::CloseHost();
     e->accept();
 }
@@ -549,7 +619,9 @@ void Form1::showEvent(QShowEvent* e)
     if (m_shown)
         return;
     m_shown = true;
-    // Centred on the screen the first time it shows.
+    if (m_geometriaRicordata)
+        return;
+    // Centred on the screen the first time it shows, unless it has its last place.
     if (const QScreen* s = screen()) {
         const QRect frame = frameGeometry();
         move(s->availableGeometry().center() - frame.center() + pos());

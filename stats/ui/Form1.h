@@ -60,6 +60,7 @@ public:
     PannelloArchivio* PanArchivio; // date of the selected draw, archive in use, its update
     vb::PictureButton* PbExport;
     vb::PictureButton* PbVerifica; // opens "Verifica storica"
+    QToolButton* PbAiuto = nullptr; // "?": help and "Informazioni"
     std::array<vb::ToggleCheck*, 12> ChkRuota{}; // 1..11
     vb::CheckBox* ChkClearList;
     vb::CheckBox* ChkRicercaEsatta; // the true optimum instead of the random search
@@ -68,6 +69,9 @@ public:
     KwGraficoXY* KwGraficoXY1;
     QMenu* mnu;          // the pop-up menu of the list, never on a menu bar
     QAction* mnuCopia;   // "Copia numeri"
+    QMenu* mnuRuote;     // pop-up menu of the wheel toggles
+    QAction* mnuSelezionaTutte;
+    QAction* mnuDeselezionaTutte;
 
     // State of the window.
     std::int16_t mStopRichiesto = 0;
@@ -85,6 +89,7 @@ protected:
     void closeEvent(QCloseEvent* e) override;
     void resizeEvent(QResizeEvent* e) override;
     void showEvent(QShowEvent* e) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void Command1_Click();
@@ -96,11 +101,15 @@ private:
     void PbAggiornaArchivio_Click();
     void PbVerifica_Click();
     void setInputsEnabled(bool on);
+    void impostaRuote(bool scelte);
     double selectedDraw() const;
 
+    stats::StatoFinestra m_statoFinestra; // of the last CalcolaPresCiclo
+    bool m_ridisegnoPianificato = false;
     bool m_running = false;
     bool m_closeAfterRun = false;
     bool m_shown = false;
     QPointer<FrmVerifica> m_verifica;
+    bool m_geometriaRicordata = false;
     std::int64_t m_tentativi = 0;
 };

@@ -2,8 +2,10 @@
 
 #include "CsvExport.h"
 #include "FileDialog.h"
+#include "ImpostazioniVantero.h"
 #include "ListView.h"
 #include "MsgBox.h"
+#include "XlsxExport.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -96,16 +98,31 @@ QVariant ChooseValue(bool condition, const QVariant& ifTrue, const QVariant& ifF
 void ExportList(vb::ListView& list)
 {
     Host(); // the host must be there, as for every call
-    const QString docs = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
-    const QString proposed = QDir(docs.isEmpty() ? QDir::homePath() : docs).filePath("risultati.csv");
-    const QString path = vb::GetSaveFileName(list.window(), QStringLiteral("Esporta risultati"),
-                                             proposed, QStringLiteral("File CSV (*.csv)"));
+    const QString csv = QStringLiteral("File CSV (*.csv)");
+    const QString xlsx = QStringLiteral("Cartella di lavoro Excel (*.xlsx)");
+    const QString proposed =
+        QDir(ImpostazioniVantero::cartellaEsportazione()).filePath("risultati.csv");
+    QString filter = csv;
+    QString path = vb::GetSaveFileName(list.window(), QStringLiteral("Esporta risultati"), proposed,
+                                       csv + QStringLiteral(";;") + xlsx, &filter);
     if (path.isEmpty())
         return;
+    // The name's own extension decides; a bare name takes the format picked in the dialog.
+    const QString suffix = QFileInfo(path).suffix().toLower();
+    const bool excel = suffix == QLatin1String("xlsx") ||
+                       (suffix != QLatin1String("csv") && filter == xlsx);
+    if (suffix != QLatin1String("csv") && suffix != QLatin1String("xlsx"))
+        path += excel ? QStringLiteral(".xlsx") : QStringLiteral(".csv");
 
     QStringList headers;
-    for (int c = 1; c <= list.columnCount(); ++c)
+    QList<orvalis::XlsxCell> kinds;
+    for (int c = 1; c <= list.columnCount(); ++c) {
         headers << list.column(c)->text();
+        // Counts are numbers; the numbers text and the series keep their zeros and dashes.
+        const bool number = headers.last() == QLatin1String("MaxConsNeg") ||
+                            headers.last() == QLatin1String("Colpi");
+        kinds << (number ? orvalis::XlsxCell::Number : orvalis::XlsxCell::Text);
+    }
     QList<QStringList> rows;
     for (int r = 1; r <= list.count(); ++r) {
         const vb::ListItem* item = list.item(r);
@@ -114,10 +131,14 @@ void ExportList(vb::ListView& list)
             row << item->subItem(c - 1);
         rows << row;
     }
-    const QString why = orvalis::writeCsv(path, headers, rows);
-    if (!why.isEmpty())
+    const QString why = excel ? orvalis::writeXlsx(path, headers, rows, kinds)
+                              : orvalis::writeCsv(path, headers, rows);
+    if (!why.isEmpty()) {
         vb::MsgBox(QStringLiteral("Impossibile esportare i risultati nel file \"%1\": %2").arg(path, why),
                    vb::MsgIcon::Critical);
+        return;
+    }
+    ImpostazioniVantero::ricordaEsportazione(path);
 }
 
 } // namespace ModOrvalisScript

@@ -45,7 +45,8 @@ bool CheckOutcome(const std::vector<std::int16_t>& numbers, const std::vector<QV
                   QString& outcome, std::int16_t& draws);
 QVariant ChooseValue(bool condition, const QVariant& ifTrue, const QVariant& ifFalse);
 
-// Exports the list's columns and rows, in display order, to a CSV file the user names.
+// Exports the list's columns and rows, in display order, to a file the user names: CSV, or an
+// Excel workbook where the counts are numbers and the other columns text.
 // A failure is told in a message box naming the file and the reason; cancelling does nothing.
 void ExportList(vb::ListView& list);
 

@@ -314,3 +314,101 @@ TEST(CercaEsatta, ReachesZeroWhereTheRandomSearchStopsShort) {
 }
 
 } // namespace
+
+namespace {
+
+// A window of `ampiezza` draws, five different numbers each, drawn from the first `quanti`
+// numbers (few numbers: many equal masks and ties).
+MaschereNumeri finestraCasuale(std::mt19937& gen, int ampiezza, int quanti) {
+    MaschereNumeri m{};
+    for (int p = 0; p < ampiezza; ++p) {
+        std::vector<int> usciti;
+        while (usciti.size() < 5) {
+            const int n = 1 + static_cast<int>(gen() % quanti);
+            if (std::find(usciti.begin(), usciti.end(), n) == usciti.end())
+                usciti.push_back(n);
+        }
+        for (int n : usciti)
+            m[n] |= 1u << p;
+    }
+    return m;
+}
+
+int colpiTotali(const MaschereNumeri& m, const std::vector<int>& numeri) {
+    int somma = 0;
+    for (int n : numeri)
+        somma += std::popcount(m[n]);
+    return somma;
+}
+
+// Every combination of k numbers in ascending order: the lowest run, then the most hits, then
+// the first (the lowest numbers).
+std::vector<int> preferitaForzaBruta(const MaschereNumeri& m, int ampiezza, int k) {
+    std::vector<int> c(k), migliore;
+    int corsaMigliore = ampiezza + 1, colpiMigliori = -1;
+    for (int i = 0; i < k; ++i)
+        c[i] = i + 1;
+    for (;;) {
+        std::uint32_t u = 0;
+        for (int n : c)
+            u |= m[n];
+        const int corsa = longestZeroRun(u, ampiezza);
+        const int colpi = colpiTotali(m, c);
+        if (corsa < corsaMigliore || (corsa == corsaMigliore && colpi > colpiMigliori)) {
+            corsaMigliore = corsa;
+            colpiMigliori = colpi;
+            migliore = c;
+        }
+        int i = k - 1;
+        while (i >= 0 && c[i] == 90 - (k - 1 - i))
+            --i;
+        if (i < 0)
+            return migliore;
+        ++c[i];
+        for (int j = i + 1; j < k; ++j)
+            c[j] = c[j - 1] + 1;
+    }
+}
+
+} // namespace
+
+// Among the combinations reaching the optimum: the most hits in the window, then the lowest
+// numbers; the numbers filling up a short cover are the ones that came out most.
+TEST(CercaEsatta, PrefersTheMostHitsThenTheLowestNumbers) {
+    std::mt19937 gen(1969);
+    struct Caso {
+        int k, prove;
+    };
+    for (const Caso caso : {Caso{3, 120}, Caso{4, 6}}) {
+        for (int prova = 0; prova < caso.prove; ++prova) {
+            const int ampiezza = 2 + static_cast<int>(gen() % 17);
+            const int quanti = 8 + static_cast<int>(gen() % 83);
+            const MaschereNumeri m = finestraCasuale(gen, ampiezza, quanti);
+            SCOPED_TRACE(::testing::Message() << "k " << caso.k << " width " << ampiezza
+                                              << " numbers 1.." << quanti);
+            const auto r = CercaEsatta(m, ampiezza, caso.k);
+            ASSERT_TRUE(r);
+            verificaCombinazione(m, ampiezza, caso.k, *r);
+            EXPECT_EQ(r->numeri, preferitaForzaBruta(m, ampiezza, caso.k));
+        }
+    }
+}
+
+TEST(CercaEsatta, FillsAShortCoverWithTheNumbersOutMost) {
+    // Number 40 comes out in all six draws; 70 in three, 20 and 80 in two, the rest once.
+    MaschereNumeri m{};
+    m[40] = 0b111111;
+    m[70] = 0b010101;
+    m[20] = 0b000011;
+    m[80] = 0b110000;
+    m[5] = 0b000100;
+    m[6] = 0b001000;
+    const auto r = CercaEsatta(m, 6, 4);
+    ASSERT_TRUE(r);
+    EXPECT_EQ(r->maxConsNeg, 0);
+    // Not 1-2-3-40: the padding holds the numbers with most hits, ties to the lower number.
+    EXPECT_EQ(r->numeri, (std::vector<int>{20, 40, 70, 80}));
+
+    // Nothing ever came out: the lowest numbers, as before.
+    EXPECT_EQ(CercaEsatta(MaschereNumeri{}, 5, 3)->numeri, (std::vector<int>{1, 2, 3}));
+}

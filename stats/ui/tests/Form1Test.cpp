@@ -4,9 +4,16 @@
 #include "GuiTestSupport.h"
 #include "ModOrvalisScript.h"
 #include "Twips.h"
+#include "Controls.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QClipboard>
+#include <QDate>
+#include <QDialog>
+#include <QMenu>
+#include <QSettings>
+#include <QTextBrowser>
 #include <QDir>
 #include <QGuiApplication>
 #include <QMimeData>
@@ -247,13 +254,17 @@ TEST_F(Window, NoRoomForTheWindowGivesNoRow)
 {
     load();
     selectDraw(17);
-    check({1, 2});
+    check({1, 2, 3});
     run();
     EXPECT_EQ(form->ListView1->count(), 0);
     EXPECT_FALSE(form->PbExport->isEnabled());
     selectDraw(18);
     run();
-    EXPECT_EQ(form->ListView1->count(), 2);
+    // Cagliari was not drawn yet in the first draws of the archive: no row of zeros for it.
+    ASSERT_EQ(form->ListView1->count(), 2);
+    QStringList wheels{row(1)[0], row(2)[0]};
+    wheels.sort();
+    EXPECT_EQ(wheels, (QStringList{"Bari", "Firenze"}));
 }
 
 TEST_F(Window, ChangingAChoiceEmptiesTheListButKeepsExport)
@@ -655,4 +666,352 @@ TEST_F(Window, ExactSearchFindsTheTrueOptimumForEveryWheel)
     // Changing the choice clears the list like the other choices.
     form->ChkRicercaEsatta->setValue(0);
     EXPECT_EQ(form->ListView1->count(), 0);
+}
+
+namespace {
+// 40 draws from 2001/01/01: Bari every time; Cagliari not drawn at draw 35 (a gap); Nazionale
+// only from draw 38 on. Number d comes out on Bari at draw d (kept within 1..90) with 4 others.
+QByteArray everydayArchive()
+{
+    QByteArray text;
+    const QDate start(2001, 1, 1);
+    for (int d = 1; d <= 40; ++d) {
+        const QByteArray date = start.addDays(d - 1).toString("yyyy/MM/dd").toLatin1();
+        auto line = [&](const char* code, int base) {
+            text += date + '\t' + code;
+            for (int i = 0; i < 5; ++i)
+                text += '\t' + QByteArray::number((base + d + 17 * i - 1) % 90 + 1);
+            text += '\n';
+        };
+        line("BA", 0);
+        if (d != 35)
+            line("CA", 3);
+        if (d >= 38)
+            line("RN", 7);
+    }
+    return text;
+}
+
+bool hasColour(const QImage& img, const QColor& c)
+{
+    for (int y = 0; y < img.height(); ++y)
+        for (int x = 0; x < img.width(); ++x)
+            if (img.pixelColor(x, y) == c)
+                return true;
+    return false;
+}
+} // namespace
+
+TEST_F(Window, AWheelNotDrawnInTheWindowGetsNoRowAndThePanelSaysWhy)
+{
+    writeUserArchive(everydayArchive());
+    load();
+    struct Case {
+        int draw;
+        bool shortWindow; // "CiclTeoEstr/QNum", 6 draws for k = 3
+        QStringList rows;
+        QString message;
+    };
+    const Case cases[] = {
+        {36, false, {"Bari"},
+         "Nessuna riga per Cagliari: ruota non estratta in 1 estrazione della finestra di 18; "
+         "Nessuna riga per Nazionale: ruota non estratta in tutta la finestra"},
+        {40, true, {"Bari"},
+         "Nessuna riga per Cagliari: ruota non estratta in 1 estrazione della finestra di 6; "
+         "Nessuna riga per Nazionale: ruota non estratta in 3 estrazioni della finestra di 6"},
+        {34, true, {"Bari", "Cagliari"},
+         "Nessuna riga per Nazionale: ruota non estratta in tutta la finestra"},
+        {17, false, {}, "Estrazione troppo vicina all'inizio dell'archivio per una finestra di 18"},
+        {5, true, {}, "Estrazione troppo vicina all'inizio dell'archivio per una finestra di 6"},
+    };
+    check({1, 2, 11});
+    for (const bool exact : {false, true}) {
+        form->ChkRicercaEsatta->setValue(exact ? 1 : 0);
+        for (const Case& c : cases) {
+            SCOPED_TRACE(::testing::Message() << "draw " << c.draw << " exact " << exact);
+            form->CmbAmpiezzaDerivata->setListIndex(c.shortWindow ? 1 : 0);
+            selectDraw(c.draw);
+            run();
+            QStringList wheels;
+            for (int r = 1; r <= form->ListView1->count(); ++r)
+                wheels << row(r)[0];
+            wheels.sort();
+            EXPECT_EQ(wheels, c.rows);
+            EXPECT_EQ(form->PanPerc->caption(), c.message);
+            for (int r = 1; r <= form->ListView1->count(); ++r)
+                EXPECT_NE(row(r)[3].size(), 0);
+        }
+    }
+    // Every wheel drawn in the whole window: nothing to say.
+    selectDraw(40);
+    form->ChkRuota[2]->setValue(0);
+    form->ChkRuota[11]->setValue(0);
+    form->CmbAmpiezzaDerivata->setListIndex(0);
+    run();
+    EXPECT_EQ(form->ListView1->count(), 1);
+    EXPECT_EQ(form->PanPerc->caption(), "");
+
+    // A stop leaves the wheels after it without a row, and says so.
+    check({2, 11});
+    selectDraw(33); // Nazionale not drawn yet: it would get no row anyway
+    form->ChkRuota[11]->setValue(0);
+    check({5});
+    QObject::connect(form->LabRuota, &vb::Label::Change, form.get(), [this] {
+        if (form->LabRuota->caption() == "Bari")
+            form->Command1->click();
+    });
+    run();
+    EXPECT_EQ(form->PanPerc->caption(), "Ricerca interrotta: nessuna riga per Cagliari, Milano");
+    // A new choice clears the old word.
+    form->CmbQuantita->setCurrentText("4");
+    EXPECT_EQ(form->PanPerc->caption(), "");
+}
+
+TEST_F(Window, TheChartKeepsTheSelectedRowThroughResizesAndRightClicks)
+{
+    writeUserArchive(everydayArchive());
+    load();
+    form->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
+    selectDraw(36);
+    check({1, 2});
+    form->CmbAmpiezzaDerivata->setListIndex(1);
+    selectDraw(34);
+    run();
+    auto* list = form->ListView1;
+    auto* chart = form->KwGraficoXY1;
+    ASSERT_EQ(list->count(), 2);
+    auto plotted = [&] {
+        QStringList labels;
+        for (const auto& line : *chart->Linee())
+            labels << line->sEtichetta();
+        return labels;
+    };
+    auto expected = [&](int r) {
+        QStringList labels;
+        for (const QString& n : list->item(r)->subItem(1).split('-'))
+            labels << QStringLiteral("Numero %1").arg(n.toInt());
+        return labels;
+    };
+    pressOnRow(list, 1, Qt::LeftButton);
+    ASSERT_EQ(plotted(), expected(1));
+
+    form->resize(form->width() + 120, form->height() + 60);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(plotted(), expected(1)) << "the resize redrew the row";
+    EXPECT_TRUE(hasColour(chart->Picture()->image, QColor(0, 255, 0)));
+
+    pressOnRow(list, 2, Qt::RightButton);
+    EXPECT_TRUE(form->mnu->isVisible());
+    form->mnu->hide();
+    EXPECT_EQ(list->selectedItem(), list->item(2));
+    EXPECT_EQ(plotted(), expected(2)) << "the right-click redrew the chart";
+}
+
+TEST_F(Window, TheDrawSelectorWorksFromTheKeyboardInItsTabPlace)
+{
+    writeUserArchive(everydayArchive());
+    load();
+    form->show();
+    QApplication::setActiveWindow(form.get());
+    ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
+    auto* bar = form->HScroll1;
+
+    // Third in the designed order: after the two labels, which take no focus.
+    form->CmbQuantita->setFocus();
+    QTest::keyClick(form->CmbQuantita, Qt::Key_Backtab);
+    ASSERT_TRUE(bar->hasFocus());
+    QTest::keyClick(bar, Qt::Key_Tab);
+    EXPECT_TRUE(form->CmbQuantita->hasFocus());
+    QTest::keyClick(form->CmbQuantita, Qt::Key_Backtab);
+    ASSERT_TRUE(bar->hasFocus());
+
+    struct Step {
+        Qt::Key key;
+        int draw;
+    };
+    selectDraw(20);
+    // As on a Windows scroll bar, Page Down moves right, to later draws.
+    const Step steps[] = {{Qt::Key_Left, 19},   {Qt::Key_Right, 20}, {Qt::Key_PageDown, 30},
+                          {Qt::Key_PageUp, 20}, {Qt::Key_End, 40},   {Qt::Key_Right, 40},
+                          {Qt::Key_Home, 1},    {Qt::Key_Left, 1},   {Qt::Key_PageDown, 11}};
+    for (const Step& s : steps) {
+        SCOPED_TRACE(s.key);
+        QTest::keyClick(bar, s.key);
+        EXPECT_EQ(bar->value(), s.draw);
+        EXPECT_EQ(form->LabIdEstr->caption(), QString::number(s.draw));
+    }
+
+    // The focused control is marked: the scroll bar and a wheel toggle show the focus colour
+    // only while they hold the focus.
+    EXPECT_TRUE(hasColour(bar->grab().toImage(), vb::focusColor()));
+    form->ChkRuota[3]->setFocus();
+    EXPECT_FALSE(hasColour(bar->grab().toImage(), vb::focusColor()));
+    EXPECT_TRUE(hasColour(form->ChkRuota[3]->grab().toImage(), vb::focusColor()));
+    EXPECT_FALSE(hasColour(form->ChkRuota[4]->grab().toImage(), vb::focusColor()));
+}
+
+TEST_F(Window, AllTheWheelsFromTheTogglesMenuOrCtrlA)
+{
+    writeUserArchive(everydayArchive());
+    load();
+    form->show();
+    QApplication::setActiveWindow(form.get());
+    ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
+    auto checked = [&] {
+        int n = 0;
+        for (int i = 1; i <= 11; ++i)
+            n += form->ChkRuota[i]->value();
+        return n;
+    };
+    auto* toggle = form->ChkRuota[6];
+    emit toggle->customContextMenuRequested(QPoint(3, 3));
+    EXPECT_TRUE(form->mnuRuote->isVisible());
+    form->mnuRuote->hide();
+    form->mnuSelezionaTutte->trigger();
+    EXPECT_EQ(checked(), 11);
+    EXPECT_TRUE(form->Command1->isEnabled());
+    form->mnuDeselezionaTutte->trigger();
+    EXPECT_EQ(checked(), 0);
+    EXPECT_FALSE(form->Command1->isEnabled());
+
+    toggle->setFocus();
+    QTest::keyClick(toggle, Qt::Key_A, Qt::ControlModifier);
+    EXPECT_EQ(checked(), 11);
+    EXPECT_TRUE(form->Command1->isEnabled());
+}
+
+TEST_F(Window, ChoicesAndPlaceComeBackInTheNextSession)
+{
+    writeUserArchive(everydayArchive());
+    load();
+    form->show();
+    check({2, 11});
+    form->CmbQuantita->setCurrentText("7");
+    form->CmbAmpiezzaDerivata->setListIndex(1);
+    form->ChkRicercaEsatta->setValue(1);
+    form->ChkClearList->setValue(1);
+    selectDraw(20);
+    form->setGeometry(40, 30, 1100, 600);
+    const QRect place = form->geometry();
+    ASSERT_TRUE(form->close());
+    form.reset();
+    ModOrvalisScript::CloseHost();
+
+    load();
+    for (int i = 1; i <= 11; ++i)
+        EXPECT_EQ(form->ChkRuota[i]->value(), i == 2 || i == 11 ? 1 : 0) << i;
+    EXPECT_EQ(form->CmbQuantita->currentText(), "7");
+    EXPECT_EQ(form->CmbAmpiezzaDerivata->listIndex(), 1);
+    EXPECT_EQ(form->ChkRicercaEsatta->value(), 1);
+    EXPECT_EQ(form->ChkClearList->value(), 1);
+    EXPECT_EQ(form->HScroll1->value(), 40) << "always the latest draw";
+    EXPECT_TRUE(form->Command1->isEnabled());
+    form->show();
+    EXPECT_EQ(form->geometry().size(), place.size());
+
+    // Values that make no sense here are passed over.
+    form->close();
+    form.reset();
+    ModOrvalisScript::CloseHost();
+    {
+        QSettings s;
+        s.setValue("vantero/ruote", "0,5,x,12");
+        s.setValue("vantero/quantita", "42");
+        s.setValue("vantero/ampiezza", 9);
+        s.setValue("vantero/geometria", QByteArray("rotta"));
+    }
+    load();
+    for (int i = 1; i <= 11; ++i)
+        EXPECT_EQ(form->ChkRuota[i]->value(), i == 5 ? 1 : 0) << i;
+    EXPECT_EQ(form->CmbQuantita->currentText(), "3");
+    EXPECT_EQ(form->CmbAmpiezzaDerivata->listIndex(), 0);
+}
+
+TEST_F(Window, ExportOffersAWorkbookAndStartsInTheLastFolder)
+{
+    writeUserArchive(everydayArchive());
+    load();
+    check({1, 2});
+    selectDraw(34);
+    run();
+    ASSERT_EQ(form->ListView1->count(), 2);
+
+    QTemporaryDir dir;
+    QString proposed;
+    vb::setSaveFileAnswer([&](const QString& p) {
+        proposed = p;
+        return dir.filePath("scelta.xlsx");
+    });
+    form->PbExport->click();
+    const QString docs = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    const QString start = QFileInfo(docs).isDir() ? docs : QDir::homePath();
+    EXPECT_EQ(QFileInfo(proposed).absolutePath(), QFileInfo(start).absoluteFilePath());
+    QFile f(dir.filePath("scelta.xlsx"));
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(f.read(2) == "PK") << "a workbook is a zip";
+    EXPECT_TRUE(boxes.boxes.empty());
+
+    // A bare name is given the format's extension; the next export starts where this one went.
+    vb::setSaveFileAnswer([&](const QString& p) {
+        proposed = p;
+        return dir.filePath("senza");
+    });
+    form->PbExport->click();
+    EXPECT_EQ(QFileInfo(proposed).absolutePath(), QFileInfo(dir.path()).absoluteFilePath());
+    EXPECT_TRUE(QFile::exists(dir.filePath("senza.csv")));
+    vb::setSaveFileAnswer({});
+}
+
+TEST_F(Window, EveryControlExplainsItselfAndHelpIsAtHand)
+{
+    writeUserArchive(everydayArchive());
+    load();
+    form->show();
+    QApplication::setActiveWindow(form.get());
+    ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
+
+    QList<QWidget*> controls{form->Label1[0], form->Label1[1], form->Label1[2], form->LabIdEstr,
+                             form->HScroll1,  form->CmbQuantita, form->CmbAmpiezzaDerivata,
+                             form->Command1,  form->ChkClearList, form->ChkRicercaEsatta,
+                             form->PbExport,  form->ListView1, form->KwGraficoXY1, form->PanPerc,
+                             form->PbAiuto};
+    for (int i = 1; i <= 11; ++i)
+        controls << form->ChkRuota[i];
+    for (QWidget* w : controls) {
+        SCOPED_TRACE(w->metaObject()->className());
+        EXPECT_FALSE(w->toolTip().isEmpty());
+        EXPECT_FALSE(w->toolTip().contains('\n')) << "one line";
+    }
+    EXPECT_TRUE(form->PbExport->toolTip().startsWith(QStringLiteral("Esporta la lista\u2026")));
+    EXPECT_TRUE(form->ChkRuota[11]->toolTip().contains("Nazionale"));
+
+    // The "?" button sits in the free corner of the tool panel.
+    EXPECT_EQ(form->PbAiuto->parentWidget(), form->SSPanel1);
+    EXPECT_EQ(form->PbAiuto->geometry(),
+              QRect(vb::twipsToPixelsX(14300), vb::twipsToPixelsY(600), vb::twipsToPixelsX(480),
+                    vb::twipsToPixelsY(270)));
+
+    QTest::keyClick(form.get(), Qt::Key_F1);
+    auto* help = form->findChild<QDialog*>("FinestraAiuto");
+    ASSERT_NE(help, nullptr);
+    EXPECT_TRUE(help->isVisible());
+    const QString text = help->findChild<QTextBrowser*>()->toPlainText();
+    for (const char* word : {"Numeri", "MaxConsNeg", "Derivata", "Colpi", "Esito",
+                             "CicloTeoricoEstratto", "CiclTeoEstr/QNum", "Ricerca esatta",
+                             "storico.txt"})
+        EXPECT_TRUE(text.contains(QLatin1String(word))) << word;
+    help->hide();
+    QTest::keyClick(form.get(), Qt::Key_F1);
+    EXPECT_EQ(form->findChildren<QDialog*>("FinestraAiuto").size(), 1) << "one help window";
+
+    const QList<QAction*> entries = form->PbAiuto->menu()->actions();
+    ASSERT_EQ(entries.size(), 2);
+    entries[1]->trigger(); // "Informazioni"
+    ASSERT_EQ(boxes.boxes.size(), 1u);
+    const QString about = boxes.boxes[0].text;
+    EXPECT_TRUE(about.contains("Vantero versione ")) << about.toStdString();
+    EXPECT_TRUE(about.contains(userArchive())) << about.toStdString();
+    EXPECT_TRUE(about.contains("Ultima estrazione: n. 40 del 09/02/2001")) << about.toStdString();
+    EXPECT_TRUE(about.contains("garanzia"));
 }

@@ -1,0 +1,20 @@
+#pragma once
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+namespace orvalis {
+
+// How a column's cells go into a workbook: as text (kept exactly, leading zeros and dashes
+// included) or as numbers (an empty cell stays blank; a text that is no number stays text).
+enum class XlsxCell { Text, Number };
+
+// Writes a table as an Excel workbook (.xlsx) with one sheet "Risultati": the header in bold,
+// each column sized to its longest text. The workbook is built aside and put in place at the
+// end, so a failure never leaves a partial file. Returns an empty text on success, else the
+// reason.
+QString writeXlsx(const QString& path, const QStringList& headers, const QList<QStringList>& rows,
+                  const QList<XlsxCell>& kinds);
+
+} // namespace orvalis

@@ -1,0 +1,193 @@
+#include "XlsxExport.h"
+
+#include <QDir>
+#include <QFile>
+#include <QMap>
+#include <QTemporaryDir>
+#include <QXmlStreamReader>
+
+#include <minizip/unzip.h>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+// One part of the workbook, read with the same zip library the writer uses.
+QByteArray part(const QString& workbook, const QString& name) {
+    QByteArray out;
+    unzFile zip = unzOpen64(QFile::encodeName(workbook).constData());
+    if (!zip)
+        return out;
+    if (unzLocateFile(zip, name.toUtf8().constData(), 1) == UNZ_OK &&
+        unzOpenCurrentFile(zip) == UNZ_OK) {
+        char buffer[4096];
+        int n = 0;
+        while ((n = unzReadCurrentFile(zip, buffer, sizeof buffer)) > 0)
+            out.append(buffer, n);
+        unzCloseCurrentFile(zip);
+    }
+    unzClose(zip);
+    return out;
+}
+
+struct Cell {
+    QString type; // "s" shared text, "inlineStr"/"str" text, "" or "n" number
+    QString value;
+    int style = 0;
+};
+
+// The cells of the first sheet by reference ("A1"), text cells resolved to their text.
+QMap<QString, Cell> readCells(const QString& workbook) {
+    QStringList shared;
+    QXmlStreamReader ss(part(workbook, "xl/sharedStrings.xml"));
+    while (!ss.atEnd())
+        if (ss.readNext() == QXmlStreamReader::StartElement && ss.name() == u"si")
+            shared << ss.readElementText(QXmlStreamReader::IncludeChildElements);
+
+    QMap<QString, Cell> cells;
+    QXmlStreamReader x(part(workbook, "xl/worksheets/sheet1.xml"));
+    QString ref;
+    while (!x.atEnd()) {
+        if (x.readNext() != QXmlStreamReader::StartElement)
+            continue;
+        if (x.name() == u"c") {
+            ref = x.attributes().value("r").toString();
+            cells[ref].type = x.attributes().value("t").toString();
+            cells[ref].style = x.attributes().value("s").toInt();
+        } else if (x.name() == u"v" || x.name() == u"t") {
+            Cell& c = cells[ref];
+            c.value = x.readElementText();
+            if (c.type == "s")
+                c.value = shared.value(c.value.toInt());
+        }
+    }
+    return cells;
+}
+
+// Per cell style: whether its font is bold.
+QList<bool> boldStyles(const QString& workbook) {
+    QList<bool> fontBold, styles;
+    QXmlStreamReader x(part(workbook, "xl/styles.xml"));
+    bool inFonts = false, inXfs = false;
+    while (!x.atEnd()) {
+        const auto t = x.readNext();
+        if (t == QXmlStreamReader::StartElement) {
+            if (x.name() == u"fonts")
+                inFonts = true;
+            else if (x.name() == u"cellXfs")
+                inXfs = true;
+            else if (inFonts && x.name() == u"font")
+                fontBold << false;
+            else if (inFonts && x.name() == u"b")
+                fontBold.last() = true;
+            else if (inXfs && x.name() == u"xf")
+                styles << fontBold.value(x.attributes().value("fontId").toInt());
+        } else if (t == QXmlStreamReader::EndElement) {
+            if (x.name() == u"fonts")
+                inFonts = false;
+            else if (x.name() == u"cellXfs")
+                inXfs = false;
+        }
+    }
+    return styles;
+}
+
+QMap<int, double> columnWidths(const QString& workbook) {
+    QMap<int, double> widths;
+    QXmlStreamReader x(part(workbook, "xl/worksheets/sheet1.xml"));
+    while (!x.atEnd())
+        if (x.readNext() == QXmlStreamReader::StartElement && x.name() == u"col")
+            for (int c = x.attributes().value("min").toInt();
+                 c <= x.attributes().value("max").toInt(); ++c)
+                widths[c] = x.attributes().value("width").toDouble();
+    return widths;
+}
+
+const QStringList kHeaders{"Ruota", "Numeri", "MaxConsNeg", "Derivata", "Colpi", "Esito"};
+const QList<orvalis::XlsxCell> kKinds{orvalis::XlsxCell::Text,   orvalis::XlsxCell::Text,
+                                      orvalis::XlsxCell::Number, orvalis::XlsxCell::Text,
+                                      orvalis::XlsxCell::Number, orvalis::XlsxCell::Text};
+
+} // namespace
+
+TEST(XlsxExport, EachCellKeepsItsTypeAndValue) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath("risultati.xlsx");
+    const QList<QStringList> rows{
+        {"Bari", "01-11-29", "3", "000120010000000100", "12", "Ambo 01-29"},
+        {"Nazionale", "05-38-90", "18", "000000000000000000", "", ""},
+        {"Citt\u00e0", "1-2-3", "0", "12", "7", "Estratto 02"},
+    };
+    ASSERT_EQ(orvalis::writeXlsx(path, kHeaders, rows, kKinds), "");
+
+    const QMap<QString, Cell> cells = readCells(path);
+    const QList<bool> bold = boldStyles(path);
+    const QString cols = "ABCDEF";
+    for (int c = 0; c < 6; ++c) {
+        const Cell h = cells.value(QString(cols[c]) + "1");
+        SCOPED_TRACE(kHeaders[c].toStdString());
+        EXPECT_TRUE(h.type == "s" || h.type == "inlineStr" || h.type == "str");
+        EXPECT_EQ(h.value, kHeaders[c]);
+        EXPECT_TRUE(bold.value(h.style)) << "header in bold";
+    }
+    for (int r = 0; r < rows.size(); ++r) {
+        for (int c = 0; c < 6; ++c) {
+            const QString ref = QString(cols[c]) + QString::number(r + 2);
+            SCOPED_TRACE(ref.toStdString());
+            const QString& text = rows[r][c];
+            if (text.isEmpty()) {
+                EXPECT_FALSE(cells.contains(ref)) << "an empty cell stays blank";
+                continue;
+            }
+            ASSERT_TRUE(cells.contains(ref));
+            const Cell cell = cells.value(ref);
+            EXPECT_FALSE(bold.value(cell.style));
+            if (kKinds[c] == orvalis::XlsxCell::Number) {
+                EXPECT_TRUE(cell.type.isEmpty() || cell.type == "n") << cell.type.toStdString();
+                EXPECT_EQ(cell.value.toDouble(), text.toDouble());
+            } else {
+                EXPECT_TRUE(cell.type == "s" || cell.type == "inlineStr" || cell.type == "str")
+                    << cell.type.toStdString();
+                EXPECT_EQ(cell.value, text); // leading zeros and dashes untouched
+            }
+        }
+    }
+
+    const QMap<int, double> widths = columnWidths(path);
+    ASSERT_EQ(widths.size(), 6);
+    EXPECT_GE(widths[4], 18) << "the whole series shows";
+    EXPECT_GE(widths[1], 9);
+    EXPECT_LT(widths[3], widths[4]);
+}
+
+TEST(XlsxExport, ATextInANumberColumnStaysText) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath("r.xlsx");
+    ASSERT_EQ(
+        orvalis::writeXlsx(path, kHeaders, {{"Bari", "01-02-03", "n/d", "0", "x", ""}}, kKinds),
+        "");
+    const auto cells = readCells(path);
+    EXPECT_EQ(cells["C2"].value, "n/d");
+    EXPECT_EQ(cells["C2"].type, "s");
+    EXPECT_EQ(cells["E2"].value, "x");
+}
+
+TEST(XlsxExport, FailureLeavesNoFileAndSaysWhy) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath("missing/folder/risultati.xlsx");
+    EXPECT_NE(orvalis::writeXlsx(path, kHeaders, {}, kKinds), "");
+    EXPECT_FALSE(QFile::exists(path));
+    EXPECT_TRUE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).isEmpty());
+
+    // An existing file is replaced only by a whole workbook.
+    const QString existing = dir.filePath("old.xlsx");
+    {
+        QFile f(existing);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("old");
+    }
+    ASSERT_EQ(
+        orvalis::writeXlsx(existing, kHeaders, {{"Bari", "01-02-03", "1", "0", "", ""}}, kKinds),
+        "");
+    EXPECT_EQ(readCells(existing)["A2"].value, "Bari");
+}

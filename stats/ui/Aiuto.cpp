@@ -1,0 +1,198 @@
+#include "Aiuto.h"
+
+#include "Form1.h"
+#include "ModOrvalisScript.h"
+#include "MsgBox.h"
+#include "Twips.h"
+
+#include <QDate>
+#include <QDialog>
+#include <QDialogButtonBox>
+#include <QFileInfo>
+#include <QMenu>
+#include <QShortcut>
+#include <QTextBrowser>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace Aiuto {
+
+namespace {
+
+const char* const kNomiRuote[12] = {"",       "Bari",   "Cagliari", "Firenze",
+                                    "Genova", "Milano", "Napoli",   "Palermo",
+                                    "Roma",   "Torino", "Venezia",  "Nazionale"};
+
+const char* const kLicenza = "Programma fornito così com'è, senza alcuna garanzia.";
+
+const char* const kGuida = R"(
+<h2>Vantero</h2>
+<p>Per ogni ruota scelta Vantero cerca la combinazione di numeri che, nelle ultime estrazioni fino
+a quella scelta (la <i>finestra</i>), lascia il periodo più breve senza alcuna uscita. Poi
+mostra come quella combinazione è andata nelle estrazioni successive.</p>
+
+<h3>Come si usa</h3>
+<ol>
+<li>Scegli l'estrazione con la barra accanto a <b>Estr. pronostico</b> (frecce: una
+estrazione; Pag giù e Pag su: dieci avanti o indietro; Inizio/Fine: la prima e l'ultima).</li>
+<li>Scegli le ruote (clic destro su una ruota o Ctrl+A: tutte), la <b>Quantita numeri</b> (da 3 a
+10) e l'<b>Ampiezza derivata</b>.</li>
+<li>Premi <b>ESEGUI</b>; durante la ricerca lo stesso pulsante diventa <b>STOP</b>.</li>
+</ol>
+
+<h3>Le colonne della lista</h3>
+<dl>
+<dt><b>Numeri</b></dt><dd>la combinazione trovata, in ordine crescente.</dd>
+<dt><b>MaxConsNeg</b></dt><dd>il massimo numero di estrazioni consecutive della finestra in cui
+nessuno dei numeri è uscito: più è basso, più la combinazione è stata presente.</dd>
+<dt><b>Derivata</b></dt><dd>una cifra per ogni estrazione della finestra, dalla più vecchia alla
+scelta: quanti numeri della combinazione sono usciti in quell'estrazione. Gli zeri consecutivi
+più lunghi danno il MaxConsNeg.</dd>
+<dt><b>Colpi</b></dt><dd>quante estrazioni dopo quella scelta è servito aspettare per la prima
+uscita di almeno un numero sulla ruota; vuoto se non è ancora uscito.</dd>
+<dt><b>Esito</b></dt><dd>che cosa è uscito quella volta, per esempio «Ambo 05-38».</dd>
+</dl>
+
+<h3>Le due ampiezze</h3>
+<p><b>CicloTeoricoEstratto</b>: 18 estrazioni, il ciclo teorico di un numero su una ruota.<br>
+<b>CiclTeoEstr/QNum</b>: 18 diviso la quantità di numeri, arrotondato: 6 estrazioni per 3 e
+4 numeri, 5 per 5, 3 per 6, 4 per 7, 3 per 8, 2 per 9, 3 per 10.</p>
+
+<h3>Ricerca casuale ed esatta</h3>
+<p>La ricerca normale prova combinazioni a caso e tiene la migliore incontrata: è veloce, ma due
+esecuzioni possono dare combinazioni diverse. Con <b>Ricerca esatta</b> Vantero trova il
+MaxConsNeg più basso possibile; tra le combinazioni che lo raggiungono sceglie quella con più
+uscite nella finestra, poi quella con i numeri più bassi. La risposta è sempre la stessa.</p>
+
+<h3>Quando una ruota non ha riga</h3>
+<p>Una ruota che non è stata estratta in qualche estrazione della finestra (per esempio la
+Nazionale prima del 2005) non riceve una riga, e nemmeno una finestra che comincerebbe prima
+della prima estrazione dell'archivio. Al termine la barra in basso dice il perché.</p>
+
+<h3>L'archivio</h3>
+<p>Vantero porta con sé una copia dell'archivio delle estrazioni. Il riquadro a destra di
+«ESEGUI» mostra la data dell'estrazione scelta e quale archivio è in uso, con il numero di
+estrazioni e l'ultima data. <b>Aggiorna archivio…</b> lo porta al giorno scaricando il file
+ufficiale o leggendolo da un file zip o txt: il file nuovo viene controllato riga per riga e
+l'archivio in uso cambia solo se è tutto corretto.</p>
+
+<h3>Esportazione</h3>
+<p>Il pulsante accanto a «Pulisci lista ad ogni esecuzione» salva la lista in un file CSV o in
+una cartella di lavoro Excel (.xlsx), dove Numeri e Derivata restano testo e MaxConsNeg e Colpi
+sono numeri.</p>
+)";
+
+} // namespace
+
+void impostaSuggerimenti(Form1& f) {
+    const QString estrazione = QStringLiteral("L'estrazione su cui termina la finestra analizzata");
+    f.Label1[0]->setToolTip(estrazione);
+    f.LabIdEstr->setToolTip(
+        QStringLiteral("Il numero dell'estrazione scelta nell'archivio (1 = la più vecchia)"));
+    f.HScroll1->setToolTip(QStringLiteral("Sceglie l'estrazione: frecce una, Pag giù/su dieci "
+                                          "avanti e indietro, Inizio/Fine la prima e l'ultima"));
+    const QString quantita = QStringLiteral("Quanti numeri ha la combinazione cercata, da 3 a 10");
+    f.Label1[1]->setToolTip(quantita);
+    f.CmbQuantita->setToolTip(quantita);
+    const QString ampiezza = QStringLiteral("La finestra: 18 estrazioni (CicloTeoricoEstratto) o "
+                                            "18 diviso la quantità (CiclTeoEstr/QNum)");
+    f.Label1[2]->setToolTip(ampiezza);
+    f.CmbAmpiezzaDerivata->setToolTip(ampiezza);
+    f.Command1->setToolTip(
+        QStringLiteral("Avvia la ricerca sulle ruote scelte; durante la ricerca la ferma"));
+    for (int i = 1; i <= 11; ++i)
+        f.ChkRuota[i]->setToolTip(
+            QStringLiteral("Analizza la ruota di %1 (clic destro o Ctrl+A: tutte le ruote)")
+                .arg(QString::fromUtf8(kNomiRuote[i])));
+    f.ChkClearList->setToolTip(
+        QStringLiteral("Svuota la lista a ogni esecuzione invece di aggiungere le righe in fondo"));
+    f.ChkRicercaEsatta->setToolTip(QStringLiteral(
+        "Cerca la combinazione con il MaxConsNeg minimo possibile, invece della ricerca casuale"));
+    f.PbExport->setToolTip(
+        QStringLiteral("Esporta la lista… (file CSV o cartella di lavoro Excel)"));
+    f.ListView1->setToolTip(QStringLiteral(
+        "Una riga per ruota: clic su un'intestazione per ordinare, su una riga per il grafico, "
+        "clic destro per copiare i numeri"));
+    f.KwGraficoXY1->setToolTip(QStringLiteral("La riga scelta: una linea per numero, a 1 nelle "
+                                              "estrazioni della finestra in cui è uscito"));
+    f.PanPerc->setToolTip(
+        QStringLiteral("L'avanzamento della ricerca e, alla fine, le ruote rimaste senza riga"));
+}
+
+void creaPulsante(Form1& f) {
+    auto* b = new QToolButton(f.SSPanel1);
+    b->setObjectName("PbAiuto");
+    b->setText(QStringLiteral("?"));
+    b->setFont(vb::formFont(8.25, true));
+    b->setToolTip(QStringLiteral("Guida (F1) e informazioni sul programma"));
+    b->setPopupMode(QToolButton::InstantPopup);
+    b->setFocusPolicy(Qt::StrongFocus);
+    vb::placeTwips(b, 14300, 600, 480, 270);
+    auto* menu = new QMenu(b);
+    // F1 is the window's own shortcut: the entry only shows it, or the two would clash.
+    QAction* guida = menu->addAction(QStringLiteral("Guida di Vantero\tF1"));
+    QAction* info = menu->addAction(QStringLiteral("Informazioni"));
+    b->setMenu(menu);
+    f.PbAiuto = b;
+
+    QWidget* w = &f;
+    QObject::connect(guida, &QAction::triggered, w, [w] { mostraGuida(w); });
+    QObject::connect(info, &QAction::triggered, w, [w] { mostraInformazioni(w); });
+    auto* f1 = new QShortcut(QKeySequence::HelpContents, w);
+    f1->setContext(Qt::WindowShortcut);
+    QObject::connect(f1, &QShortcut::activated, w, [w] { mostraGuida(w); });
+}
+
+void mostraGuida(QWidget* parent) {
+    auto* d =
+        parent->findChild<QDialog*>(QStringLiteral("FinestraAiuto"), Qt::FindDirectChildrenOnly);
+    if (!d) {
+        d = new QDialog(parent);
+        d->setObjectName("FinestraAiuto");
+        d->setWindowTitle(QStringLiteral("Guida di Vantero"));
+        auto* testo = new QTextBrowser(d);
+        testo->setObjectName("TestoAiuto");
+        testo->setHtml(QString::fromUtf8(kGuida));
+        auto* chiudi = new QDialogButtonBox(QDialogButtonBox::Close, d);
+        QObject::connect(chiudi, &QDialogButtonBox::rejected, d, &QDialog::hide);
+        auto* layout = new QVBoxLayout(d);
+        layout->addWidget(testo);
+        layout->addWidget(chiudi);
+        d->resize(620, 560);
+    }
+    d->show();
+    d->raise();
+    d->activateWindow();
+}
+
+QString testoInformazioni() {
+    QStringList righe;
+    righe << QStringLiteral("Vantero versione %1.%2.%3")
+                 .arg(VANTERO_VERSION_MAJOR)
+                 .arg(VANTERO_VERSION_MINOR)
+                 .arg(VANTERO_VERSION_REVISION);
+    const bool personale =
+        ModOrvalisScript::HostOpen() && ModOrvalisScript::Host().usesUserArchive();
+    righe << QStringLiteral("Archivio: %1")
+                 .arg(personale ? orvalis::ScriptHost::userArchivePath()
+                                : QStringLiteral("copia inclusa nel programma"));
+    if (ModOrvalisScript::HostOpen()) {
+        const orvalis::DrawArchive& a = ModOrvalisScript::Host().archive();
+        if (a.drawCount() > 0) {
+            const int d = a.date(a.drawCount());
+            righe << QStringLiteral("Ultima estrazione: n. %1 del %2")
+                         .arg(a.drawCount())
+                         .arg(QDate(d / 10000, d / 100 % 100, d % 100).toString("dd/MM/yyyy"));
+        }
+    }
+    righe << QString() << QString::fromUtf8(kLicenza);
+    return righe.join('\n');
+}
+
+void mostraInformazioni(QWidget* parent) {
+    Q_UNUSED(parent);
+    vb::MsgBox(testoInformazioni(), vb::MsgIcon::Information,
+               QStringLiteral("Informazioni su Vantero"));
+}
+
+} // namespace Aiuto

@@ -1,0 +1,25 @@
+#pragma once
+
+#include <QString>
+
+class Form1;
+class QWidget;
+
+// Help for Vantero: a tooltip on every control, the help window (F1 or the "?" button) and
+// "Informazioni".
+namespace Aiuto {
+
+// One line of Italian on what each control does.
+void impostaSuggerimenti(Form1& form);
+
+// The "?" button in the free corner of the tool panel, with the help and "Informazioni", and F1.
+void creaPulsante(Form1& form);
+
+// The help window, one per parent, shown again if already open.
+void mostraGuida(QWidget* parent);
+
+// Version, archive in use with its last draw, licence.
+QString testoInformazioni();
+void mostraInformazioni(QWidget* parent);
+
+} // namespace Aiuto

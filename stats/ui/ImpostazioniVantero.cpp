@@ -1,0 +1,72 @@
+#include "ImpostazioniVantero.h"
+
+#include "Form1.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QSettings>
+#include <QStandardPaths>
+
+namespace ImpostazioniVantero {
+
+namespace {
+const QString kRuote = QStringLiteral("vantero/ruote");
+const QString kQuantita = QStringLiteral("vantero/quantita");
+const QString kAmpiezza = QStringLiteral("vantero/ampiezza");
+const QString kRicercaEsatta = QStringLiteral("vantero/ricercaEsatta");
+const QString kPulisciLista = QStringLiteral("vantero/pulisciLista");
+const QString kGeometria = QStringLiteral("vantero/geometria");
+const QString kCartellaEsportazione = QStringLiteral("vantero/cartellaEsportazione");
+} // namespace
+
+bool carica(Form1& form) {
+    const QSettings s;
+    // A value this version cannot use (edited by hand, from another version) is passed over.
+    for (const QString& box : s.value(kRuote).toString().split(',', Qt::SkipEmptyParts)) {
+        bool ok = false;
+        const int i = box.toInt(&ok);
+        if (ok && i >= 1 && i <= 11)
+            form.ChkRuota[i]->setValue(1);
+    }
+    const int quantita = form.CmbQuantita->findText(s.value(kQuantita).toString());
+    if (quantita >= 0)
+        form.CmbQuantita->setListIndex(quantita);
+    bool ok = false;
+    const int ampiezza = s.value(kAmpiezza).toInt(&ok);
+    if (ok && ampiezza >= 0 && ampiezza < form.CmbAmpiezzaDerivata->count())
+        form.CmbAmpiezzaDerivata->setListIndex(ampiezza);
+    form.ChkRicercaEsatta->setValue(s.value(kRicercaEsatta, false).toBool() ? 1 : 0);
+    form.ChkClearList->setValue(s.value(kPulisciLista, false).toBool() ? 1 : 0);
+    const QByteArray geometria = s.value(kGeometria).toByteArray();
+    return !geometria.isEmpty() && form.restoreGeometry(geometria);
+}
+
+void salva(const Form1& form) {
+    QSettings s;
+    QStringList ruote;
+    for (int i = 1; i <= 11; ++i)
+        if (form.ChkRuota[i]->value() == 1)
+            ruote << QString::number(i);
+    s.setValue(kRuote, ruote.join(','));
+    s.setValue(kQuantita, form.CmbQuantita->currentText());
+    s.setValue(kAmpiezza, form.CmbAmpiezzaDerivata->listIndex());
+    s.setValue(kRicercaEsatta, form.ChkRicercaEsatta->value() == 1);
+    s.setValue(kPulisciLista, form.ChkClearList->value() == 1);
+    s.setValue(kGeometria, form.saveGeometry());
+}
+
+QString cartellaEsportazione() {
+    const QString ultima = QSettings().value(kCartellaEsportazione).toString();
+    if (!ultima.isEmpty() && QFileInfo(ultima).isDir())
+        return ultima;
+    const QString documenti = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    if (!documenti.isEmpty() && QFileInfo(documenti).isDir())
+        return documenti;
+    return QDir::homePath();
+}
+
+void ricordaEsportazione(const QString& file) {
+    QSettings().setValue(kCartellaEsportazione, QFileInfo(file).absolutePath());
+}
+
+} // namespace ImpostazioniVantero
