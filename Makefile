@@ -5,17 +5,19 @@
 # make package  build vantero_<version>_amd64.deb here (both programs, menu entries, icons)
 # make check-package  install that package on a fresh minimal Debian, run it, remove it (root)
 # make sanitize build every test with AddressSanitizer and UBSan (in build-asan) and run them
-# make fuzz     build the fuzz targets (in build-fuzz) and run each for FUZZ_SECONDS
+# make fuzz     build the fuzz targets (in the same folder) and run each for FUZZ_SECONDS
 BUILD ?= build
 JOBS  ?= $(shell nproc 2>/dev/null || echo 2)
 BIN    = $(BUILD)/bin
 ASAN_BUILD   ?= build-asan
-FUZZ_BUILD   ?= build-fuzz
+# One sanitized build serves both: the tests and the fuzz targets share every library.
+FUZZ_BUILD   ?= $(ASAN_BUILD)
 FUZZ_SECONDS ?= 60
 FUZZERS       = archive frz sortkeys propertybag
 # Both use clang: it builds this code faster than g++ under the sanitizers, and libFuzzer is
 # clang's.
-SANITIZER_CMAKE = -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++
+SANITIZER_CMAKE = -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++ \
+	-DORVALIS_SANITIZE=ON -DORVALIS_FUZZ=ON
 # A leak, an overflow or undefined behaviour fails the test that shows it.
 SANITIZER_ENV = QT_QPA_PLATFORM=offscreen \
 	ASAN_OPTIONS=detect_leaks=1 \
@@ -71,14 +73,14 @@ check-package: package
 # Tests labelled "slow" are left out: under the sanitizers they cost more than they add.
 sanitize: deps-clang
 	@test -f $(ASAN_BUILD)/CMakeCache.txt || \
-		cmake -S . -B $(ASAN_BUILD) $(SANITIZER_CMAKE) -DORVALIS_SANITIZE=ON
+		cmake -S . -B $(ASAN_BUILD) $(SANITIZER_CMAKE)
 	cmake --build $(ASAN_BUILD) -j $(JOBS)
 	cd $(ASAN_BUILD) && $(SANITIZER_ENV) ctest --output-on-failure -j $(JOBS) --timeout 900 -LE slow
 
 # New inputs gather in $(FUZZ_BUILD)/corpus; the seeds in fuzz/corpus stay as committed.
 fuzz: deps-clang
 	@test -f $(FUZZ_BUILD)/CMakeCache.txt || \
-		cmake -S . -B $(FUZZ_BUILD) $(SANITIZER_CMAKE) -DORVALIS_FUZZ=ON
+		cmake -S . -B $(FUZZ_BUILD) $(SANITIZER_CMAKE)
 	cmake --build $(FUZZ_BUILD) -j $(JOBS) --target fuzzers
 	@for f in $(FUZZERS); do \
 		mkdir -p $(FUZZ_BUILD)/corpus/$$f || exit 1; \

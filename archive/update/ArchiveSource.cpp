@@ -4,9 +4,9 @@
 #include <QFile>
 #include <QFileInfo>
 
-#include <quazip.h>
-#include <quazipfile.h>
-#include <quazipfileinfo.h>
+#include <zip.h>
+
+#include <memory>
 
 namespace orvalis {
 
@@ -32,36 +32,61 @@ std::optional<ArchiveText> fail(QString* error, const QString& why) {
     return std::nullopt;
 }
 
+struct ZipDiscard {
+    void operator()(zip_t* z) const { zip_discard(z); }
+};
+struct ZipFileClose {
+    void operator()(zip_file_t* f) const { zip_fclose(f); }
+};
+
 std::optional<ArchiveText> unzip(const QByteArray& data, const QString& name, QString* error,
                                  qint64 maxBytes) {
     const QString broken =
         QStringLiteral("\"%1\" non è un file zip valido: è danneggiato o incompleto.").arg(name);
-    QBuffer buffer;
-    buffer.setData(data);
-    QuaZip zip(&buffer);
-    if (!zip.open(QuaZip::mdUnzip))
+    // Read in place from memory: no member is ever written to disk under its own name.
+    zip_error_t zerr;
+    zip_error_init(&zerr);
+    zip_source_t* source = zip_source_buffer_create(data.constData(),
+                                                    static_cast<zip_uint64_t>(data.size()), 0, &zerr);
+    if (!source) {
+        zip_error_fini(&zerr);
         return fail(error, broken);
+    }
+    std::unique_ptr<zip_t, ZipDiscard> zip(zip_open_from_source(source, ZIP_RDONLY, &zerr));
+    zip_error_fini(&zerr);
+    if (!zip) {
+        zip_source_free(source);
+        return fail(error, broken);
+    }
 
     // Exactly one text member; macOS adds "__MACOSX/" copies of resource forks, never the data.
     QString member;
+    zip_uint64_t memberIndex = 0;
     qint64 declared = 0;
     bool encrypted = false;
     int texts = 0;
-    for (bool more = zip.goToFirstFile(); more; more = zip.goToNextFile()) {
-        QuaZipFileInfo64 info;
-        if (!zip.getCurrentFileInfo(&info))
+    const zip_int64_t entries = zip_get_num_entries(zip.get(), 0);
+    if (entries < 0)
+        return fail(error, broken);
+    for (zip_int64_t i = 0; i < entries; ++i) {
+        zip_stat_t st;
+        zip_stat_init(&st);
+        if (zip_stat_index(zip.get(), static_cast<zip_uint64_t>(i), 0, &st) != 0
+            || !(st.valid & ZIP_STAT_NAME))
             return fail(error, broken);
-        if (info.name.endsWith('/') || info.name.startsWith(QLatin1String("__MACOSX/")))
+        const QString entry = QString::fromUtf8(st.name);
+        if (entry.endsWith('/') || entry.startsWith(QLatin1String("__MACOSX/")))
             continue;
-        if (!info.name.endsWith(QLatin1String(".txt"), Qt::CaseInsensitive))
+        if (!entry.endsWith(QLatin1String(".txt"), Qt::CaseInsensitive))
             continue;
         ++texts;
-        member = info.name;
-        declared = static_cast<qint64>(info.uncompressedSize);
-        encrypted = info.isEncrypted();
+        member = entry;
+        memberIndex = static_cast<zip_uint64_t>(i);
+        declared = (st.valid & ZIP_STAT_SIZE) ? static_cast<qint64>(std::min<zip_uint64_t>(
+                                                    st.size, static_cast<zip_uint64_t>(maxBytes) + 1))
+                                              : 0;
+        encrypted = (st.valid & ZIP_STAT_ENCRYPTION_METHOD) && st.encryption_method != ZIP_EM_NONE;
     }
-    if (zip.getZipError() != UNZ_OK)
-        return fail(error, broken);
     if (texts == 0)
         return fail(error, QStringLiteral("Il file zip \"%1\" non contiene un file di testo (.txt) "
                                           "con le estrazioni.")
@@ -80,29 +105,24 @@ std::optional<ArchiveText> unzip(const QByteArray& data, const QString& name, QS
             error,
             QStringLiteral("\"%1\" in \"%2\" è protetto da una password.").arg(member, name));
 
-    if (!zip.setCurrentFile(member))
-        return fail(error, broken);
-    QuaZipFile file(&zip);
-    if (!file.open(QIODevice::ReadOnly))
+    std::unique_ptr<zip_file_t, ZipFileClose> file(zip_fopen_index(zip.get(), memberIndex, 0));
+    if (!file)
         return fail(error, broken);
     // The declared size may lie: read in pieces and stop past the limit.
     QByteArray text;
     text.reserve(static_cast<qsizetype>(std::min(declared, maxBytes)));
     char chunk[64 * 1024];
     for (;;) {
-        const qint64 n = file.read(chunk, sizeof chunk);
+        // A wrong checksum shows as a read error once the member has been read to its end.
+        const zip_int64_t n = zip_fread(file.get(), chunk, sizeof chunk);
         if (n < 0)
             return fail(error, broken);
         if (n == 0)
             break;
         if (text.size() + n > maxBytes)
             return fail(error, tooBig);
-        text.append(chunk, n);
+        text.append(chunk, static_cast<qsizetype>(n));
     }
-    file.close();
-    // A wrong checksum shows only once the member has been read to its end.
-    if (file.getZipError() != UNZ_OK)
-        return fail(error, broken);
     return ArchiveText{std::move(text), QStringLiteral("%1 (%2)").arg(name, member)};
 }
 

@@ -343,7 +343,8 @@ TEST(Form1, ClosingIsRefusedDuringARun) {
     EXPECT_TRUE(toldDuringRun) << "the close request is answered, without stopping the run";
     EXPECT_TRUE(f.isVisible());
     ASSERT_EQ(boxes.boxes.size(), 1u);
-    EXPECT_EQ(boxes.boxes[0].text, "Fine");
+    // The fixture's two files that are no formation are named after "Fine".
+    EXPECT_TRUE(boxes.boxes[0].text.startsWith("Fine\n\nNon aggiornati:\n")) << boxes.boxes[0].text.toStdString();
     for (const auto& file : frzfix::fixtureFolder())
         EXPECT_EQ(frzfix::readBytes(tmp.filePath(QString::fromStdString(file.name)).toStdString()),
                   file.after) << file.name;

@@ -74,7 +74,8 @@ della prima estrazione dell'archivio. Al termine la barra in basso dice il perch
 «ESEGUI» mostra la data dell'estrazione scelta e quale archivio è in uso, con il numero di
 estrazioni e l'ultima data. <b>Aggiorna archivio…</b> lo porta al giorno scaricando il file
 ufficiale o leggendolo da un file zip o txt: il file nuovo viene controllato riga per riga e
-l'archivio in uso cambia solo se è tutto corretto.</p>
+l'archivio in uso cambia solo se è tutto corretto. L'archivio aggiornato è salvato in
+<code>~/.local/share/orvalis/storico.txt</code>.</p>
 
 <h3>Esportazione</h3>
 <p>Il pulsante accanto a «Pulisci lista ad ogni esecuzione» salva la lista in un file CSV o in

@@ -2,11 +2,12 @@
 
 #include <QBuffer>
 #include <QDate>
+#include <QFile>
 #include <QTcpSocket>
 
-#include <quazip.h>
-#include <quazipfile.h>
-#include <quazipnewinfo.h>
+#include <QTemporaryDir>
+
+#include <zip.h>
 
 namespace orvalistest {
 
@@ -84,20 +85,28 @@ QByteArray fixtureArchive(int draws, int skip) {
 }
 
 QByteArray makeZip(const QList<QPair<QString, QByteArray>>& members) {
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    {
-        QuaZip zip(&buffer);
-        zip.open(QuaZip::mdCreate);
-        for (const auto& [name, data] : members) {
-            QuaZipFile f(&zip);
-            f.open(QIODevice::WriteOnly, QuaZipNewInfo(name));
-            f.write(data);
-            f.close();
+    QTemporaryDir dir;
+    const QByteArray path = dir.filePath(QStringLiteral("fixture.zip")).toLocal8Bit();
+    int err = 0;
+    zip_t* zip = zip_open(path.constData(), ZIP_CREATE | ZIP_TRUNCATE, &err);
+    if (!zip)
+        return {};
+    for (const auto& [name, data] : members) {
+        // libzip reads the bytes at zip_close: the list outlives that.
+        zip_source_t* src = zip_source_buffer(zip, data.constData(),
+                                              static_cast<zip_uint64_t>(data.size()), 0);
+        if (!src || zip_file_add(zip, name.toUtf8().constData(), src, ZIP_FL_ENC_UTF_8) < 0) {
+            zip_source_free(src);
+            zip_discard(zip);
+            return {};
         }
-        zip.close();
     }
-    return bytes;
+    if (zip_close(zip) != 0) {
+        zip_discard(zip);
+        return {};
+    }
+    QFile f(QString::fromLocal8Bit(path));
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
 } // namespace orvalistest
