@@ -29,10 +29,15 @@ QString writeCsv(const QString& path, const QStringList& headers, const QList<QS
     for (const QStringList& r : rows)
         appendRow(r);
 
+    return saveWhole(path, out);
+}
+
+QString saveWhole(const QString& path, const QByteArray& bytes)
+{
     QSaveFile f(path);
     if (!f.open(QIODevice::WriteOnly))
         return f.errorString();
-    if (f.write(out) != out.size()) {
+    if (f.write(bytes) != bytes.size()) {
         const QString why = f.errorString();
         f.cancelWriting();
         return why;

@@ -14,4 +14,8 @@ QString writeCsv(const QString& path, const QStringList& headers, const QList<QS
 
 QString csvField(const QString& field);
 
+// Puts `bytes` in place of `path` only once they are all on disk (empty text on success, else
+// the reason): an export that fails never leaves a partial file.
+QString saveWhole(const QString& path, const QByteArray& bytes);
+
 } // namespace orvalis

@@ -1,7 +1,8 @@
 #include "XlsxExport.h"
 
+#include "CsvExport.h"
+
 #include <QFile>
-#include <QSaveFile>
 #include <QTemporaryDir>
 
 #include <xlsxwriter.h>
@@ -82,18 +83,7 @@ QString writeXlsx(const QString& path, const QStringList& headers, const QList<Q
     QFile in(built);
     if (!in.open(QIODevice::ReadOnly))
         return in.errorString();
-    const QByteArray bytes = in.readAll();
-    QSaveFile out(path);
-    if (!out.open(QIODevice::WriteOnly))
-        return out.errorString();
-    if (out.write(bytes) != bytes.size()) {
-        const QString why = out.errorString();
-        out.cancelWriting();
-        return why;
-    }
-    if (!out.commit())
-        return out.errorString();
-    return {};
+    return saveWhole(path, in.readAll());
 }
 
 } // namespace orvalis

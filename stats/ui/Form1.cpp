@@ -263,13 +263,7 @@ void Form1::Form_Load()
     LoadCombo();
     LoadColori();
     HScroll1->setMinimum(1);
-    const auto count = ModOrvalisScript::DrawCount(0);
-    if (count > 32767)
-        throw vb::VbError(vb::ErrOverflow);
-    HScroll1->setMaximum(static_cast<std::int16_t>(count));
-    HScroll1->setValue(HScroll1->maximum());
-    PanArchivio->MostraArchivio(ModOrvalisScript::Host());
-    PanArchivio->MostraEstrazione(ModOrvalisScript::Host(), HScroll1->value());
+    MostraUltimaEstrazione();
     AbilitaButton();
     AbilitaPbExport();
     mSortLista = std::make_unique<ClsSortListView>();
@@ -561,6 +555,12 @@ void Form1::ArchivioAggiornato(orvalis::UpdateResult& r)
     // Rows computed on the old indexes must not stay beside new ones.
     if (r.indexesChanged)
         Azzera();
+    MostraUltimaEstrazione();
+    AbilitaButton();
+}
+
+void Form1::MostraUltimaEstrazione()
+{
     const auto count = ModOrvalisScript::DrawCount(0);
     if (count > 32767)
         throw vb::VbError(vb::ErrOverflow);
@@ -568,7 +568,6 @@ void Form1::ArchivioAggiornato(orvalis::UpdateResult& r)
     HScroll1->setValue(HScroll1->maximum());
     PanArchivio->MostraArchivio(ModOrvalisScript::Host());
     PanArchivio->MostraEstrazione(ModOrvalisScript::Host(), HScroll1->value());
-    AbilitaButton();
 }
 
 void Form1::PbVerifica_Click()

@@ -100,6 +100,8 @@ private:
     void PbExport_Click();
     void PbAggiornaArchivio_Click();
     void PbVerifica_Click();
+    // The draw selector on the archive's latest draw, and the panel that describes it.
+    void MostraUltimaEstrazione();
     void setInputsEnabled(bool on);
     void impostaRuote(bool scelte);
     double selectedDraw() const;
