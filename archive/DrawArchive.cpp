@@ -152,16 +152,23 @@ int smallNumber(QByteArrayView f, bool* ok)
 {
     if (!f.isEmpty() && f[0] == '+')
         f = f.sliced(1);
-    *ok = !f.isEmpty() && f.size() <= 9;
+    *ok = false;
+    if (f.isEmpty())
+        return 0;
+    // Leading zeros add nothing; past nine digits the value is out of range anyway, and
+    // accumulating it would overflow.
+    while (f.size() > 1 && f[0] == '0')
+        f = f.sliced(1);
     int v = 0;
     for (const char c : f) {
-        if (c < '0' || c > '9') {
-            *ok = false;
+        if (c < '0' || c > '9')
             return 0;
-        }
+        if (v > 99999999)
+            return 0;
         v = v * 10 + (c - '0');
     }
-    return *ok ? v : 0;
+    *ok = true;
+    return v;
 }
 
 // A field as a message quotes it: at most kQuoteChars characters, then "…". Only the bytes that

@@ -193,3 +193,14 @@ TEST(DrawArchive, MissingFileIsAnError)
     EXPECT_EQ(err.line, 0);
     EXPECT_TRUE(err.message().contains("/nonexistent/storico.txt"));
 }
+
+TEST(DrawArchive, NumbersWithLeadingZerosOrASignAreRead) {
+    ArchiveError err;
+    const auto a = DrawArchive::parse("2020/01/02\tBA\t007\t+5\t0000000000090\t4\t3\n", "m", &err);
+    ASSERT_TRUE(a) << err.message().toStdString();
+    EXPECT_EQ(a->number(1, 1, 1), 7);
+    EXPECT_EQ(a->number(1, 1, 2), 5);
+    EXPECT_EQ(a->number(1, 1, 3), 90);
+    // Ten digits and more are refused without ever being accumulated.
+    EXPECT_FALSE(DrawArchive::parse("2020/01/02\tBA\t1\t2\t3\t4\t9999999999999\n", "m", &err));
+}
