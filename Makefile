@@ -16,8 +16,9 @@ FUZZ_SECONDS ?= 60
 FUZZERS       = archive frz sortkeys propertybag
 # Both use clang: it builds this code faster than g++ under the sanitizers, and libFuzzer is
 # clang's.
+# The benchmarks are left out of it: they measure, they test nothing.
 SANITIZER_CMAKE = -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++ \
-	-DORVALIS_SANITIZE=ON -DORVALIS_FUZZ=ON
+	-DORVALIS_SANITIZE=ON -DORVALIS_FUZZ=ON -DORVALIS_DIRS="platform;archive;stats;sortlist;chart;converter;app"
 # A leak, an overflow or undefined behaviour fails the test that shows it.
 SANITIZER_ENV = QT_QPA_PLATFORM=offscreen \
 	ASAN_OPTIONS=detect_leaks=1 \
