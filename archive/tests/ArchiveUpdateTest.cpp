@@ -22,16 +22,8 @@ DrawArchive archiveOf(const QByteArray& text) {
     return a ? *a : DrawArchive{};
 }
 
-QByteArray fileBytes(const QString& path) {
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<absent>");
-}
-
-void writeFile(const QString& path, const QByteArray& bytes) {
-    QFile f(path);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write(bytes);
-}
+using orvalistest::fileBytes;
+using orvalistest::writeFile;
 
 // Replaces the first number of a line of the given date and wheel.
 QByteArray withChangedLine(QByteArray text, const QByteArray& date, const QByteArray& code) {

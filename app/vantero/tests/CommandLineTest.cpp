@@ -14,17 +14,8 @@ using orvalistest::makeZip;
 
 namespace {
 
-QByteArray fileBytes(const QString& path) {
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<absent>");
-}
-
-void writeFile(const QString& path, const QByteArray& bytes) {
-    QDir().mkpath(QFileInfo(path).path());
-    QFile f(path);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write(bytes);
-}
+using orvalistest::fileBytes;
+using orvalistest::writeFile;
 
 // Vantero run as a scheduled job would: its own home, no display at all.
 struct CommandLine : ::testing::Test {

@@ -3,10 +3,13 @@
 #include <QBuffer>
 #include <QDate>
 #include <QFile>
+#include <QFileInfo>
+#include <QDir>
 #include <QTcpSocket>
 
 #include <QTemporaryDir>
 
+#include <gtest/gtest.h>
 #include <zip.h>
 
 namespace orvalistest {
@@ -107,6 +110,18 @@ QByteArray makeZip(const QList<QPair<QString, QByteArray>>& members) {
     }
     QFile f(QString::fromLocal8Bit(path));
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+QByteArray fileBytes(const QString& path) {
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<absent>");
+}
+
+void writeFile(const QString& path, const QByteArray& bytes) {
+    QDir().mkpath(QFileInfo(path).path());
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(bytes);
 }
 
 } // namespace orvalistest

@@ -44,4 +44,9 @@ QByteArray fixtureArchive(int draws, int skip = 0);
 // A zip of the given members, made with the zip library.
 QByteArray makeZip(const QList<QPair<QString, QByteArray>>& members);
 
+// A file's bytes, or "<absent>" when it cannot be read.
+QByteArray fileBytes(const QString& path);
+// Writes `bytes` to `path`, making its folder; the test fails when it cannot.
+void writeFile(const QString& path, const QByteArray& bytes);
+
 } // namespace orvalistest

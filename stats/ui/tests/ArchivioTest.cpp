@@ -31,17 +31,8 @@ QString userArchive() {
         .filePath("orvalis/storico.txt");
 }
 
-QByteArray fileBytes(const QString& path) {
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<absent>");
-}
-
-void writeFile(const QString& path, const QByteArray& bytes) {
-    QDir().mkpath(QFileInfo(path).path());
-    QFile f(path);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write(bytes);
-}
+using orvalistest::fileBytes;
+using orvalistest::writeFile;
 
 bool waitUntil(const std::function<bool()>& done, int ms = 10000) {
     QElapsedTimer t;
