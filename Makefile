@@ -83,16 +83,7 @@ fuzz: deps-clang
 	@test -f $(FUZZ_BUILD)/CMakeCache.txt || \
 		cmake -S . -B $(FUZZ_BUILD) $(SANITIZER_CMAKE)
 	cmake --build $(FUZZ_BUILD) -j $(JOBS) --target fuzzers
-	@for f in $(FUZZERS); do \
-		mkdir -p $(FUZZ_BUILD)/corpus/$$f || exit 1; \
-		echo "== fuzz_$$f for $(FUZZ_SECONDS) s (log: $(FUZZ_BUILD)/fuzz_$$f.log)"; \
-		if $(SANITIZER_ENV) $(FUZZ_BUILD)/fuzz/fuzz_$$f -max_total_time=$(FUZZ_SECONDS) \
-			-timeout=10 -rss_limit_mb=2048 -print_final_stats=1 \
-			-artifact_prefix=$(FUZZ_BUILD)/fuzz_$$f- \
-			$(FUZZ_BUILD)/corpus/$$f fuzz/corpus/$$f > $(FUZZ_BUILD)/fuzz_$$f.log 2>&1; \
-		then grep -E '^(Done|stat::number_of_executed_units|stat::peak_rss_mb)' $(FUZZ_BUILD)/fuzz_$$f.log; \
-		else tail -n 60 $(FUZZ_BUILD)/fuzz_$$f.log; exit 1; fi; \
-	done
+	$(SANITIZER_ENV) sh fuzz/run.sh $(FUZZ_BUILD) $(FUZZ_SECONDS) $(JOBS) $(FUZZERS)
 
 clean:
 	rm -rf $(BUILD) $(ASAN_BUILD) $(FUZZ_BUILD)
