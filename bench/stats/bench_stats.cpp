@@ -1,4 +1,5 @@
 // One full run (all eleven wheels, k = 10, 18-draw window, latest draw) and the archive load.
+#include "bench/common/BareKernel.h"
 #include "CercaColonna.h"
 #include "DrawArchive.h"
 #include "Events.h"
@@ -33,43 +34,6 @@ stats::PresenceMatrix presenze(std::int16_t wheel, int last)
         return ModOrvalisScript::DrawnNumber(d, wheel, p, 0);
     });
     return m;
-}
-
-// The bare kernel: per-number presence masks, OR, longest zero run, the same picks and budget.
-std::int64_t bareKernel(const stats::PresenceMatrix& m, int k, double budget)
-{
-    std::uint32_t masks[91];
-    for (int n = 1; n <= 90; ++n)
-        masks[n] = m.mask(n);
-    const int w = m.width();
-    const std::int16_t range = static_cast<std::int16_t>(91 - k);
-    int best = 100;
-    std::int32_t stale = 0;
-    std::int64_t tries = 0;
-    auto& host = ModOrvalisScript::Host();
-    do {
-        std::int16_t d = host.RandomBetween(1, range);
-        std::uint32_t hit = masks[d];
-        for (int i = 1; i < k; ++i) {
-            d = host.RandomBetween(d, range);
-            hit |= masks[d + i];
-        }
-        // Longest run of zero bits within the window.
-        std::uint32_t empty = ~hit & ((1u << w) - 1);
-        int run = 0;
-        while (empty) {
-            empty &= empty >> 1;
-            ++run;
-        }
-        ++tries;
-        if (run < best) {
-            best = run;
-            stale = 0;
-        } else {
-            ++stale;
-        }
-    } while (stale < budget);
-    return tries;
 }
 
 } // namespace
@@ -139,7 +103,7 @@ int main(int argc, char** argv)
         t.start();
         std::int64_t tries = 0;
         for (std::int16_t wheel : kWheels)
-            tries += bareKernel(presenze(wheel, last), 10, 60000);
+            tries += bench::bareKernel(presenze(wheel, last), 10, 60000, ModOrvalisScript::Host()).tries;
         const double s = t.nsecsElapsed() / 1e9;
         const double rate = tries / s;
         std::printf("bare kernel (masks, OR):  %.3f s, %lld tries, %.2f M tries/s; window run / kernel = %.2f\n",

@@ -3,6 +3,7 @@
 //    and k = 10 (goals: one wheel < 0.5 s, all wheels < 2 s with both cores).
 // 2. Random mode: the full searches of a set of cases against a bare bitmask kernel drawing the
 //    same picks from the same seeds (goal: ratio <= 1.5).
+#include "bench/common/BareKernel.h"
 #include "PresenzaCiclo.h"
 #include "ScriptHost.h"
 #include "stats/verifica/Verifica.h"
@@ -15,42 +16,6 @@
 #include <ctime>
 
 namespace {
-
-// The bare kernel: presence masks, OR, longest zero run, the run's budget and stop rule.
-int bareKernel(const stats::PresenceMatrix& m, int k, double budget, orvalis::ScriptHost& host,
-               std::int64_t& triesOut) {
-    std::int64_t tries = 0;
-    std::uint32_t masks[91];
-    for (int n = 1; n <= 90; ++n)
-        masks[n] = m.mask(n);
-    const std::uint32_t window = (1u << m.width()) - 1;
-    const auto range = static_cast<std::int16_t>(91 - k);
-    int best = 100;
-    std::int32_t stale = 0;
-    do {
-        std::int16_t d = host.RandomBetween(1, range);
-        std::uint32_t hit = masks[d];
-        for (int i = 1; i < k; ++i) {
-            d = host.RandomBetween(d, range);
-            hit |= masks[d + i];
-        }
-        std::uint32_t empty = ~hit & window;
-        int run = 0;
-        while (empty) {
-            empty &= empty >> 1;
-            ++run;
-        }
-        ++tries;
-        if (run < best) {
-            best = run;
-            stale = 0;
-        } else {
-            ++stale;
-        }
-    } while (stale < budget);
-    triesOut += tries;
-    return best;
-}
 
 double cpuSeconds() {
     timespec t{};
@@ -156,8 +121,9 @@ int main(int argc, char** argv) {
                         return static_cast<std::int16_t>(a.number(d, c.ruota, p));
                     });
                 host.seed(verifica::SemeCaso(imp.seme, c.estrazione, c.ruota));
-                const int best = bareKernel(m, k, k == 3 ? 11748 : 60000, host, tries);
-                diverse += best != c.maxConsNeg;
+                const auto r = bench::bareKernel(m, k, k == 3 ? 11748 : 60000, host);
+                tries += r.tries;
+                diverse += r.best != c.maxConsNeg;
             }
             kernel = std::min(kernel, t.nsecsElapsed() / 1e9);
         }
