@@ -243,42 +243,38 @@ TEST(ConvertiFile, UnwritableFolderLeavesTheFileAsItWas) {
     EXPECT_EQ(names(dir.path()), std::vector<std::string>{"a.frz"});
 }
 
-TEST(ConvertiFile, ExistingBackupStopsTheFileAndStaysUntouched) {
-    TempFolder dir;
-    const fs::path file = dir.path() / "a.frz";
-    const Bytes content = frzfix::oldFile(2, 51);
-    const Bytes backup = {'v', 'e', 'c', 'c', 'h', 'i', 'o'};
-    frzfix::writeBytes(file, content);
-    frzfix::writeBytes(dir.path() / "a.frz.bak", backup);
-    std::int32_t n = 0;
-    std::int32_t nn = 0;
-    const auto err = ConvertiFile(file.string(), n, nn);
-    ASSERT_TRUE(err);
-    EXPECT_EQ(err->reportText(),
-              "58- File gi\u00e0 esistente: a.frz.bak (copia di riserva di a.frz)");
-    EXPECT_EQ(n + nn, 0);
-    EXPECT_EQ(frzfix::readBytes(file), content);
-    EXPECT_EQ(frzfix::readBytes(dir.path() / "a.frz.bak"), backup);
-    EXPECT_EQ(names(dir.path()), (std::vector<std::string>{"a.frz", "a.frz.bak"}));
-}
-
-TEST(ConvertiFile, LeftoverNewContentStopsTheFileAndStaysUntouched) {
-    TempFolder dir;
-    const fs::path file = dir.path() / "a.frz";
-    const Bytes content = frzfix::oldFile(2, 52);
-    const Bytes leftover = {'m', 'e', 'z', 'z', 'o'};
-    frzfix::writeBytes(file, content);
-    frzfix::writeBytes(dir.path() / "a.frz.frelando.tmp", leftover);
-    std::int32_t n = 0;
-    std::int32_t nn = 0;
-    const auto err = ConvertiFile(file.string(), n, nn);
-    ASSERT_TRUE(err);
-    EXPECT_EQ(err->reportText(),
-              "58- File gi\u00e0 esistente: a.frz.frelando.tmp (conversione interrotta di a.frz)");
-    EXPECT_EQ(n + nn, 0);
-    EXPECT_EQ(frzfix::readBytes(file), content);
-    EXPECT_EQ(frzfix::readBytes(dir.path() / "a.frz.frelando.tmp"), leftover);
-    EXPECT_EQ(names(dir.path()), (std::vector<std::string>{"a.frz", "a.frz.frelando.tmp"}));
+// A backup or an interrupted conversion already under the names the conversion needs: the file
+// is stopped with error 58 naming what is in the way, and nothing in the folder changes.
+TEST(ConvertiFile, NameInTheWayStopsTheFileAndStaysUntouched) {
+    struct Case {
+        const char* inTheWay;
+        Bytes leftover;
+        int seed;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"a.frz.bak", {'v', 'e', 'c', 'c', 'h', 'i', 'o'}, 51,
+         "58- File gi\u00e0 esistente: a.frz.bak (copia di riserva di a.frz)"},
+        {"a.frz.frelando.tmp", {'m', 'e', 'z', 'z', 'o'}, 52,
+         "58- File gi\u00e0 esistente: a.frz.frelando.tmp (conversione interrotta di a.frz)"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.inTheWay);
+        TempFolder dir;
+        const fs::path file = dir.path() / "a.frz";
+        const Bytes content = frzfix::oldFile(2, c.seed);
+        frzfix::writeBytes(file, content);
+        frzfix::writeBytes(dir.path() / c.inTheWay, c.leftover);
+        std::int32_t n = 0;
+        std::int32_t nn = 0;
+        const auto err = ConvertiFile(file.string(), n, nn);
+        ASSERT_TRUE(err);
+        EXPECT_EQ(err->reportText(), c.message);
+        EXPECT_EQ(n + nn, 0);
+        EXPECT_EQ(frzfix::readBytes(file), content);
+        EXPECT_EQ(frzfix::readBytes(dir.path() / c.inTheWay), c.leftover);
+        EXPECT_EQ(names(dir.path()), (std::vector<std::string>{"a.frz", c.inTheWay}));
+    }
 }
 
 TEST(ConvertiFile, LinkStaysALinkAndItsFileIsConverted) {
