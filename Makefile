@@ -17,8 +17,8 @@ FUZZERS       = archive frz sortkeys propertybag
 # Both use clang: it builds this code faster than g++ under the sanitizers, and libFuzzer is
 # clang's.
 # The benchmarks are left out of it: they measure, they test nothing.
-SANITIZER_CMAKE = -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++ \
-	-DORVALIS_SANITIZE=ON -DORVALIS_FUZZ=ON -DORVALIS_DIRS="platform;archive;stats;sortlist;chart;converter;app"
+SANITIZER_CMAKE = -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++ -DORVALIS_STRICT=ON \
+	-DORVALIS_SANITIZE=ON -DORVALIS_FUZZ=ON -DORVALIS_DIRS="core;platform;archive;stats;sortlist;chart;converter;app"
 # A leak, an overflow or undefined behaviour fails the test that shows it.
 SANITIZER_ENV = QT_QPA_PLATFORM=offscreen \
 	ASAN_OPTIONS=detect_leaks=1 \
@@ -35,7 +35,7 @@ deps-clang: deps
 	@sh tools/deps.sh clang
 
 $(BUILD)/CMakeCache.txt: | deps
-	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo
+	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DORVALIS_STRICT=ON
 
 configure: deps $(BUILD)/CMakeCache.txt
 

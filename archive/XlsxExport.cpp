@@ -1,6 +1,6 @@
-#include "XlsxExport.h"
+#include "archive/XlsxExport.h"
 
-#include "CsvExport.h"
+#include "archive/CsvExport.h"
 
 #include <QFile>
 #include <QTemporaryDir>

@@ -1,8 +1,8 @@
-#include "KwGraficoXY.h"
+#include "chart/KwGraficoXY.h"
 
-#include "MsgBox.h"
-#include "Rotator.h"
-#include "Twips.h"
+#include "platform/MsgBox.h"
+#include "chart/Rotator.h"
+#include "platform/Twips.h"
 #include "core/VbError.h"
 #include "core/VbMath.h"
 

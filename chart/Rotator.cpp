@@ -1,6 +1,6 @@
-#include "Rotator.h"
+#include "chart/Rotator.h"
 
-#include "Twips.h"
+#include "platform/Twips.h"
 #include "core/VbError.h"
 #include "core/VbMath.h"
 

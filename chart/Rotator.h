@@ -1,7 +1,7 @@
 #pragma once
 
-#include "DrawingDevice.h"
-#include "Gdi.h"
+#include "platform/DrawingDevice.h"
+#include "platform/Gdi.h"
 
 #include <QString>
 

@@ -35,7 +35,6 @@ endfunction()
 function(orvalis_add_bench)
     cmake_parse_arguments(B "" "NAME" "SOURCES;LIBS" ${ARGN})
     add_executable(${B_NAME} ${B_SOURCES})
-    target_include_directories(${B_NAME} PRIVATE ${PROJECT_SOURCE_DIR})
     target_link_libraries(${B_NAME} PRIVATE ${B_LIBS})
     target_compile_definitions(${B_NAME} PRIVATE
         ARCHIVE_FILE="${PROJECT_SOURCE_DIR}/data/storico.txt")

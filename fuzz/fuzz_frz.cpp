@@ -1,7 +1,7 @@
 // Converting a formation file, whatever its bytes: afterwards the folder holds that file alone,
 // either with its old bytes or with their exact conversion to the new layout. The expected
 // conversion is built here from the layouts, never with the converter's own record code.
-#include "converter/ConvertiFile.h"
+#include "converter/engine/ConvertiFile.h"
 #include "fuzz/FuzzCheck.h"
 
 #include <dirent.h>

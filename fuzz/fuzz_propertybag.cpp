@@ -1,7 +1,7 @@
 // The property-bag text: whatever is read prints as a text that reads back to the same print.
 #include "fuzz/FuzzCheck.h"
 #include "platform/PropertyBag.h"
-#include "platform/core/VbError.h"
+#include "core/VbError.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -1,7 +1,7 @@
 // The sort keys: every cell the kind test takes for a date has a date key, every cell has a
 // number key, and keys order as the values do, as plain text and in the list's collation.
 #include "fuzz/FuzzCheck.h"
-#include "sortlist/SortKeys.h"
+#include "sortlist/engine/SortKeys.h"
 
 #include <QCollator>
 #include <QDate>

@@ -1,6 +1,6 @@
-#include "Controls.h"
+#include "platform/Controls.h"
 
-#include "Twips.h"
+#include "platform/Twips.h"
 
 #include <QKeyEvent>
 #include <QPainter>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "StdFont.h"
+#include "platform/StdFont.h"
 
 #include <QCheckBox>
 #include <QComboBox>

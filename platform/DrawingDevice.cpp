@@ -1,6 +1,6 @@
-#include "DrawingDevice.h"
+#include "platform/DrawingDevice.h"
 
-#include "Twips.h"
+#include "platform/Twips.h"
 #include "core/VbError.h"
 #include "core/VbMath.h"
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "Gdi.h"
-#include "StdFont.h"
+#include "platform/Gdi.h"
+#include "platform/StdFont.h"
 
 #include <QFontMetrics>
 #include <QImage>

@@ -1,6 +1,6 @@
-#include "Events.h"
+#include "platform/Events.h"
 
-#include "MsgBox.h"
+#include "platform/MsgBox.h"
 #include "core/VbError.h"
 
 #include <QElapsedTimer>

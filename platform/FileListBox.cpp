@@ -1,4 +1,4 @@
-#include "FileListBox.h"
+#include "platform/FileListBox.h"
 
 #include "core/VbError.h"
 

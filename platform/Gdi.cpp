@@ -1,7 +1,7 @@
-#include "Gdi.h"
+#include "platform/Gdi.h"
 
-#include "DrawingDevice.h"
-#include "StdFont.h"
+#include "platform/DrawingDevice.h"
+#include "platform/StdFont.h"
 #include "core/VbError.h"
 
 #include <QFontMetrics>

@@ -1,4 +1,4 @@
-#include "KwBrwFld.h"
+#include "platform/KwBrwFld.h"
 
 #include <QDir>
 #include <QFileDialog>

@@ -1,9 +1,9 @@
-#include "ListView.h"
+#include "platform/ListView.h"
 
 #include <QKeyEvent>
 
-#include "ImageList.h"
-#include "Twips.h"
+#include "platform/ImageList.h"
+#include "platform/Twips.h"
 #include "core/VbError.h"
 
 #include <QAbstractTableModel>

@@ -1,4 +1,4 @@
-#include "StdFont.h"
+#include "platform/StdFont.h"
 
 #include "core/VbMath.h"
 

@@ -1,5 +1,5 @@
-#include "Events.h"
-#include "Form1.h"
+#include "platform/Events.h"
+#include "converter/ui/Form1.h"
 
 int main(int argc, char** argv)
 {
@@ -9,7 +9,7 @@ int main(int argc, char** argv)
     // Lets the desktop match the window to its menu entry and icon.
     QGuiApplication::setDesktopFileName(QStringLiteral("io.github.orvalis.Frelando"));
     app.installItalianTranslations();
-    Form1 form;
+    frelando::Form1 form;
     form.show();
     return app.exec();
 }

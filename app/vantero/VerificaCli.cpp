@@ -1,6 +1,6 @@
 #include "app/vantero/VerificaCli.h"
 
-#include "ScriptHost.h"
+#include "archive/ScriptHost.h"
 #include "stats/verifica/Tabelle.h"
 #include "stats/verifica/Verifica.h"
 

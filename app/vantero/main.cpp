@@ -1,6 +1,6 @@
-#include "Events.h"
-#include "Form1.h"
-#include "ModOrvalisScript.h"
+#include "platform/Events.h"
+#include "stats/ui/Form1.h"
+#include "stats/ui/ModOrvalisScript.h"
 #include "app/vantero/CommandLine.h"
 
 #include <QCoreApplication>
@@ -17,7 +17,7 @@ int main(int argc, char** argv)
     // Lets the desktop match the window to its menu entry and icon.
     QGuiApplication::setDesktopFileName(QStringLiteral("io.github.orvalis.Vantero"));
     app.installItalianTranslations();
-    Form1 form;
+    vantero::Form1 form;
     bool rinuncia = false; // the user chose to quit over a damaged archive of their own
     vb::guarded([&] { // no window without a working host
         try {

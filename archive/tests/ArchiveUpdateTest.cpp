@@ -1,5 +1,5 @@
 #include "archive/update/ArchiveUpdate.h"
-#include "LocalHttpServer.h"
+#include "archive/tests/support/LocalHttpServer.h"
 #include "archive/update/ArchiveMerge.h"
 #include "archive/update/ArchiveSource.h"
 

@@ -1,4 +1,4 @@
-#include "CsvExport.h"
+#include "archive/CsvExport.h"
 
 #include <QDir>
 #include <QFile>

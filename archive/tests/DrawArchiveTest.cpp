@@ -1,4 +1,4 @@
-#include "DrawArchive.h"
+#include "archive/DrawArchive.h"
 
 #include <gtest/gtest.h>
 

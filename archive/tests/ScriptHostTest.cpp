@@ -1,4 +1,4 @@
-#include "ScriptHost.h"
+#include "archive/ScriptHost.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,4 +1,4 @@
-#include "XlsxExport.h"
+#include "archive/XlsxExport.h"
 
 #include <QDir>
 #include <QFile>

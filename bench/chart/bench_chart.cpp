@@ -1,8 +1,8 @@
 // What one row click of the statistics window costs the chart: ClearGrafico and five property
 // writes (six full redraws of a 760 x 160 chart), then ten lines of 18 points.
-#include "Events.h"
-#include "KwGraficoXY.h"
-#include "PropertyBag.h"
+#include "platform/Events.h"
+#include "chart/KwGraficoXY.h"
+#include "platform/PropertyBag.h"
 
 #include <QElapsedTimer>
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "PresenzaCiclo.h"
-#include "ScriptHost.h"
+#include "stats/engine/PresenzaCiclo.h"
+#include "archive/ScriptHost.h"
 
 #include <cstdint>
 

@@ -1,8 +1,8 @@
 // Converting one old formation file of 20,000 records and a folder of 500 small ones, beside a
 // plain copy of the same bytes (same sizes, same flush to disk) as the physical reference.
 
-#include "ConvertiFile.h"
-#include "FrzLayout.h"
+#include "converter/engine/ConvertiFile.h"
+#include "converter/engine/FrzLayout.h"
 
 #include <algorithm>
 #include <chrono>

@@ -1,8 +1,8 @@
 // Exact optimum of "MaxConsNeg" for every wheel and every k from 3 to 10 over the 18-draw window
 // ending at the latest draw of the bundled archive. With --all, every window of the archive too.
-#include "CercaEsatta.h"
-#include "DrawArchive.h"
-#include "PresenzaCiclo.h"
+#include "stats/engine/CercaEsatta.h"
+#include "archive/DrawArchive.h"
+#include "stats/engine/PresenzaCiclo.h"
 
 #include <algorithm>
 #include <array>

@@ -1,16 +1,18 @@
 // One full run (all eleven wheels, k = 10, 18-draw window, latest draw) and the archive load.
 #include "bench/common/BareKernel.h"
-#include "CercaColonna.h"
-#include "DrawArchive.h"
-#include "Events.h"
-#include "Form1.h"
-#include "ModOrvalisScript.h"
-#include "ScriptHost.h"
+#include "stats/engine/CercaColonna.h"
+#include "archive/DrawArchive.h"
+#include "platform/Events.h"
+#include "stats/ui/Form1.h"
+#include "stats/ui/ModOrvalisScript.h"
+#include "archive/ScriptHost.h"
 
 #include <QElapsedTimer>
 
 #include <bit>
 #include <cstdio>
+
+using vantero::Form1;
 
 namespace {
 

@@ -4,8 +4,8 @@
 // 2. Random mode: the full searches of a set of cases against a bare bitmask kernel drawing the
 //    same picks from the same seeds (goal: ratio <= 1.5).
 #include "bench/common/BareKernel.h"
-#include "PresenzaCiclo.h"
-#include "ScriptHost.h"
+#include "stats/engine/PresenzaCiclo.h"
+#include "archive/ScriptHost.h"
 #include "stats/verifica/Verifica.h"
 
 #include <QElapsedTimer>

@@ -1,9 +1,9 @@
 // chart_demo        a sample chart: title, headings, three lines
 // chart_demo stat   the chart as the statistics window stores and feeds it
-#include "Events.h"
-#include "KwGraficoXY.h"
-#include "PropertyBag.h"
-#include "Twips.h"
+#include "platform/Events.h"
+#include "chart/KwGraficoXY.h"
+#include "platform/PropertyBag.h"
+#include "platform/Twips.h"
 
 #include <QString>
 #include <QWidget>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "KwGraficoXY.h"
-#include "Twips.h"
+#include "chart/KwGraficoXY.h"
+#include "platform/Twips.h"
 #include "core/VbMath.h"
 
 #include <QImage>

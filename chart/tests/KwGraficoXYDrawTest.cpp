@@ -1,5 +1,5 @@
 // The picture the chart draws, read back from its surface.
-#include "ChartTestSupport.h"
+#include "chart/tests/ChartTestSupport.h"
 
 #include <QGuiApplication>
 #include <QScreen>

@@ -1,6 +1,6 @@
 // Lines, their checks and the errors that reach the caller.
-#include "ChartTestSupport.h"
-#include "GuiTestSupport.h"
+#include "chart/tests/ChartTestSupport.h"
+#include "platform/testing/GuiTestSupport.h"
 
 #include <QCoreApplication>
 

@@ -1,6 +1,6 @@
 // The chart's properties: new-control values, the property bag, notifications and Picture.
-#include "ChartTestSupport.h"
-#include "GuiTestSupport.h"
+#include "chart/tests/ChartTestSupport.h"
+#include "platform/testing/GuiTestSupport.h"
 
 #include <functional>
 

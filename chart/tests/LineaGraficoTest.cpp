@@ -1,5 +1,5 @@
 // The line record: its own copy of the points, bounds kept, an empty result from GetValori.
-#include "clsLineaGrafico.h"
+#include "chart/clsLineaGrafico.h"
 #include "core/VbError.h"
 
 #include <gtest/gtest.h>

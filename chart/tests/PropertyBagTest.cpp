@@ -1,5 +1,5 @@
 // The property bag: defaults, the text form and value conversions.
-#include "PropertyBag.h"
+#include "platform/PropertyBag.h"
 #include "core/VbError.h"
 
 #include <gtest/gtest.h>

@@ -1,6 +1,6 @@
 // Rotated text: the font record, measuring, binding a device and printing.
-#include "Rotator.h"
-#include "ChartTestSupport.h"
+#include "chart/Rotator.h"
+#include "chart/tests/ChartTestSupport.h"
 
 using namespace charttest;
 

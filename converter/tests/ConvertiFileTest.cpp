@@ -1,7 +1,7 @@
-#include "ConvertiFile.h"
-#include "FaultyIo.h"
-#include "FrzFixture.h"
-#include "FrzLayout.h"
+#include "converter/engine/ConvertiFile.h"
+#include "converter/tests/FaultyIo.h"
+#include "converter/tests/FrzFixture.h"
+#include "converter/engine/FrzLayout.h"
 
 #include <gtest/gtest.h>
 

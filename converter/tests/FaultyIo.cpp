@@ -1,4 +1,4 @@
-#include "FaultyIo.h"
+#include "converter/tests/FaultyIo.h"
 
 bool FaultyIo::fails(const char* op) {
     for (auto& [name, count] : m_calls)

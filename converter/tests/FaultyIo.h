@@ -1,6 +1,6 @@
 #pragma once
 
-#include "FrzIo.h"
+#include "converter/engine/FrzIo.h"
 
 #include <string>
 #include <vector>

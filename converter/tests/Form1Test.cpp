@@ -1,11 +1,11 @@
-#include "Form1.h"
-#include "FaultyIo.h"
-#include "FileListBox.h"
-#include "FrzFixture.h"
-#include "GuiTestSupport.h"
-#include "KwBrwFld.h"
-#include "Percorsi.h"
-#include "Twips.h"
+#include "converter/ui/Form1.h"
+#include "converter/tests/FaultyIo.h"
+#include "platform/FileListBox.h"
+#include "converter/tests/FrzFixture.h"
+#include "platform/testing/GuiTestSupport.h"
+#include "platform/KwBrwFld.h"
+#include "converter/engine/Percorsi.h"
+#include "platform/Twips.h"
 
 #include <QApplication>
 #include <QCoreApplication>
@@ -25,6 +25,8 @@
 
 #include <algorithm>
 #include <filesystem>
+
+using frelando::Form1;
 
 namespace fs = std::filesystem;
 

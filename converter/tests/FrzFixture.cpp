@@ -1,4 +1,4 @@
-#include "FrzFixture.h"
+#include "converter/tests/FrzFixture.h"
 
 #include <fstream>
 #include <stdexcept>

@@ -1,7 +1,7 @@
 // A run over one folder, as the window makes it, for the test that kills it at random moments:
 // frz_kill_child <folder>
-#include "ConvertiFile.h"
-#include "Recupero.h"
+#include "converter/engine/ConvertiFile.h"
+#include "converter/engine/Recupero.h"
 
 #include <algorithm>
 #include <cstdint>

@@ -1,6 +1,6 @@
-#include "Recupero.h"
-#include "ConvertiFile.h"
-#include "FrzFixture.h"
+#include "converter/engine/Recupero.h"
+#include "converter/engine/ConvertiFile.h"
+#include "converter/tests/FrzFixture.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
-#include "Events.h"
-#include "GuiTestSupport.h"
+#include "platform/Events.h"
+#include "platform/testing/GuiTestSupport.h"
 
 #include <QDir>
 #include <QLocale>

@@ -1,8 +1,8 @@
-#include "ListView.h"
-#include "ImageList.h"
-#include "RepaintLock.h"
-#include "Screen.h"
-#include "Twips.h"
+#include "platform/ListView.h"
+#include "platform/ImageList.h"
+#include "platform/RepaintLock.h"
+#include "platform/Screen.h"
+#include "platform/Twips.h"
 #include "core/VbError.h"
 
 #include <QGuiApplication>

@@ -1,4 +1,4 @@
-#include "ProgramIcon.h"
+#include "platform/ProgramIcon.h"
 
 #include <QImage>
 #include <QPixmap>

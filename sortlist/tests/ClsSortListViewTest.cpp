@@ -1,9 +1,9 @@
-#include "ClsSortListView.h"
-#include "Events.h"
-#include "FrecceOrdinamento.h"
-#include "ListView.h"
-#include "RepaintLock.h"
-#include "Screen.h"
+#include "sortlist/ui/ClsSortListView.h"
+#include "platform/Events.h"
+#include "sortlist/ui/FrecceOrdinamento.h"
+#include "platform/ListView.h"
+#include "platform/RepaintLock.h"
+#include "platform/Screen.h"
 #include "core/VbError.h"
 
 #include <QGuiApplication>

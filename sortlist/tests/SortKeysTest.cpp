@@ -1,4 +1,4 @@
-#include "SortKeys.h"
+#include "sortlist/engine/SortKeys.h"
 
 #include <QCollator>
 #include <QLocale>

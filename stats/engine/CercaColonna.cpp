@@ -1,4 +1,4 @@
-#include "CercaColonna.h"
+#include "stats/engine/CercaColonna.h"
 
 #include "core/VbError.h"
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Metriche.h"
+#include "stats/engine/Metriche.h"
 
 #include <cstdint>
 #include <vector>

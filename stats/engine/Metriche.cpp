@@ -1,4 +1,4 @@
-#include "Metriche.h"
+#include "stats/engine/Metriche.h"
 
 #include <cmath>
 

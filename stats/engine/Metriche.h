@@ -1,6 +1,6 @@
 #pragma once
 
-#include "PresenzaCiclo.h"
+#include "stats/engine/PresenzaCiclo.h"
 
 #include <cstdint>
 #include <string>

@@ -1,9 +1,9 @@
-#include "Aiuto.h"
+#include "stats/ui/Aiuto.h"
 
-#include "Form1.h"
-#include "ModOrvalisScript.h"
-#include "MsgBox.h"
-#include "Twips.h"
+#include "stats/ui/Form1.h"
+#include "stats/ui/ModOrvalisScript.h"
+#include "platform/MsgBox.h"
+#include "platform/Twips.h"
 
 #include <QDate>
 #include <QDialog>
@@ -85,7 +85,7 @@ sono numeri.</p>
 
 } // namespace
 
-void impostaSuggerimenti(Form1& f) {
+void impostaSuggerimenti(vantero::Form1& f) {
     const QString estrazione = QStringLiteral("L'estrazione su cui termina la finestra analizzata");
     f.Label1[0]->setToolTip(estrazione);
     f.LabIdEstr->setToolTip(
@@ -120,7 +120,7 @@ void impostaSuggerimenti(Form1& f) {
         QStringLiteral("L'avanzamento della ricerca e, alla fine, le ruote rimaste senza riga"));
 }
 
-void creaPulsante(Form1& f) {
+void creaPulsante(vantero::Form1& f) {
     auto* b = new QToolButton(f.SSPanel1);
     b->setObjectName("PbAiuto");
     b->setText(QStringLiteral("?"));

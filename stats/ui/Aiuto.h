@@ -2,7 +2,9 @@
 
 #include <QString>
 
+namespace vantero {
 class Form1;
+}
 class QWidget;
 
 // Help for Vantero: a tooltip on every control, the help window (F1 or the "?" button) and
@@ -10,10 +12,10 @@ class QWidget;
 namespace Aiuto {
 
 // One line of Italian on what each control does.
-void impostaSuggerimenti(Form1& form);
+void impostaSuggerimenti(vantero::Form1& form);
 
 // The "?" button in the free corner of the tool panel, with the help and "Informazioni", and F1.
-void creaPulsante(Form1& form);
+void creaPulsante(vantero::Form1& form);
 
 // The help window, one per parent, shown again if already open.
 void mostraGuida(QWidget* parent);

@@ -1,7 +1,7 @@
-#include "DialogoAggiornaArchivio.h"
+#include "stats/ui/DialogoAggiornaArchivio.h"
 
-#include "Controls.h"
-#include "MsgBox.h"
+#include "platform/Controls.h"
+#include "platform/MsgBox.h"
 #include "archive/update/ArchiveDownload.h"
 #include "archive/update/ArchiveSource.h"
 

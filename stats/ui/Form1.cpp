@@ -1,18 +1,18 @@
-#include "Form1.h"
+#include "stats/ui/Form1.h"
 
-#include "Aiuto.h"
-#include "CercaColonna.h"
-#include "CercaEsatta.h"
-#include "DialogoAggiornaArchivio.h"
-#include "Events.h"
-#include "FrecceOrdinamento.h"
-#include "FrmVerifica.h"
-#include "ImpostazioniVantero.h"
-#include "MsgBox.h"
-#include "ModOrvalisScript.h"
-#include "Pictures.h"
-#include "RigheMancanti.h"
-#include "Twips.h"
+#include "stats/ui/Aiuto.h"
+#include "stats/engine/CercaColonna.h"
+#include "stats/engine/CercaEsatta.h"
+#include "stats/ui/DialogoAggiornaArchivio.h"
+#include "platform/Events.h"
+#include "sortlist/ui/FrecceOrdinamento.h"
+#include "stats/ui/FrmVerifica.h"
+#include "stats/ui/ImpostazioniVantero.h"
+#include "platform/MsgBox.h"
+#include "stats/ui/ModOrvalisScript.h"
+#include "stats/ui/Pictures.h"
+#include "stats/ui/RigheMancanti.h"
+#include "platform/Twips.h"
 #include "core/VbMath.h"
 
 #include <QClipboard>
@@ -66,6 +66,8 @@ double numericValue(const QString& text)
 }
 
 } // namespace
+
+namespace vantero {
 
 QString Form1::windowTitleFor(int major, int minor, int revision)
 {
@@ -651,3 +653,5 @@ void Form1::Form_Resize()
     KwGraficoXY1->move(KwGraficoXY1->x(), vb::twipsToPixelsY(listTop + listH + T));
     KwGraficoXY1->resize(ListView1->width(), KwGraficoXY1->height());
 }
+
+} // namespace vantero

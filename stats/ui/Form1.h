@@ -1,12 +1,12 @@
 #pragma once
 
-#include "ClsSortListView.h"
-#include "Controls.h"
-#include "ImageList.h"
-#include "KwGraficoXY.h"
-#include "ListView.h"
-#include "PannelloArchivio.h"
-#include "PresenzaCiclo.h"
+#include "sortlist/ui/ClsSortListView.h"
+#include "platform/Controls.h"
+#include "platform/ImageList.h"
+#include "chart/KwGraficoXY.h"
+#include "platform/ListView.h"
+#include "stats/ui/PannelloArchivio.h"
+#include "stats/engine/PresenzaCiclo.h"
 #include "archive/update/ArchiveUpdate.h"
 
 #include <QMenu>
@@ -18,6 +18,8 @@
 #include <memory>
 
 class FrmVerifica;
+
+namespace vantero {
 
 // The statistics window of Vantero: the choices, the run and its results.
 class Form1 : public QWidget {
@@ -115,3 +117,5 @@ private:
     bool m_geometriaRicordata = false;
     std::int64_t m_tentativi = 0;
 };
+
+} // namespace vantero

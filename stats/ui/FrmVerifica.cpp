@@ -1,11 +1,11 @@
-#include "FrmVerifica.h"
+#include "stats/ui/FrmVerifica.h"
 
-#include "Events.h"
-#include "FileDialog.h"
-#include "KwGraficoXY.h"
-#include "MsgBox.h"
-#include "PresenzaCiclo.h"
-#include "Variant.h"
+#include "platform/Events.h"
+#include "platform/FileDialog.h"
+#include "chart/KwGraficoXY.h"
+#include "platform/MsgBox.h"
+#include "stats/engine/PresenzaCiclo.h"
+#include "platform/Variant.h"
 #include "stats/verifica/Probabilita.h"
 #include "stats/verifica/Tabelle.h"
 

@@ -1,6 +1,6 @@
-#include "ImpostazioniVantero.h"
+#include "stats/ui/ImpostazioniVantero.h"
 
-#include "Form1.h"
+#include "stats/ui/Form1.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -19,7 +19,7 @@ const QString kGeometria = QStringLiteral("vantero/geometria");
 const QString kCartellaEsportazione = QStringLiteral("vantero/cartellaEsportazione");
 } // namespace
 
-bool carica(Form1& form) {
+bool carica(vantero::Form1& form) {
     const QSettings s;
     // A value this version cannot use (edited by hand, from another version) is passed over.
     for (const QString& box : s.value(kRuote).toString().split(',', Qt::SkipEmptyParts)) {
@@ -41,7 +41,7 @@ bool carica(Form1& form) {
     return !geometria.isEmpty() && form.restoreGeometry(geometria);
 }
 
-void salva(const Form1& form) {
+void salva(const vantero::Form1& form) {
     QSettings s;
     QStringList ruote;
     for (int i = 1; i <= 11; ++i)

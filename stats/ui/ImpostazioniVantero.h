@@ -2,7 +2,9 @@
 
 #include <QString>
 
+namespace vantero {
 class Form1;
+}
 
 // What Vantero remembers between sessions, per user: the choices of the last session, the
 // window's place and size, and the folder of the last export. The draw is not remembered: the
@@ -10,8 +12,8 @@ class Form1;
 namespace ImpostazioniVantero {
 
 // Puts the remembered choices back on a loaded window; true when it also got its old geometry.
-bool carica(Form1& form);
-void salva(const Form1& form);
+bool carica(vantero::Form1& form);
+void salva(const vantero::Form1& form);
 
 // Where the export dialog starts: the last export folder, else the documents folder, else home.
 QString cartellaEsportazione();

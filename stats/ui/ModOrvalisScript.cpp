@@ -1,11 +1,11 @@
-#include "ModOrvalisScript.h"
+#include "stats/ui/ModOrvalisScript.h"
 
-#include "CsvExport.h"
-#include "FileDialog.h"
-#include "ImpostazioniVantero.h"
-#include "ListView.h"
-#include "MsgBox.h"
-#include "XlsxExport.h"
+#include "archive/CsvExport.h"
+#include "platform/FileDialog.h"
+#include "stats/ui/ImpostazioniVantero.h"
+#include "platform/ListView.h"
+#include "platform/MsgBox.h"
+#include "archive/XlsxExport.h"
 
 #include <QDir>
 #include <QFileInfo>

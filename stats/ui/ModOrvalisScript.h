@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ScriptHost.h"
+#include "archive/ScriptHost.h"
 
 #include <QString>
 #include <QVariant>

@@ -1,8 +1,8 @@
-#include "PannelloArchivio.h"
+#include "stats/ui/PannelloArchivio.h"
 
-#include "Controls.h"
-#include "Pictures.h"
-#include "Twips.h"
+#include "platform/Controls.h"
+#include "stats/ui/Pictures.h"
+#include "platform/Twips.h"
 #include "archive/ScriptHost.h"
 
 #include <QDir>

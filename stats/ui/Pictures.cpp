@@ -1,6 +1,6 @@
-#include "Pictures.h"
+#include "stats/ui/Pictures.h"
 
-#include "ProgramIcon.h"
+#include "platform/ProgramIcon.h"
 
 #include <QPainter>
 #include <QPainterPath>

@@ -1,4 +1,4 @@
-#include "RigheMancanti.h"
+#include "stats/ui/RigheMancanti.h"
 
 void RigheMancanti::annota(const QString& ruota, const stats::StatoFinestra& stato) {
     ampiezza = stato.ampiezza;

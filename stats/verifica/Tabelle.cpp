@@ -1,6 +1,6 @@
 #include "stats/verifica/Tabelle.h"
 
-#include "CsvExport.h"
+#include "archive/CsvExport.h"
 
 #include <QDate>
 #include <QLocale>

@@ -1,9 +1,9 @@
 #include "stats/verifica/Verifica.h"
 
-#include "CercaColonna.h"
-#include "CercaEsatta.h"
-#include "PresenzaCiclo.h"
-#include "ScriptHost.h"
+#include "stats/engine/CercaColonna.h"
+#include "stats/engine/CercaEsatta.h"
+#include "stats/engine/PresenzaCiclo.h"
+#include "archive/ScriptHost.h"
 #include "stats/verifica/Probabilita.h"
 
 #include <QElapsedTimer>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "DrawArchive.h"
+#include "archive/DrawArchive.h"
 
 #include <QString>
 

@@ -1,4 +1,4 @@
-#include "LocalHttpServer.h"
+#include "archive/tests/support/LocalHttpServer.h"
 
 #include <QBuffer>
 #include <QDate>

@@ -1,4 +1,4 @@
-#include "CercaEsatta.h"
+#include "stats/engine/CercaEsatta.h"
 
 #include <gtest/gtest.h>
 

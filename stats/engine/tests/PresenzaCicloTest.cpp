@@ -1,4 +1,4 @@
-#include "PresenzaCiclo.h"
+#include "stats/engine/PresenzaCiclo.h"
 
 #include <gtest/gtest.h>
 

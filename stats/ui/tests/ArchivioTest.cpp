@@ -1,9 +1,9 @@
-#include "DialogoAggiornaArchivio.h"
-#include "Form1.h"
-#include "GuiTestSupport.h"
-#include "LocalHttpServer.h"
-#include "ModOrvalisScript.h"
-#include "Twips.h"
+#include "stats/ui/DialogoAggiornaArchivio.h"
+#include "stats/ui/Form1.h"
+#include "platform/testing/GuiTestSupport.h"
+#include "archive/tests/support/LocalHttpServer.h"
+#include "stats/ui/ModOrvalisScript.h"
+#include "platform/Twips.h"
 #include "archive/update/ArchiveSource.h"
 
 #include <QApplication>
@@ -20,6 +20,8 @@
 #include <QTimer>
 
 #include <gtest/gtest.h>
+
+using vantero::Form1;
 
 using orvalistest::fixtureArchive;
 using orvalistest::makeZip;

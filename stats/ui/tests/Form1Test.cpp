@@ -1,10 +1,10 @@
-#include "Form1.h"
-#include "DrawArchive.h"
-#include "FileDialog.h"
-#include "GuiTestSupport.h"
-#include "ModOrvalisScript.h"
-#include "Twips.h"
-#include "Controls.h"
+#include "stats/ui/Form1.h"
+#include "archive/DrawArchive.h"
+#include "platform/FileDialog.h"
+#include "platform/testing/GuiTestSupport.h"
+#include "stats/ui/ModOrvalisScript.h"
+#include "platform/Twips.h"
+#include "platform/Controls.h"
 
 #include <QApplication>
 #include <QCoreApplication>
@@ -27,6 +27,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+
+using vantero::Form1;
 
 namespace {
 

@@ -1,10 +1,10 @@
-#include "FrmVerifica.h"
-#include "FileDialog.h"
-#include "Form1.h"
-#include "GuiTestSupport.h"
-#include "KwGraficoXY.h"
-#include "ModOrvalisScript.h"
-#include "Twips.h"
+#include "stats/ui/FrmVerifica.h"
+#include "platform/FileDialog.h"
+#include "stats/ui/Form1.h"
+#include "platform/testing/GuiTestSupport.h"
+#include "chart/KwGraficoXY.h"
+#include "stats/ui/ModOrvalisScript.h"
+#include "platform/Twips.h"
 #include "stats/verifica/Tabelle.h"
 #include "stats/verifica/tests/ArchivioProva.h"
 
@@ -22,6 +22,8 @@
 #include <QTest>
 
 #include <gtest/gtest.h>
+
+using vantero::Form1;
 
 namespace {
 

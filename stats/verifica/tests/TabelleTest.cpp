@@ -1,6 +1,6 @@
 #include "stats/verifica/Tabelle.h"
 
-#include "ArchivioProva.h"
+#include "stats/verifica/tests/ArchivioProva.h"
 
 #include <QDir>
 #include <QFile>

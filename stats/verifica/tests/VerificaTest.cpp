@@ -1,8 +1,8 @@
 #include "stats/verifica/Verifica.h"
 
-#include "ArchivioProva.h"
-#include "CercaEsatta.h"
-#include "ScriptHost.h"
+#include "stats/verifica/tests/ArchivioProva.h"
+#include "stats/engine/CercaEsatta.h"
+#include "archive/ScriptHost.h"
 #include "stats/verifica/Probabilita.h"
 
 #include <QFile>

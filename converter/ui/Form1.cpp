@@ -1,13 +1,13 @@
-#include "Form1.h"
+#include "converter/ui/Form1.h"
 
-#include "ConvertiFile.h"
-#include "Events.h"
-#include "FileListBox.h"
-#include "KwBrwFld.h"
-#include "MsgBox.h"
-#include "Percorsi.h"
-#include "ProgramIcon.h"
-#include "Twips.h"
+#include "converter/engine/ConvertiFile.h"
+#include "platform/Events.h"
+#include "platform/FileListBox.h"
+#include "platform/KwBrwFld.h"
+#include "platform/MsgBox.h"
+#include "converter/engine/Percorsi.h"
+#include "platform/ProgramIcon.h"
+#include "platform/Twips.h"
 
 #include <QCloseEvent>
 #include <QDir>
@@ -29,6 +29,7 @@ namespace {
 
 const QString kChiaveCartella = QStringLiteral("frelando/cartella");
 
+// The yellow note, kept word for word (spacing and spelling included), as users know it.
 const char* const kAvviso =
     "Questa utility va lanciata se si stanno usando le formazioni statistiche usate dalle "
     "versioni inferiori o uguali alla 1.3.7 in una versione successiva di Orvalis dalla 1.3.8 "
@@ -56,6 +57,8 @@ QLabel* makeBoxLabel(QWidget* parent, double left, double top, double width, dou
 }
 
 } // namespace
+
+namespace frelando {
 
 Form1::Form1(QWidget* parent) : QWidget(parent), m_io(&defaultFrzIo()) {
     setWindowTitle(QStringLiteral("Frelando statistiche"));
@@ -95,6 +98,7 @@ Form1::Form1(QWidget* parent) : QWidget(parent), m_io(&defaultFrzIo()) {
     Label1[2] = makeLabel(Frame1, QStringLiteral("Formazione processata"), 90, 240, 1815, 315);
     LabFrzProc = makeBoxLabel(Frame1, 1830, 210, 4965, 375, false);
     LabFrzAggNo = makeBoxLabel(Frame1, 5490, 1470, 1305, 375, true);
+    // "esssere": the label is kept word for word.
     Label1[3] = makeLabel(Frame1, QStringLiteral("Formazioni che non devono esssere aggiornate"),
                           120, 1530, 5055, 315);
     LabFrzTot = makeBoxLabel(Frame1, 5490, 630, 1305, 375, true);
@@ -266,3 +270,5 @@ void Form1::closeEvent(QCloseEvent* event) {
     QSettings().setValue(kChiaveCartella, Text1->text().trimmed());
     QWidget::closeEvent(event);
 }
+
+} // namespace frelando

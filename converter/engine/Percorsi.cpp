@@ -1,4 +1,4 @@
-#include "Percorsi.h"
+#include "converter/engine/Percorsi.h"
 
 #include <QDir>
 #include <QStandardPaths>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "VbError.h"
+#include "core/VbError.h"
 
 #include <cfenv>
 #include <cmath>

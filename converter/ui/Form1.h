@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Recupero.h"
+#include "converter/engine/Recupero.h"
 
 #include <QPointer>
 #include <QWidget>
@@ -19,6 +19,8 @@ namespace vb {
 class FileListBox;
 class KwBrwFld;
 } // namespace vb
+
+namespace frelando {
 
 // The converter window: proposes the formation folder, lists its ".frz" files and converts
 // them all on "ESEGUI".
@@ -62,3 +64,5 @@ private:
     bool m_chiudiAllaFine = false; // a close came during the run
     QPointer<QMessageBox> m_avvisoChiusura;
 };
+
+} // namespace frelando

@@ -1,4 +1,4 @@
-#include "FrzIo.h"
+#include "converter/engine/FrzIo.h"
 
 #include <cerrno>
 #include <climits>

@@ -1,4 +1,4 @@
-#include "FrecceOrdinamento.h"
+#include "sortlist/ui/FrecceOrdinamento.h"
 
 #include <QColor>
 #include <QImage>

@@ -1,9 +1,9 @@
-#include "ClsSortListView.h"
+#include "sortlist/ui/ClsSortListView.h"
 
-#include "ListView.h"
-#include "RepaintLock.h"
-#include "Screen.h"
-#include "SortKeys.h"
+#include "platform/ListView.h"
+#include "platform/RepaintLock.h"
+#include "platform/Screen.h"
+#include "sortlist/engine/SortKeys.h"
 #include "core/VbError.h"
 
 #include <limits>

@@ -1,7 +1,7 @@
-#include "Recupero.h"
+#include "converter/engine/Recupero.h"
 
-#include "ConvertiFile.h"
-#include "FrzLayout.h"
+#include "converter/engine/ConvertiFile.h"
+#include "converter/engine/FrzLayout.h"
 
 #include <algorithm>
 #include <cctype>

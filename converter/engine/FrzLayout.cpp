@@ -1,4 +1,4 @@
-#include "FrzLayout.h"
+#include "converter/engine/FrzLayout.h"
 
 #include <cstring>
 #include <type_traits>

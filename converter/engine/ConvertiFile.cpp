@@ -1,6 +1,6 @@
-#include "ConvertiFile.h"
+#include "converter/engine/ConvertiFile.h"
 
-#include "FrzLayout.h"
+#include "converter/engine/FrzLayout.h"
 
 #include <cerrno>
 #include <new>

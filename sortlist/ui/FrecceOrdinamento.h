@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ImageList.h"
+#include "platform/ImageList.h"
 
 namespace sortlist {
 
