@@ -53,7 +53,6 @@ struct Archivio : ::testing::Test {
         ModOrvalisScript::Host().seed(20261216);
     }
     void TearDown() override {
-        DialogoAggiornaArchivio::setSceltaFile({});
         if (form)
             form->close();
         form.reset();
@@ -86,7 +85,7 @@ TEST_F(Archivio, UpdateFromAFileThroughTheWindow) {
 
     const QString zip = dir.filePath("storico.zip");
     writeFile(zip, makeZip({{"storico.txt", fixtureArchive(33)}}));
-    DialogoAggiornaArchivio::setSceltaFile([&] { return zip; });
+    const DialogoAggiornaArchivio::ScopedSceltaFile scelta([&] { return zip; });
     bool sawDialog = false;
     QTimer::singleShot(0, [&] {
         auto* d = qobject_cast<DialogoAggiornaArchivio*>(QApplication::activeModalWidget());

@@ -384,11 +384,13 @@ TEST_F(Window, ExportWritesTheListOrSaysWhyNot)
     run();
     QTemporaryDir dir;
     const QString path = dir.filePath("risultati.csv");
-    vb::setSaveFileAnswer([&](const QString& proposed) {
-        EXPECT_TRUE(proposed.endsWith("risultati.csv"));
-        return path;
-    });
-    form->PbExport->click();
+    {
+        const vb::ScopedSaveFileAnswer save([&](const QString& proposed) {
+            EXPECT_TRUE(proposed.endsWith("risultati.csv"));
+            return path;
+        });
+        form->PbExport->click();
+    }
     QFile f(path);
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     const QList<QByteArray> lines = f.readAll().split('\n');
@@ -397,16 +399,19 @@ TEST_F(Window, ExportWritesTheListOrSaysWhyNot)
     EXPECT_TRUE(boxes.boxes.empty());
 
     const QString bad = dir.filePath("no/such/folder/x.csv");
-    vb::setSaveFileAnswer([&](const QString&) { return bad; });
-    form->PbExport->click();
+    {
+        const vb::ScopedSaveFileAnswer save([&](const QString&) { return bad; });
+        form->PbExport->click();
+    }
     ASSERT_EQ(boxes.boxes.size(), 1u);
     EXPECT_EQ(boxes.boxes[0].icon, vb::MsgIcon::Critical);
     EXPECT_TRUE(boxes.boxes[0].text.contains(bad));
 
-    vb::setSaveFileAnswer([&](const QString&) { return QString(); }); // cancelled
-    form->PbExport->click();
+    {
+        const vb::ScopedSaveFileAnswer cancel([&](const QString&) { return QString(); });
+        form->PbExport->click();
+    }
     EXPECT_EQ(boxes.boxes.size(), 1u);
-    vb::setSaveFileAnswer({});
 }
 
 namespace {
@@ -939,11 +944,13 @@ TEST_F(Window, ExportOffersAWorkbookAndStartsInTheLastFolder)
 
     QTemporaryDir dir;
     QString proposed;
-    vb::setSaveFileAnswer([&](const QString& p) {
-        proposed = p;
-        return dir.filePath("scelta.xlsx");
-    });
-    form->PbExport->click();
+    {
+        const vb::ScopedSaveFileAnswer save([&](const QString& p) {
+            proposed = p;
+            return dir.filePath("scelta.xlsx");
+        });
+        form->PbExport->click();
+    }
     const QString docs = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
     const QString start = QFileInfo(docs).isDir() ? docs : QDir::homePath();
     EXPECT_EQ(QFileInfo(proposed).absolutePath(), QFileInfo(start).absoluteFilePath());
@@ -953,14 +960,15 @@ TEST_F(Window, ExportOffersAWorkbookAndStartsInTheLastFolder)
     EXPECT_TRUE(boxes.boxes.empty());
 
     // A bare name is given the format's extension; the next export starts where this one went.
-    vb::setSaveFileAnswer([&](const QString& p) {
-        proposed = p;
-        return dir.filePath("senza");
-    });
-    form->PbExport->click();
+    {
+        const vb::ScopedSaveFileAnswer save([&](const QString& p) {
+            proposed = p;
+            return dir.filePath("senza");
+        });
+        form->PbExport->click();
+    }
     EXPECT_EQ(QFileInfo(proposed).absolutePath(), QFileInfo(dir.path()).absoluteFilePath());
     EXPECT_TRUE(QFile::exists(dir.filePath("senza.csv")));
-    vb::setSaveFileAnswer({});
 }
 
 TEST_F(Window, EveryControlExplainsItselfAndHelpIsAtHand)
