@@ -145,8 +145,9 @@ TEST_F(Archivio, ADamagedUserArchiveOffersTheIncludedOne) {
     }
     EXPECT_TRUE(ModOrvalisScript::HostOpen());
     EXPECT_FALSE(ModOrvalisScript::Host().usesUserArchive());
-    EXPECT_TRUE(form->PanArchivio->LabArchivio->caption().startsWith("Archivio incluso: "));
-    EXPECT_GT(form->HScroll1->maximum(), 2);
+    // The built-in archive: in these tests the fixture of tests/data.
+    EXPECT_EQ(form->PanArchivio->LabArchivio->caption(), "Archivio incluso: 60 estr. al 21/05/2019");
+    EXPECT_EQ(form->HScroll1->maximum(), 60);
     EXPECT_EQ(fileBytes(userArchive()), damaged);
 
     form.reset();

@@ -30,9 +30,11 @@
 
 namespace {
 
-const orvalis::DrawArchive& bundled()
+// The archive the window starts on when no user archive is there: in these tests the fixture
+// of tests/data (60 draws; Cagliari and Genova from draw 6, Nazionale from draw 21).
+const orvalis::DrawArchive& fixture()
 {
-    static const auto a = orvalis::DrawArchive::load(ARCHIVE_FILE, nullptr);
+    static const auto a = orvalis::DrawArchive::load(TEST_DATA_DIR "/archivio-prova.txt", nullptr);
     return *a;
 }
 
@@ -50,7 +52,8 @@ void writeUserArchive(const QByteArray& text)
     f.write(text);
 }
 
-// A window loaded on an archive: the bundled one unless a test wrote a user archive first.
+// A window loaded on an archive: the built-in one (the fixture) unless a test wrote a user
+// archive first.
 struct Window : ::testing::Test {
     std::unique_ptr<Form1> form;
     vbtest::MsgBoxRecorder boxes;
@@ -101,7 +104,7 @@ int longestZeroRun(const QString& s)
 std::pair<QString, QString> expectedOutcome(const std::vector<int>& nums, int wheel, int selected)
 {
     static const char* prizes[] = {"", "Estratto", "Ambo", "Terno", "Quaterna", "Cinquina"};
-    const auto& a = bundled();
+    const auto& a = fixture();
     for (int d = selected + 1; d <= a.drawCount(); ++d) {
         std::vector<int> hits;
         for (int pos = 1; pos <= 5; ++pos) {
@@ -134,9 +137,9 @@ TEST_F(Window, StartsOnTheLatestDrawWithNothingToRun)
     EXPECT_TRUE(form->windowIcon().availableSizes().contains(QSize(256, 256)))
         << "the installed program icon";
     EXPECT_EQ(form->HScroll1->minimum(), 1);
-    EXPECT_EQ(form->HScroll1->maximum(), 7370);
-    EXPECT_EQ(form->HScroll1->value(), 7370);
-    EXPECT_EQ(form->LabIdEstr->caption(), "7370");
+    EXPECT_EQ(form->HScroll1->maximum(), 60);
+    EXPECT_EQ(form->HScroll1->value(), 60);
+    EXPECT_EQ(form->LabIdEstr->caption(), "60");
     ASSERT_EQ(form->CmbQuantita->count(), 8);
     EXPECT_EQ(form->CmbQuantita->itemText(0), "3");
     EXPECT_EQ(form->CmbQuantita->itemText(7), "10");
@@ -167,7 +170,7 @@ TEST_F(Window, WheelBoxesEnableTheRunButton)
 TEST_F(Window, AfterAnEighteenDrawRunAnEarlyDrawLeavesTheButtonAlone)
 {
     load();
-    selectDraw(100);
+    selectDraw(40);
     check({1});
     run();
     ASSERT_EQ(form->mAmpiezzaCiclo, 18);
@@ -191,7 +194,7 @@ TEST_F(Window, WheelNamesMapBackToHostWheels)
 TEST_F(Window, ThreeWheelsGiveThreeRowsThatAgreeWithTheArchive)
 {
     load();
-    const int selected = 7000;
+    const int selected = 40;
     selectDraw(selected);
     form->CmbQuantita->setCurrentText("5");
     form->CmbAmpiezzaDerivata->setListIndex(1); // 5-draw window for k = 5
@@ -202,7 +205,7 @@ TEST_F(Window, ThreeWheelsGiveThreeRowsThatAgreeWithTheArchive)
     EXPECT_TRUE(form->PbExport->isEnabled());
     ASSERT_EQ(form->ListView1->count(), 3);
 
-    const auto& a = bundled();
+    const auto& a = fixture();
     for (int r = 1; r <= 3; ++r) {
         const QStringList cells = row(r);
         SCOPED_TRACE(cells.join(" | ").toStdString());
@@ -280,7 +283,7 @@ TEST_F(Window, ChangingAChoiceEmptiesTheListButKeepsExport)
     EXPECT_TRUE(form->PbExport->isEnabled());
     run();
     ASSERT_EQ(form->ListView1->count(), 1);
-    selectDraw(7000);
+    selectDraw(40);
     EXPECT_EQ(form->ListView1->count(), 0);
     run();
     form->CmbAmpiezzaDerivata->setListIndex(0);
@@ -447,7 +450,7 @@ TEST_F(Window, RunsEndSortedAndHeadersSortTheList)
 {
     load();
     form->show();
-    selectDraw(6000);
+    selectDraw(35);
     check({1, 3, 5, 7, 9});
     form->CmbQuantita->setCurrentText("4");
     run();
@@ -532,7 +535,8 @@ TEST_F(Window, TheChartShowsTheSelectedRowAndFollowsClicks)
 {
     load();
     form->show();
-    selectDraw(7000);
+    const int selected = 50; // Nazionale is drawn in the whole window
+    selectDraw(selected);
     form->CmbQuantita->setCurrentText("4");
     check({1, 8, 11});
     run();
@@ -567,7 +571,7 @@ TEST_F(Window, TheChartShowsTheSelectedRowAndFollowsClicks)
                 EXPECT_EQ(a(p, 1), p);
                 int drawn = 0;
                 for (int pos = 1; pos <= 5; ++pos)
-                    drawn |= bundled().number(7000 - 18 + p, wheel, pos) == n;
+                    drawn |= fixture().number(selected - 18 + p, wheel, pos) == n;
                 EXPECT_EQ(a(p, 2), drawn) << "n=" << n << " p=" << p;
             }
         }
@@ -625,7 +629,7 @@ TEST_F(Window, PopupMenuOnlyForARightPressOnASelectedRow)
 TEST_F(Window, ExactSearchFindsTheTrueOptimumForEveryWheel)
 {
     load();
-    const int selected = 6500;
+    const int selected = 45; // every wheel drawn in the window
     selectDraw(selected);
     form->CmbAmpiezzaDerivata->setListIndex(1); // 6 draws for k = 3
     EXPECT_EQ(form->ChkRicercaEsatta->value(), 0);
@@ -642,7 +646,7 @@ TEST_F(Window, ExactSearchFindsTheTrueOptimumForEveryWheel)
         std::uint32_t mask[91] = {};
         for (int p = 1; p <= 6; ++p)
             for (int pos = 1; pos <= 5; ++pos)
-                if (int n = bundled().number(selected - 6 + p, wheel, pos))
+                if (int n = fixture().number(selected - 6 + p, wheel, pos))
                     mask[n] |= 1u << (p - 1);
         auto run = [](std::uint32_t m) {
             int best = 0, cur = 0;
