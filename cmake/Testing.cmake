@@ -2,7 +2,10 @@ include(GoogleTest)
 
 # orvalis_add_test(NAME <name> SOURCES <files...> LIBS <targets...> [GUI] [SLOW <tests...>])
 # GUI tests get a main that builds a QApplication on the offscreen platform with a private HOME.
-# SLOW names tests (Suite.Name) labelled "slow": the sanitized run (make sanitize) skips them.
+# SLOW names tests (Suite.Name) labelled "slow": `ctest -LE slow` and the sanitized run
+# (make sanitize) skip them; `make test` runs them all.
+# TEST_DATA_DIR is tests/data, the fixtures every test reads; no test reads the bundled archive
+# by its path (tests/support puts a fixture in place of the built-in one where it is linked).
 # Every test executable also joins the target `orvalis_tests` (what `make sanitize` builds).
 add_custom_target(orvalis_tests)
 function(orvalis_add_test)
@@ -15,9 +18,7 @@ function(orvalis_add_test)
     else()
         target_link_libraries(${T_NAME} PRIVATE GTest::gtest_main)
     endif()
-    target_compile_definitions(${T_NAME} PRIVATE
-        TEST_DATA_DIR="${CMAKE_CURRENT_SOURCE_DIR}/data"
-        ARCHIVE_FILE="${PROJECT_SOURCE_DIR}/data/storico.txt")
+    target_compile_definitions(${T_NAME} PRIVATE TEST_DATA_DIR="${PROJECT_SOURCE_DIR}/tests/data")
     set_target_properties(${T_NAME} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
     gtest_discover_tests(${T_NAME}
         DISCOVERY_MODE PRE_TEST

@@ -12,14 +12,6 @@
 
 namespace vb {
 
-namespace {
-FatalHook& fatalHook()
-{
-    static FatalHook h;
-    return h;
-}
-} // namespace
-
 void DoEvents() { QCoreApplication::processEvents(QEventLoop::AllEvents); }
 
 void EventYield::operator()()
@@ -34,13 +26,11 @@ void EventYield::operator()()
     }
 }
 
-void setFatalHook(FatalHook hook) { fatalHook() = std::move(hook); }
-
 void reportFatal(const QString& text)
 {
     MsgBox(text, MsgIcon::Critical);
-    if (fatalHook())
-        fatalHook()(text);
+    if (const FatalHook* hook = ScopedFatalHook::active())
+        (*hook)(text);
     // Nothing may run on after an unhandled error: no half-finished run, no stale window.
     std::_Exit(EXIT_FAILURE);
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ScopedSeam.h"
+
 #include <QApplication>
 
 #include <exception>
@@ -26,10 +28,11 @@ private:
 [[noreturn]] void reportFatal(const std::exception& e);
 [[noreturn]] void reportFatal(const QString& text);
 
-// The seam for tests: replaces the ending of the program (the box is still shown through the
-// message-box seam). The hook must not return normally; a test hook throws.
+// The seam for tests: while a ScopedFatalHook lives, its hook replaces the ending of the program
+// (the box is still shown through the message-box seam). The hook must not return normally; a
+// test hook throws.
 using FatalHook = std::function<void(const QString& text)>;
-void setFatalHook(FatalHook hook);
+using ScopedFatalHook = ScopedSeam<FatalHook, struct FatalSeam>;
 
 // Runs an event handler; an error escaping it is reported as a fatal error.
 template <typename F>

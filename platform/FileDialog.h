@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ScopedSeam.h"
+
 #include <QString>
 
 #include <functional>
@@ -13,8 +15,9 @@ namespace vb {
 QString GetSaveFileName(QWidget* parent, const QString& title, const QString& proposed,
                         const QString& filter, QString* selectedFilter = nullptr);
 
-// The seam for tests: while set, it answers in place of the dialog (it gets the proposed name).
+// The seam for tests: while a ScopedSaveFileAnswer lives, it answers in place of the dialog (it
+// gets the proposed name).
 using SaveFileAnswer = std::function<QString(const QString& proposed)>;
-void setSaveFileAnswer(SaveFileAnswer answer);
+using ScopedSaveFileAnswer = ScopedSeam<SaveFileAnswer, struct SaveFileSeam>;
 
 } // namespace vb

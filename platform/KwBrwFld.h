@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ScopedSeam.h"
+
 #include <QString>
 
 #include <functional>
@@ -18,10 +20,10 @@ public:
     // folder, or "" when the user cancels.
     QString SfogliaCartella(QLineEdit* pathBox);
 
-    // The seam for tests: while set, it answers in place of the dialog (it gets the start
-    // folder).
+    // The seam for tests: while a ScopedAnswer lives, it answers in place of the dialog (it
+    // gets the start folder).
     using Answer = std::function<QString(const QString& startFolder)>;
-    static void setAnswer(Answer answer);
+    using ScopedAnswer = ScopedSeam<Answer, struct FolderSeam>;
 
 private:
     QWidget* m_owner;

@@ -5,22 +5,12 @@
 
 namespace vb {
 
-namespace {
-MsgBoxHandler& handler()
-{
-    static MsgBoxHandler h;
-    return h;
-}
-} // namespace
-
-void setMsgBoxHandler(MsgBoxHandler h) { handler() = std::move(h); }
-
 MsgResult MsgBox(const QString& text, MsgIcon icon, const QString& title, MsgButtons buttons)
 {
     MsgBoxRequest req{text, title.isEmpty() ? QApplication::applicationName() : title, icon,
                       buttons};
-    if (handler())
-        return handler()(req);
+    if (const MsgBoxHandler* handler = ScopedMsgBoxHandler::active())
+        return (*handler)(req);
 
     QMessageBox box(QApplication::activeWindow());
     box.setWindowTitle(req.title);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ScopedSeam.h"
+
 #include <QString>
 
 #include <functional>
@@ -21,8 +23,17 @@ struct MsgBoxRequest {
 MsgResult MsgBox(const QString& text, MsgIcon icon = MsgIcon::None,
                  const QString& title = QString(), MsgButtons buttons = MsgButtons::Ok);
 
-// The seam for tests: while a handler is installed it answers every box instead of a dialog.
+// The seam for tests: while a ScopedMsgBoxHandler lives, its handler answers every box instead
+// of a dialog.
 using MsgBoxHandler = std::function<MsgResult(const MsgBoxRequest&)>;
-void setMsgBoxHandler(MsgBoxHandler handler);
+class ScopedMsgBoxHandler : public ScopedSeam<MsgBoxHandler, struct MsgBoxSeam> {
+public:
+    explicit ScopedMsgBoxHandler(MsgBoxHandler handler) : ScopedSeam(std::move(handler)) {}
+    // Answers every box with `result`.
+    explicit ScopedMsgBoxHandler(MsgResult result)
+        : ScopedSeam([result](const MsgBoxRequest&) { return result; })
+    {
+    }
+};
 
 } // namespace vb

@@ -1,5 +1,7 @@
 #include "archive/DrawArchive.h"
 
+#include <QFile>
+
 #include <gtest/gtest.h>
 
 using orvalis::ArchiveError;
@@ -175,15 +177,40 @@ TEST(DrawArchive, QuotedFieldsAreCut) {
     EXPECT_LT(err.message().size(), 120);
 }
 
-TEST(DrawArchive, BundledArchiveLoads) {
+// The fixture of tests/data, in the official format: wheels that start late, a gap, a line
+// written twice. The figures are read off the file.
+TEST(DrawArchive, FixtureArchiveReadsAsWritten) {
+    const QString path = QStringLiteral(TEST_DATA_DIR "/archivio-prova.txt");
     ArchiveError err;
-    auto a = DrawArchive::load(ARCHIVE_FILE, &err);
+    auto a = DrawArchive::load(path, &err);
     ASSERT_TRUE(a) << err.message().toStdString();
-    EXPECT_EQ(a->drawCount(), 7370);
-    EXPECT_EQ(a->date(1), 19390107);
-    EXPECT_EQ(a->number(1, 1, 1), 58);
-    EXPECT_EQ(a->date(a->drawCount()), 20260821);
-    EXPECT_EQ(a->number(a->drawCount(), 10, 5), 46);
+    EXPECT_EQ(a->drawCount(), 60); // 60 dates: the repeated line adds none
+    EXPECT_EQ(a->date(1), 20190103);
+    EXPECT_EQ(a->date(60), 20190521);
+    struct Case {
+        int draw, wheel, position, number;
+    };
+    const Case cases[] = {
+        {1, 1, 1, 20},  {1, 1, 5, 80},  // 2019/01/03 BA 20 65 88 24 80
+        {5, 2, 1, 0},   {6, 2, 1, 10},  // Cagliari from draw 6 (2019/01/15)
+        {5, 4, 1, 0},   {6, 4, 5, 58},  // Genova too
+        {20, 12, 1, 0}, {21, 12, 1, 2}, // Nazionale from draw 21 (2019/02/19)
+        {11, 7, 1, 76}, {12, 7, 1, 0},  {13, 7, 1, 58}, // Palermo misses draw 12
+        {30, 1, 5, 71},                 // the line written twice
+        {60, 10, 5, 86},                // 2019/05/21 VE 1 59 51 2 86
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << "draw " << c.draw << " wheel " << c.wheel);
+        EXPECT_EQ(a->number(c.draw, c.wheel, c.position), c.number);
+    }
+    // Written back in the official order, the file comes back less its repeated line.
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    QByteArray text = f.readAll();
+    const QByteArray twice = "2019/03/12\tBA\t33\t48\t36\t43\t71\n";
+    ASSERT_EQ(text.count(twice), 2);
+    text.remove(text.indexOf(twice), twice.size());
+    EXPECT_EQ(a->toText(), text);
 }
 
 TEST(DrawArchive, MissingFileIsAnError)

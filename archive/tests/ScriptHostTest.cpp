@@ -2,6 +2,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QScopeGuard>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 
@@ -137,9 +138,12 @@ TEST(ScriptHost, StartupPrefersTheUserArchive)
 {
     QTemporaryDir home;
     qputenv("XDG_DATA_HOME", home.path().toLocal8Bit());
+    const auto restore = qScopeGuard([] { qunsetenv("XDG_DATA_HOME"); });
     ScriptHost host;
     host.Startup();
-    EXPECT_EQ(host.DrawCount(), 7370); // built-in archive
+    // The built-in archive: in these tests the fixture of tests/data, 60 draws.
+    EXPECT_FALSE(host.usesUserArchive());
+    EXPECT_EQ(host.DrawCount(), 60);
 
     QDir().mkpath(home.filePath("orvalis"));
     QFile f(home.filePath("orvalis/storico.txt"));
@@ -160,5 +164,4 @@ TEST(ScriptHost, StartupPrefersTheUserArchive)
         EXPECT_NE(e.description().find("riga 2"), std::string::npos) << e.description();
         EXPECT_NE(e.description().find("storico.txt"), std::string::npos);
     }
-    qunsetenv("XDG_DATA_HOME");
 }

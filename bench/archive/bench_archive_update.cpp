@@ -41,7 +41,7 @@ int main(int argc, char** argv) {
     qputenv("XDG_CONFIG_HOME", (home.path() + "/.config").toLocal8Bit());
     vb::Application app(argc, argv);
     QString lastMessage;
-    vb::setMsgBoxHandler([&](const vb::MsgBoxRequest& r) {
+    const vb::ScopedMsgBoxHandler quiet([&](const vb::MsgBoxRequest& r) {
         lastMessage = r.text;
         return vb::MsgResult::Ok;
     });

@@ -412,17 +412,20 @@ TEST(Form1, FolderButtonTakesTheChosenFolder) {
     const QString before = f.Text1->text();
     QString askedFrom;
 
-    vb::KwBrwFld::setAnswer([&](const QString& start) {
-        askedFrom = start;
-        return QString();
-    });
-    f.Command1->click();
+    {
+        const vb::KwBrwFld::ScopedAnswer cancel([&](const QString& start) {
+            askedFrom = start;
+            return QString();
+        });
+        f.Command1->click();
+    }
     EXPECT_EQ(askedFrom, before.trimmed());
     EXPECT_EQ(f.Text1->text(), before) << "cancel changes nothing";
 
-    vb::KwBrwFld::setAnswer([&](const QString&) { return tmp.filePath("scelta"); });
-    f.Command1->click();
-    vb::KwBrwFld::setAnswer({});
+    {
+        const vb::KwBrwFld::ScopedAnswer pick([&](const QString&) { return tmp.filePath("scelta"); });
+        f.Command1->click();
+    }
     EXPECT_EQ(f.Text1->text(), tmp.filePath("scelta"));
     EXPECT_EQ(f.File1->ListCount(), frzCount());
     EXPECT_EQ(f.LabFrzTot->text(), QString::number(frzCount()));

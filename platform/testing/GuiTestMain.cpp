@@ -11,17 +11,11 @@
 namespace vbtest {
 
 MsgBoxRecorder::MsgBoxRecorder(vb::MsgResult answer)
+    : m_handler([this, answer](const vb::MsgBoxRequest& r) {
+          boxes.push_back(r);
+          return answer;
+      })
 {
-    vb::setMsgBoxHandler([this, answer](const vb::MsgBoxRequest& r) {
-        boxes.push_back(r);
-        return answer;
-    });
-}
-
-MsgBoxRecorder::~MsgBoxRecorder()
-{
-    // Back to the default test answer: no test may ever block on a dialog.
-    vb::setMsgBoxHandler([](const vb::MsgBoxRequest&) { return vb::MsgResult::Ok; });
 }
 
 // Every test starts from no remembered settings, whatever the tests before it left.
@@ -44,8 +38,9 @@ int main(int argc, char** argv)
 
     vb::Application app(argc, argv);
     app.setApplicationName("Test");
-    vb::setMsgBoxHandler([](const vb::MsgBoxRequest&) { return vb::MsgResult::Ok; });
-    vb::setFatalHook([](const QString& text) { throw vbtest::FatalCalled{text}; });
+    // For the whole run: no test may ever block on a dialog or end the program.
+    const vb::ScopedMsgBoxHandler quiet(vb::MsgResult::Ok);
+    const vb::ScopedFatalHook fatal([](const QString& text) { throw vbtest::FatalCalled{text}; });
 
     ::testing::InitGoogleTest(&argc, argv);
     ::testing::UnitTest::GetInstance()->listeners().Append(new vbtest::FreshSettings);

@@ -14,15 +14,18 @@ struct FatalCalled {
     QString text;
 };
 
-// Records every message box and answers it with a fixed result while alive.
+// Records every message box and answers it with a fixed result while alive; the answer before
+// it comes back when it goes.
 class MsgBoxRecorder {
 public:
     explicit MsgBoxRecorder(vb::MsgResult answer = vb::MsgResult::Ok);
-    ~MsgBoxRecorder();
     MsgBoxRecorder(const MsgBoxRecorder&) = delete;
     MsgBoxRecorder& operator=(const MsgBoxRecorder&) = delete;
 
     std::vector<vb::MsgBoxRequest> boxes;
+
+private:
+    vb::ScopedMsgBoxHandler m_handler;
 };
 
 } // namespace vbtest

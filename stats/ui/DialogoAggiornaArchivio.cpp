@@ -27,11 +27,6 @@ namespace {
 const char* const kChiaveIndirizzo = "archivio/indirizzo";
 const char* const kChiaveCartella = "archivio/cartella";
 
-std::function<QString()>& sceltaFile() {
-    static std::function<QString()> s;
-    return s;
-}
-
 QString dimensione(qint64 bytes) {
     return QLocale(QLocale::Italian, QLocale::Italy)
         .formattedDataSize(bytes, 1, QLocale::DataSizeSIFormat);
@@ -53,10 +48,6 @@ QString DialogoAggiornaArchivio::indirizzoMemorizzato() {
 
 void DialogoAggiornaArchivio::memorizzaIndirizzo(const QString& indirizzo) {
     QSettings().setValue(kChiaveIndirizzo, indirizzo);
-}
-
-void DialogoAggiornaArchivio::setSceltaFile(std::function<QString()> scelta) {
-    sceltaFile() = std::move(scelta);
 }
 
 DialogoAggiornaArchivio::DialogoAggiornaArchivio(const orvalis::DrawArchive& inUso,
@@ -228,8 +219,8 @@ void DialogoAggiornaArchivio::scaricato(const QByteArray& data, const QString& e
 
 void DialogoAggiornaArchivio::DaFile_Click() {
     QString path;
-    if (sceltaFile()) {
-        path = sceltaFile()();
+    if (const auto* scelta = ScopedSceltaFile::active()) {
+        path = (*scelta)();
     } else {
         QSettings settings;
         QString cartella = settings.value(kChiaveCartella).toString();

@@ -2,6 +2,7 @@
 
 #include "archive/DrawArchive.h"
 #include "archive/update/ArchiveUpdate.h"
+#include "ScopedSeam.h"
 
 #include <QDialog>
 
@@ -34,8 +35,9 @@ public:
     static QString indirizzoMemorizzato();
     static void memorizzaIndirizzo(const QString& indirizzo);
 
-    // The seam for tests: while set, it answers in place of the file dialog ("" = cancelled).
-    static void setSceltaFile(std::function<QString()> scelta);
+    // The seam for tests: while a ScopedSceltaFile lives, it answers in place of the file dialog
+    // ("" = cancelled).
+    using ScopedSceltaFile = vb::ScopedSeam<std::function<QString()>, struct SceltaFileSeam>;
 
     // Reads a picked file and applies it; the outcome is told in a message box.
     void ImportaFile(const QString& path);

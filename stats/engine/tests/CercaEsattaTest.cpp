@@ -18,17 +18,17 @@ using stats::CercaEsatta;
 using stats::longestZeroRun;
 using stats::MaschereNumeri;
 
-// The bundled archive: for each draw (1-based over the distinct dates, ascending) and wheel, the
-// five numbers, or zeros when that wheel was not drawn on that date.
+// An archive file read here on its own: for each draw (1-based over the distinct dates,
+// ascending) and wheel, the five numbers, or zeros when that wheel was not drawn on that date.
 class Archivio {
 public:
-    static const Archivio& bundled() {
-        static const Archivio archivio(ARCHIVE_FILE);
+    // The fixture of tests/data: 60 draws, Cagliari and Genova from draw 6, Nazionale from 21.
+    static const Archivio& prova() {
+        static const Archivio archivio(TEST_DATA_DIR "/archivio-prova.txt");
         return archivio;
     }
 
     int ultima() const { return static_cast<int>(estrazioni_.size()); }
-    int indice(const std::string& data) const { return 1 + static_cast<int>(date_.at(data)); }
 
     MaschereNumeri maschere(int ruota, int ultima, int ampiezza) const {
         MaschereNumeri m{};
@@ -63,15 +63,50 @@ private:
                     e[r] = numeri;
             }
         }
-        for (const auto& [data, e] : perData) {
-            date_[data] = estrazioni_.size();
+        for (const auto& [data, e] : perData)
             estrazioni_.push_back(e);
-        }
     }
 
     std::vector<Estrazione> estrazioni_;
-    std::map<std::string, std::size_t> date_;
 };
+
+// A window of real draws of one wheel, oldest first, copied here so that it stays as it is.
+using FinestraReale = std::vector<std::array<int, 5>>;
+
+MaschereNumeri maschereDi(const FinestraReale& righe) {
+    MaschereNumeri m{};
+    for (std::size_t p = 0; p < righe.size(); ++p)
+        for (int n : righe[p])
+            m[n] |= 1u << p;
+    return m;
+}
+
+// Roma, 12 draws up to 1964/04/11.
+const FinestraReale kRoma1964 = {
+    {21, 31, 69, 67, 15}, {86, 42, 68, 38, 72}, {54, 18, 57, 53, 67}, {72, 5, 25, 88, 58},
+    {85, 72, 25, 31, 77}, {75, 43, 14, 77, 65}, {49, 4, 70, 72, 19},  {82, 68, 6, 74, 49},
+    {19, 43, 36, 37, 18}, {44, 22, 3, 63, 47},  {40, 9, 78, 58, 24},  {14, 65, 38, 66, 24}};
+// Cagliari, 18 draws up to 1983/11/12.
+const FinestraReale kCagliari1983 = {
+    {59, 55, 80, 50, 57}, {87, 65, 35, 58, 75}, {49, 47, 28, 20, 70}, {33, 67, 13, 10, 80},
+    {68, 30, 53, 18, 17}, {67, 65, 31, 52, 41}, {58, 67, 83, 46, 79}, {2, 61, 18, 52, 83},
+    {59, 80, 2, 25, 83},  {53, 71, 90, 36, 6},  {72, 71, 82, 57, 75}, {90, 43, 77, 48, 61},
+    {58, 87, 69, 2, 28},  {59, 53, 24, 23, 20}, {90, 8, 85, 12, 1},   {82, 44, 42, 86, 33},
+    {81, 55, 43, 54, 44}, {38, 1, 87, 75, 51}};
+// Venezia, 18 draws up to 2020/10/31.
+const FinestraReale kVenezia2020 = {
+    {33, 43, 37, 19, 8},  {52, 43, 10, 80, 75}, {36, 29, 71, 15, 26}, {33, 48, 75, 23, 49},
+    {31, 40, 48, 63, 29}, {36, 90, 12, 24, 74}, {84, 65, 79, 32, 16}, {47, 72, 52, 79, 15},
+    {20, 55, 39, 45, 84}, {71, 39, 10, 78, 83}, {21, 39, 32, 35, 19}, {21, 49, 29, 47, 12},
+    {1, 76, 78, 77, 74},  {35, 78, 23, 32, 18}, {82, 62, 60, 58, 24}, {56, 60, 32, 17, 46},
+    {67, 76, 29, 28, 56}, {23, 8, 37, 27, 35}};
+// Bari, 18 draws up to 2026/08/21.
+const FinestraReale kBari2026 = {
+    {76, 59, 64, 45, 15}, {42, 60, 68, 78, 57}, {86, 66, 30, 1, 25},  {82, 27, 80, 3, 69},
+    {68, 87, 56, 61, 24}, {86, 82, 19, 73, 31}, {46, 54, 36, 47, 1},  {40, 77, 49, 65, 43},
+    {22, 44, 50, 62, 58}, {16, 13, 33, 61, 50}, {10, 78, 17, 3, 2},   {38, 79, 5, 70, 31},
+    {70, 42, 10, 82, 72}, {74, 22, 73, 87, 14}, {20, 17, 30, 42, 19}, {59, 3, 51, 56, 2},
+    {63, 19, 27, 70, 86}, {81, 63, 87, 20, 64}};
 
 std::uint32_t unione(const MaschereNumeri& m, const std::vector<int>& numeri) {
     std::uint32_t u = 0;
@@ -106,7 +141,8 @@ int forzaBrutaTerne(const MaschereNumeri& m, int ampiezza) {
 }
 
 // Every union of up to ten masks, level by level (a mask may come back: more numbers only add
-// hits): the best longest empty run with at most j masks, j = 0..10.
+// hits): the best longest empty run with at most j masks, j = 0..10. Each level extends only the
+// unions first met at the level before: the older ones were extended already.
 std::array<int, 11> ottimiPerUnioni(const MaschereNumeri& m, int ampiezza) {
     const std::uint32_t finestra = (1u << ampiezza) - 1;
     std::vector<std::uint32_t> maschere;
@@ -118,9 +154,10 @@ std::array<int, 11> ottimiPerUnioni(const MaschereNumeri& m, int ampiezza) {
     visto[0] = 1;
     std::array<int, 11> ottimi{};
     ottimi[0] = ampiezza;
+    std::size_t livello = 0; // the first union met at the level before
     for (int j = 1; j <= 10; ++j) {
         const std::size_t prima = unioni.size();
-        for (std::size_t i = 0; i < prima; ++i)
+        for (std::size_t i = livello; i < prima; ++i)
             for (std::uint32_t x : maschere) {
                 const std::uint32_t u = unioni[i] | x;
                 if (!visto[u]) {
@@ -131,6 +168,7 @@ std::array<int, 11> ottimiPerUnioni(const MaschereNumeri& m, int ampiezza) {
         ottimi[j] = ottimi[j - 1];
         for (std::size_t i = prima; i < unioni.size(); ++i)
             ottimi[j] = std::min(ottimi[j], longestZeroRun(unioni[i], ampiezza));
+        livello = prima;
     }
     return ottimi;
 }
@@ -202,13 +240,15 @@ TEST(CercaEsatta, NothingEverOutGivesTheWholeWindow) {
     verificaCombinazione(m, 7, 4, *r);
 }
 
-TEST(CercaEsatta, AgreesWithEveryTripleOnRealWindows) {
-    const Archivio& archivio = Archivio::bundled();
-    ASSERT_GT(archivio.ultima(), 5000);
-    // The latest draw and a spread of older ones, the oldest before the Nazionale wheel existed.
+TEST(CercaEsatta, AgreesWithEveryTripleOnArchiveWindows) {
+    const Archivio& archivio = Archivio::prova();
+    ASSERT_EQ(archivio.ultima(), 60);
+    // The latest draw and a spread of older ones: the oldest windows hold draws before
+    // Cagliari and Genova (draw 6) and Nazionale (draw 21) were drawn, so empty wheels too.
     std::vector<int> ultime;
-    for (int ultima = archivio.ultima(); ultima >= 18; ultima -= 1201)
+    for (int ultima = archivio.ultima(); ultima >= 18; ultima -= 7)
         ultime.push_back(ultima);
+    ASSERT_EQ(ultime.back(), 18);
     for (int ultima : ultime)
         for (int ruota = 0; ruota < Archivio::kRuote; ++ruota)
             for (int ampiezza : {18, 6}) {
@@ -224,29 +264,29 @@ TEST(CercaEsatta, AgreesWithEveryTripleOnRealWindows) {
 }
 
 TEST(CercaEsatta, AgreesWithEveryUnionOfMasksForEveryQuantity) {
-    const Archivio& archivio = Archivio::bundled();
+    const Archivio& archivio = Archivio::prova();
     struct Finestra {
-        int ultima;
-        int ruota;
+        const char* nome;
+        MaschereNumeri maschere;
         int ampiezza;
     };
-    // Windows where a coverage met again with a larger budget must not count as failed.
-    std::vector<Finestra> finestre = {{archivio.indice("1964/04/11"), 7, 12},
-                                      {archivio.indice("1983/11/12"), 1, 18},
-                                      {archivio.indice("2020/10/31"), 9, 18}};
+    // Windows of real draws where a coverage met again with a larger budget must not count as
+    // failed.
+    std::vector<Finestra> finestre = {{"Roma 1964", maschereDi(kRoma1964), 12},
+                                      {"Cagliari 1983", maschereDi(kCagliari1983), 18},
+                                      {"Venezia 2020", maschereDi(kVenezia2020), 18}};
     for (int ruota = 0; ruota < Archivio::kRuote; ++ruota)
         for (int ampiezza : {18, 6, 3})
-            finestre.push_back({archivio.ultima(), ruota, ampiezza});
+            finestre.push_back({"latest draw of the fixture",
+                                archivio.maschere(ruota, archivio.ultima(), ampiezza), ampiezza});
     for (const Finestra& f : finestre) {
-        const MaschereNumeri m = archivio.maschere(f.ruota, f.ultima, f.ampiezza);
-        const std::array<int, 11> ottimi = ottimiPerUnioni(m, f.ampiezza);
+        const std::array<int, 11> ottimi = ottimiPerUnioni(f.maschere, f.ampiezza);
         for (int k = 3; k <= 10; ++k) {
-            SCOPED_TRACE(::testing::Message() << "draw " << f.ultima << " wheel " << f.ruota
-                                              << " width " << f.ampiezza << " k " << k);
-            const auto r = CercaEsatta(m, f.ampiezza, k);
+            SCOPED_TRACE(::testing::Message() << f.nome << " width " << f.ampiezza << " k " << k);
+            const auto r = CercaEsatta(f.maschere, f.ampiezza, k);
             ASSERT_TRUE(r);
             EXPECT_EQ(r->maxConsNeg, ottimi[k]);
-            verificaCombinazione(m, f.ampiezza, k, *r);
+            verificaCombinazione(f.maschere, f.ampiezza, k, *r);
         }
     }
 }
@@ -303,9 +343,8 @@ TEST(CercaEsatta, AgreesWithBruteForceOnSyntheticMatrices) {
 // Bari, 18 draws up to 2026/08/21, ten numbers: every draw can be hit, yet the random search
 // settles for a run of one.
 TEST(CercaEsatta, ReachesZeroWhereTheRandomSearchStopsShort) {
-    const Archivio& archivio = Archivio::bundled();
-    const int ultima = archivio.indice("2026/08/21"), ruota = 0, ampiezza = 18, k = 10;
-    const MaschereNumeri m = archivio.maschere(ruota, ultima, ampiezza);
+    const int ampiezza = 18, k = 10;
+    const MaschereNumeri m = maschereDi(kBari2026);
     const auto r = CercaEsatta(m, ampiezza, k);
     ASSERT_TRUE(r);
     EXPECT_EQ(r->maxConsNeg, 0);
@@ -341,9 +380,9 @@ int colpiTotali(const MaschereNumeri& m, const std::vector<int>& numeri) {
     return somma;
 }
 
-// Every combination of k numbers in ascending order: the lowest run, then the most hits, then
-// the first (the lowest numbers).
-std::vector<int> preferitaForzaBruta(const MaschereNumeri& m, int ampiezza, int k) {
+// Every combination of k numbers of 1..universo in ascending order: the lowest run, then the
+// most hits, then the first (the lowest numbers).
+std::vector<int> preferitaForzaBruta(const MaschereNumeri& m, int ampiezza, int k, int universo) {
     std::vector<int> c(k), migliore;
     int corsaMigliore = ampiezza + 1, colpiMigliori = -1;
     for (int i = 0; i < k; ++i)
@@ -360,7 +399,7 @@ std::vector<int> preferitaForzaBruta(const MaschereNumeri& m, int ampiezza, int 
             migliore = c;
         }
         int i = k - 1;
-        while (i >= 0 && c[i] == 90 - (k - 1 - i))
+        while (i >= 0 && c[i] == universo - (k - 1 - i))
             --i;
         if (i < 0)
             return migliore;
@@ -389,7 +428,11 @@ TEST(CercaEsatta, PrefersTheMostHitsThenTheLowestNumbers) {
             const auto r = CercaEsatta(m, ampiezza, caso.k);
             ASSERT_TRUE(r);
             verificaCombinazione(m, ampiezza, caso.k, *r);
-            EXPECT_EQ(r->numeri, preferitaForzaBruta(m, ampiezza, caso.k));
+            // The numbers past `quanti` never come out: all alike, and a combination holding one
+            // past quanti + k loses to the same with a lower one it leaves free. Trying them
+            // all only slowed the brute force down.
+            const int universo = std::min(90, quanti + caso.k);
+            EXPECT_EQ(r->numeri, preferitaForzaBruta(m, ampiezza, caso.k, universo));
         }
     }
 }

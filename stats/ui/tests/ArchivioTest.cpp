@@ -55,7 +55,6 @@ struct Archivio : ::testing::Test {
         ModOrvalisScript::Host().seed(20261216);
     }
     void TearDown() override {
-        DialogoAggiornaArchivio::setSceltaFile({});
         if (form)
             form->close();
         form.reset();
@@ -88,7 +87,7 @@ TEST_F(Archivio, UpdateFromAFileThroughTheWindow) {
 
     const QString zip = dir.filePath("storico.zip");
     writeFile(zip, makeZip({{"storico.txt", fixtureArchive(33)}}));
-    DialogoAggiornaArchivio::setSceltaFile([&] { return zip; });
+    const DialogoAggiornaArchivio::ScopedSceltaFile scelta([&] { return zip; });
     bool sawDialog = false;
     QTimer::singleShot(0, [&] {
         auto* d = qobject_cast<DialogoAggiornaArchivio*>(QApplication::activeModalWidget());
@@ -148,8 +147,9 @@ TEST_F(Archivio, ADamagedUserArchiveOffersTheIncludedOne) {
     }
     EXPECT_TRUE(ModOrvalisScript::HostOpen());
     EXPECT_FALSE(ModOrvalisScript::Host().usesUserArchive());
-    EXPECT_TRUE(form->PanArchivio->LabArchivio->caption().startsWith("Archivio incluso: "));
-    EXPECT_GT(form->HScroll1->maximum(), 2);
+    // The built-in archive: in these tests the fixture of tests/data.
+    EXPECT_EQ(form->PanArchivio->LabArchivio->caption(), "Archivio incluso: 60 estr. al 21/05/2019");
+    EXPECT_EQ(form->HScroll1->maximum(), 60);
     EXPECT_EQ(fileBytes(userArchive()), damaged);
 
     form.reset();

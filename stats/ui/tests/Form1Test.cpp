@@ -32,9 +32,11 @@ using vantero::Form1;
 
 namespace {
 
-const orvalis::DrawArchive& bundled()
+// The archive the window starts on when no user archive is there: in these tests the fixture
+// of tests/data (60 draws; Cagliari and Genova from draw 6, Nazionale from draw 21).
+const orvalis::DrawArchive& fixture()
 {
-    static const auto a = orvalis::DrawArchive::load(ARCHIVE_FILE, nullptr);
+    static const auto a = orvalis::DrawArchive::load(TEST_DATA_DIR "/archivio-prova.txt", nullptr);
     return *a;
 }
 
@@ -52,7 +54,8 @@ void writeUserArchive(const QByteArray& text)
     f.write(text);
 }
 
-// A window loaded on an archive: the bundled one unless a test wrote a user archive first.
+// A window loaded on an archive: the built-in one (the fixture) unless a test wrote a user
+// archive first.
 struct Window : ::testing::Test {
     std::unique_ptr<Form1> form;
     vbtest::MsgBoxRecorder boxes;
@@ -103,7 +106,7 @@ int longestZeroRun(const QString& s)
 std::pair<QString, QString> expectedOutcome(const std::vector<int>& nums, int wheel, int selected)
 {
     static const char* prizes[] = {"", "Estratto", "Ambo", "Terno", "Quaterna", "Cinquina"};
-    const auto& a = bundled();
+    const auto& a = fixture();
     for (int d = selected + 1; d <= a.drawCount(); ++d) {
         std::vector<int> hits;
         for (int pos = 1; pos <= 5; ++pos) {
@@ -136,9 +139,9 @@ TEST_F(Window, StartsOnTheLatestDrawWithNothingToRun)
     EXPECT_TRUE(form->windowIcon().availableSizes().contains(QSize(256, 256)))
         << "the installed program icon";
     EXPECT_EQ(form->HScroll1->minimum(), 1);
-    EXPECT_EQ(form->HScroll1->maximum(), 7370);
-    EXPECT_EQ(form->HScroll1->value(), 7370);
-    EXPECT_EQ(form->LabIdEstr->caption(), "7370");
+    EXPECT_EQ(form->HScroll1->maximum(), 60);
+    EXPECT_EQ(form->HScroll1->value(), 60);
+    EXPECT_EQ(form->LabIdEstr->caption(), "60");
     ASSERT_EQ(form->CmbQuantita->count(), 8);
     EXPECT_EQ(form->CmbQuantita->itemText(0), "3");
     EXPECT_EQ(form->CmbQuantita->itemText(7), "10");
@@ -169,7 +172,7 @@ TEST_F(Window, WheelBoxesEnableTheRunButton)
 TEST_F(Window, AfterAnEighteenDrawRunAnEarlyDrawLeavesTheButtonAlone)
 {
     load();
-    selectDraw(100);
+    selectDraw(40);
     check({1});
     run();
     ASSERT_EQ(form->mAmpiezzaCiclo, 18);
@@ -193,7 +196,7 @@ TEST_F(Window, WheelNamesMapBackToHostWheels)
 TEST_F(Window, ThreeWheelsGiveThreeRowsThatAgreeWithTheArchive)
 {
     load();
-    const int selected = 7000;
+    const int selected = 40;
     selectDraw(selected);
     form->CmbQuantita->setCurrentText("5");
     form->CmbAmpiezzaDerivata->setListIndex(1); // 5-draw window for k = 5
@@ -204,7 +207,7 @@ TEST_F(Window, ThreeWheelsGiveThreeRowsThatAgreeWithTheArchive)
     EXPECT_TRUE(form->PbExport->isEnabled());
     ASSERT_EQ(form->ListView1->count(), 3);
 
-    const auto& a = bundled();
+    const auto& a = fixture();
     for (int r = 1; r <= 3; ++r) {
         const QStringList cells = row(r);
         SCOPED_TRACE(cells.join(" | ").toStdString());
@@ -282,7 +285,7 @@ TEST_F(Window, ChangingAChoiceEmptiesTheListButKeepsExport)
     EXPECT_TRUE(form->PbExport->isEnabled());
     run();
     ASSERT_EQ(form->ListView1->count(), 1);
-    selectDraw(7000);
+    selectDraw(40);
     EXPECT_EQ(form->ListView1->count(), 0);
     run();
     form->CmbAmpiezzaDerivata->setListIndex(0);
@@ -386,11 +389,13 @@ TEST_F(Window, ExportWritesTheListOrSaysWhyNot)
     run();
     QTemporaryDir dir;
     const QString path = dir.filePath("risultati.csv");
-    vb::setSaveFileAnswer([&](const QString& proposed) {
-        EXPECT_TRUE(proposed.endsWith("risultati.csv"));
-        return path;
-    });
-    form->PbExport->click();
+    {
+        const vb::ScopedSaveFileAnswer save([&](const QString& proposed) {
+            EXPECT_TRUE(proposed.endsWith("risultati.csv"));
+            return path;
+        });
+        form->PbExport->click();
+    }
     QFile f(path);
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     const QList<QByteArray> lines = f.readAll().split('\n');
@@ -399,16 +404,19 @@ TEST_F(Window, ExportWritesTheListOrSaysWhyNot)
     EXPECT_TRUE(boxes.boxes.empty());
 
     const QString bad = dir.filePath("no/such/folder/x.csv");
-    vb::setSaveFileAnswer([&](const QString&) { return bad; });
-    form->PbExport->click();
+    {
+        const vb::ScopedSaveFileAnswer save([&](const QString&) { return bad; });
+        form->PbExport->click();
+    }
     ASSERT_EQ(boxes.boxes.size(), 1u);
     EXPECT_EQ(boxes.boxes[0].icon, vb::MsgIcon::Critical);
     EXPECT_TRUE(boxes.boxes[0].text.contains(bad));
 
-    vb::setSaveFileAnswer([&](const QString&) { return QString(); }); // cancelled
-    form->PbExport->click();
+    {
+        const vb::ScopedSaveFileAnswer cancel([&](const QString&) { return QString(); });
+        form->PbExport->click();
+    }
     EXPECT_EQ(boxes.boxes.size(), 1u);
-    vb::setSaveFileAnswer({});
 }
 
 namespace {
@@ -444,7 +452,7 @@ TEST_F(Window, RunsEndSortedAndHeadersSortTheList)
 {
     load();
     form->show();
-    selectDraw(6000);
+    selectDraw(35);
     check({1, 3, 5, 7, 9});
     form->CmbQuantita->setCurrentText("4");
     run();
@@ -529,7 +537,8 @@ TEST_F(Window, TheChartShowsTheSelectedRowAndFollowsClicks)
 {
     load();
     form->show();
-    selectDraw(7000);
+    const int selected = 50; // Nazionale is drawn in the whole window
+    selectDraw(selected);
     form->CmbQuantita->setCurrentText("4");
     check({1, 8, 11});
     run();
@@ -564,7 +573,7 @@ TEST_F(Window, TheChartShowsTheSelectedRowAndFollowsClicks)
                 EXPECT_EQ(a(p, 1), p);
                 int drawn = 0;
                 for (int pos = 1; pos <= 5; ++pos)
-                    drawn |= bundled().number(7000 - 18 + p, wheel, pos) == n;
+                    drawn |= fixture().number(selected - 18 + p, wheel, pos) == n;
                 EXPECT_EQ(a(p, 2), drawn) << "n=" << n << " p=" << p;
             }
         }
@@ -622,7 +631,7 @@ TEST_F(Window, PopupMenuOnlyForARightPressOnASelectedRow)
 TEST_F(Window, ExactSearchFindsTheTrueOptimumForEveryWheel)
 {
     load();
-    const int selected = 6500;
+    const int selected = 45; // every wheel drawn in the window
     selectDraw(selected);
     form->CmbAmpiezzaDerivata->setListIndex(1); // 6 draws for k = 3
     EXPECT_EQ(form->ChkRicercaEsatta->value(), 0);
@@ -639,7 +648,7 @@ TEST_F(Window, ExactSearchFindsTheTrueOptimumForEveryWheel)
         std::uint32_t mask[91] = {};
         for (int p = 1; p <= 6; ++p)
             for (int pos = 1; pos <= 5; ++pos)
-                if (int n = bundled().number(selected - 6 + p, wheel, pos))
+                if (int n = fixture().number(selected - 6 + p, wheel, pos))
                     mask[n] |= 1u << (p - 1);
         auto run = [](std::uint32_t m) {
             int best = 0, cur = 0;
@@ -941,11 +950,13 @@ TEST_F(Window, ExportOffersAWorkbookAndStartsInTheLastFolder)
 
     QTemporaryDir dir;
     QString proposed;
-    vb::setSaveFileAnswer([&](const QString& p) {
-        proposed = p;
-        return dir.filePath("scelta.xlsx");
-    });
-    form->PbExport->click();
+    {
+        const vb::ScopedSaveFileAnswer save([&](const QString& p) {
+            proposed = p;
+            return dir.filePath("scelta.xlsx");
+        });
+        form->PbExport->click();
+    }
     const QString docs = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
     const QString start = QFileInfo(docs).isDir() ? docs : QDir::homePath();
     EXPECT_EQ(QFileInfo(proposed).absolutePath(), QFileInfo(start).absoluteFilePath());
@@ -955,14 +966,15 @@ TEST_F(Window, ExportOffersAWorkbookAndStartsInTheLastFolder)
     EXPECT_TRUE(boxes.boxes.empty());
 
     // A bare name is given the format's extension; the next export starts where this one went.
-    vb::setSaveFileAnswer([&](const QString& p) {
-        proposed = p;
-        return dir.filePath("senza");
-    });
-    form->PbExport->click();
+    {
+        const vb::ScopedSaveFileAnswer save([&](const QString& p) {
+            proposed = p;
+            return dir.filePath("senza");
+        });
+        form->PbExport->click();
+    }
     EXPECT_EQ(QFileInfo(proposed).absolutePath(), QFileInfo(dir.path()).absoluteFilePath());
     EXPECT_TRUE(QFile::exists(dir.filePath("senza.csv")));
-    vb::setSaveFileAnswer({});
 }
 
 TEST_F(Window, EveryControlExplainsItselfAndHelpIsAtHand)

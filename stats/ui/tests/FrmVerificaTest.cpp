@@ -97,13 +97,14 @@ TEST(FrmVerifica, RunFillsTheTableAndTheChartAndExports) {
     EXPECT_TRUE(haColore(img, qRgb(230, 120, 0))); // chance's line
 
     QTemporaryDir dir;
-    vb::setSaveFileAnswer([&](const QString& proposta) {
-        EXPECT_TRUE(proposta.endsWith("verifica-tabella.csv"));
-        return dir.filePath("mia-tabella.csv");
-    });
     ASSERT_TRUE(f.CmdEsporta->isEnabled());
-    QTest::mouseClick(f.CmdEsporta, Qt::LeftButton);
-    vb::setSaveFileAnswer(nullptr);
+    {
+        const vb::ScopedSaveFileAnswer scelta([&](const QString& proposta) {
+            EXPECT_TRUE(proposta.endsWith("verifica-tabella.csv"));
+            return dir.filePath("mia-tabella.csv");
+        });
+        QTest::mouseClick(f.CmdEsporta, Qt::LeftButton);
+    }
     QFile tabella(dir.filePath("mia-tabella.csv")), casi(dir.filePath("mia-casi.csv"));
     ASSERT_TRUE(tabella.open(QIODevice::ReadOnly));
     ASSERT_TRUE(casi.open(QIODevice::ReadOnly));
