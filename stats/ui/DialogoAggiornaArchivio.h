@@ -58,7 +58,8 @@ protected:
 private:
     void DaFile_Click();
     void applica(const orvalis::ArchiveText& testo);
-    void scaricato(const QByteArray& data, const QString& errore);
+    void scaricato(const vb::Result<QByteArray>& dati);
+    void fallito(const vb::VbError& errore);
     void occupato(bool on);
 
     orvalis::DrawArchive m_inUso;

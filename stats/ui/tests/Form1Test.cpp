@@ -32,7 +32,7 @@ namespace {
 
 const orvalis::DrawArchive& bundled()
 {
-    static const auto a = orvalis::DrawArchive::load(ARCHIVE_FILE, nullptr);
+    static const auto a = orvalis::DrawArchive::load(ARCHIVE_FILE);
     return *a;
 }
 
