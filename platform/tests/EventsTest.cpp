@@ -48,7 +48,7 @@ TEST(ApplicationGuard, AnErrorEscapingAHandlerIsFatalHoweverItArrives)
         {"a zero-time single shot",
          [](QWidget& window, const std::function<void()>& handler, const bool& ran) {
              QTimer::singleShot(0, &window, handler);
-             QTest::qWaitFor([&ran] { return ran; }, 10000);
+             (void)QTest::qWaitFor([&ran] { return ran; }, 10000);
          }},
         {"a timer's timeout",
          [](QWidget& window, const std::function<void()>& handler, const bool& ran) {
@@ -56,12 +56,12 @@ TEST(ApplicationGuard, AnErrorEscapingAHandlerIsFatalHoweverItArrives)
              timer->setSingleShot(true);
              QObject::connect(timer, &QTimer::timeout, &window, handler);
              timer->start(1);
-             QTest::qWaitFor([&ran] { return ran; }, 10000);
+             (void)QTest::qWaitFor([&ran] { return ran; }, 10000);
          }},
         {"a queued call",
          [](QWidget& window, const std::function<void()>& handler, const bool& ran) {
              QMetaObject::invokeMethod(&window, handler, Qt::QueuedConnection);
-             QTest::qWaitFor([&ran] { return ran; }, 10000);
+             (void)QTest::qWaitFor([&ran] { return ran; }, 10000);
          }},
     };
     for (const Case& c : cases) {

@@ -209,7 +209,7 @@ void DialogoAggiornaArchivio::scaricato(const vb::Result<QByteArray>& dati) {
     }
     if (!dati) {
         LabStato->setText(orvalis::errorText(dati.error()));
-        fallito(dati.error());
+        fallito(orvalis::failedUpdate(orvalis::errorText(dati.error())));
         return;
     }
     LabStato->setText(QStringLiteral("Ricevuti %1 da %2").arg(dimensione(dati->size()), m_fonte));
@@ -218,16 +218,15 @@ void DialogoAggiornaArchivio::scaricato(const vb::Result<QByteArray>& dati) {
         return orvalis::extractArchiveText(*dati, m_fonte);
     }();
     if (!testo) {
-        fallito(testo.error());
+        fallito(orvalis::failedUpdate(orvalis::errorText(testo.error())));
         return;
     }
     applica(*testo);
 }
 
-// The one place where the dialog shows a fault of the update.
+// The one place where the dialog shows a failed update.
 void DialogoAggiornaArchivio::fallito(const vb::VbError& errore) {
-    vb::MsgBox(orvalis::errorText(orvalis::failedUpdate(orvalis::errorText(errore))),
-               vb::MsgIcon::Critical, windowTitle());
+    vb::MsgBox(orvalis::errorText(errore), vb::MsgIcon::Critical, windowTitle());
 }
 
 void DialogoAggiornaArchivio::DaFile_Click() {
@@ -258,7 +257,7 @@ void DialogoAggiornaArchivio::ImportaFile(const QString& path) {
     }();
     if (!testo) {
         LabStato->setText(orvalis::errorText(testo.error()));
-        fallito(testo.error());
+        fallito(orvalis::failedUpdate(orvalis::errorText(testo.error())));
         return;
     }
     applica(*testo);
@@ -275,7 +274,7 @@ void DialogoAggiornaArchivio::applica(const orvalis::ArchiveText& testo) {
     if (!r) {
         // The error already says that the archive in use is as it was.
         LabStato->setText(orvalis::errorText(r.error()));
-        vb::MsgBox(orvalis::errorText(r.error()), vb::MsgIcon::Critical, windowTitle());
+        fallito(r.error());
         return;
     }
     LabStato->setText(r->message);

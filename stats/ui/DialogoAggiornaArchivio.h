@@ -59,6 +59,7 @@ private:
     void DaFile_Click();
     void applica(const orvalis::ArchiveText& testo);
     void scaricato(const vb::Result<QByteArray>& dati);
+    // Shows a failed update (failedUpdate's error) in a critical box.
     void fallito(const vb::VbError& errore);
     void occupato(bool on);
 
