@@ -14,7 +14,12 @@ QString csvField(const QString& field)
     return '"' + q + '"';
 }
 
-QString writeCsv(const QString& path, const QStringList& headers, const QList<QStringList>& rows)
+vb::VbError exportError(const QString& reason)
+{
+    return vb::VbError(vb::ErrPathAccess, reason.toStdString());
+}
+
+vb::Result<void> writeCsv(const QString& path, const QStringList& headers, const QList<QStringList>& rows)
 {
     QByteArray out("\xEF\xBB\xBF");
     auto appendRow = [&out](const QStringList& fields) {
@@ -32,19 +37,19 @@ QString writeCsv(const QString& path, const QStringList& headers, const QList<QS
     return saveWhole(path, out);
 }
 
-QString saveWhole(const QString& path, const QByteArray& bytes)
+vb::Result<void> saveWhole(const QString& path, const QByteArray& bytes)
 {
     QSaveFile f(path);
     if (!f.open(QIODevice::WriteOnly))
-        return f.errorString();
+        return exportError(f.errorString());
     if (f.write(bytes) != bytes.size()) {
         const QString why = f.errorString();
         f.cancelWriting();
-        return why;
+        return exportError(why);
     }
     if (!f.commit())
-        return f.errorString();
-    return {};
+        return exportError(f.errorString());
+    return vb::success();
 }
 
 } // namespace orvalis

@@ -9,14 +9,17 @@
 
 namespace orvalis {
 
-QString ArchiveError::message() const
+namespace {
+
+// A fault of `file` at a 1-based line (0: the file as a whole).
+vb::VbError archiveFault(const QString& file, int line, const QString& fault)
 {
-    if (line > 0)
-        return QStringLiteral("Archivio delle estrazioni \"%1\", riga %2: %3").arg(file).arg(line).arg(fault);
-    return QStringLiteral("Archivio delle estrazioni \"%1\": %2").arg(file, fault);
+    const QString text =
+        line > 0 ? QStringLiteral("Archivio delle estrazioni \"%1\", riga %2: %3").arg(file).arg(line).arg(fault)
+                 : QStringLiteral("Archivio delle estrazioni \"%1\": %2").arg(file, fault);
+    return vb::VbError(kErrArchive, text.toStdString());
 }
 
-namespace {
 constexpr const char* kCodes[DrawArchive::kWheels] = {"BA", "CA", "FI", "GE", "MI", "NA",
                                                       "PA", "RM", "TO", "VE", "",   "RN"};
 // The official file lists the wheels of a date by code: RN (Nazionale) falls between RM and TO.
@@ -218,13 +221,10 @@ qsizetype controlCharAt(QByteArrayView row)
 
 } // namespace
 
-std::optional<DrawArchive> DrawArchive::parse(const QByteArray& text, const QString& source,
-                                              ArchiveError* error)
+vb::Result<DrawArchive> DrawArchive::parse(const QByteArray& text, const QString& source)
 {
-    auto fail = [&](int lineNo, const QString& fault) -> std::optional<DrawArchive> {
-        if (error)
-            *error = ArchiveError{source, lineNo, fault};
-        return std::nullopt;
+    auto fail = [&](int lineNo, const QString& fault) -> vb::Result<DrawArchive> {
+        return archiveFault(source, lineNo, fault);
     };
 
     std::vector<Line> lines;
@@ -311,15 +311,12 @@ std::optional<DrawArchive> DrawArchive::parse(const QByteArray& text, const QStr
     return a;
 }
 
-std::optional<DrawArchive> DrawArchive::load(const QString& path, ArchiveError* error)
+vb::Result<DrawArchive> DrawArchive::load(const QString& path)
 {
     QFile f(path);
-    if (!f.open(QIODevice::ReadOnly)) {
-        if (error)
-            *error = ArchiveError{path, 0, QStringLiteral("impossibile leggere il file (%1)").arg(f.errorString())};
-        return std::nullopt;
-    }
-    return parse(f.readAll(), path, error);
+    if (!f.open(QIODevice::ReadOnly))
+        return archiveFault(path, 0, QStringLiteral("impossibile leggere il file (%1)").arg(f.errorString()));
+    return parse(f.readAll(), path);
 }
 
 } // namespace orvalis

@@ -1,23 +1,19 @@
 #pragma once
 
+#include "core/Result.h"
+
 #include <QByteArray>
 #include <QString>
 
 #include <array>
 #include <cstdint>
-#include <optional>
 #include <vector>
 
 namespace orvalis {
 
-// A fault found while reading an archive: the file, the 1-based line and what is wrong there.
-struct ArchiveError {
-    QString file;
-    int line = 0; // 0: the file as a whole (it could not be read)
-    QString fault;
-
-    QString message() const;
-};
+// Archive faults are application-defined errors: the description names the file, the 1-based
+// line when there is one, and what is wrong there.
+inline constexpr int kErrArchive = 1001;
 
 // The archive of Lotto draws in the official text format, one line per draw and wheel:
 // YYYY/MM/DD <TAB> wheel code <TAB> five numbers separated by tabs.
@@ -29,10 +25,9 @@ public:
     using Draw = std::array<std::array<std::uint8_t, 5>, kWheels>;
 
     // Reads an archive held in memory; `source` names it in error messages.
-    static std::optional<DrawArchive> parse(const QByteArray& text, const QString& source,
-                                            ArchiveError* error);
+    static vb::Result<DrawArchive> parse(const QByteArray& text, const QString& source);
     // Reads an archive file (compressed resources included).
-    static std::optional<DrawArchive> load(const QString& path, ArchiveError* error);
+    static vb::Result<DrawArchive> load(const QString& path);
 
     int drawCount() const { return static_cast<int>(m_dates.size()); }
     // The date of a draw as yyyymmdd.

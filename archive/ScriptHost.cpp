@@ -15,9 +15,6 @@ constexpr const char* kWheelNames[DrawArchive::kWheels] = {
     "Palermo", "Roma", "Torino", "Venezia", "", "Nazionale"};
 constexpr const char* kPrizeNames[6] = {"", "Estratto", "Ambo", "Terno", "Quaterna", "Cinquina"};
 
-// Archive faults are application-defined errors of the host.
-constexpr int kErrArchive = 1001;
-
 std::uint64_t splitmix(std::uint64_t& x)
 {
     std::uint64_t z = (x += 0x9E3779B97F4A7C15ull);
@@ -59,11 +56,8 @@ void ScriptHost::Startup()
 
 void ScriptHost::Startup(const QString& archivePath)
 {
-    ArchiveError err;
-    auto a = DrawArchive::load(archivePath, &err);
-    if (!a)
-        throw vb::VbError(kErrArchive, err.message().toStdString());
-    m_archive = std::move(a);
+    // The host raises, as the scripting object it stands for: the reader's error as it is.
+    m_archive = DrawArchive::load(archivePath).value();
     m_archivePath = archivePath;
 }
 

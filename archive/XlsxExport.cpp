@@ -22,17 +22,17 @@ double columnWidth(const QStringList& headers, const QList<QStringList>& rows, i
     return std::min<double>(double(longest) + 2, 60);
 }
 
-QString libraryError(lxw_error e) {
-    return QStringLiteral("errore nella scrittura del foglio (%1)")
-        .arg(QString::fromUtf8(lxw_strerror(e)));
+vb::VbError libraryError(lxw_error e) {
+    return exportError(QStringLiteral("errore nella scrittura del foglio (%1)")
+                           .arg(QString::fromUtf8(lxw_strerror(e))));
 }
 } // namespace
 
-QString writeXlsx(const QString& path, const QStringList& headers, const QList<QStringList>& rows,
-                  const QList<XlsxCell>& kinds) {
+vb::Result<void> writeXlsx(const QString& path, const QStringList& headers,
+                           const QList<QStringList>& rows, const QList<XlsxCell>& kinds) {
     QTemporaryDir aside;
     if (!aside.isValid())
-        return aside.errorString();
+        return exportError(aside.errorString());
     const QString built = aside.filePath(QStringLiteral("risultati.xlsx"));
     const QByteArray builtName = QFile::encodeName(built);
     const QByteArray tmpdir = QFile::encodeName(aside.path());
@@ -41,7 +41,7 @@ QString writeXlsx(const QString& path, const QStringList& headers, const QList<Q
     options.tmpdir = const_cast<char*>(tmpdir.constData());
     lxw_workbook* wb = workbook_new_opt(builtName.constData(), &options);
     if (!wb)
-        return QStringLiteral("impossibile creare la cartella di lavoro");
+        return exportError(QStringLiteral("impossibile creare la cartella di lavoro"));
     lxw_worksheet* ws = workbook_add_worksheet(wb, "Risultati");
     lxw_format* bold = workbook_add_format(wb);
     format_set_bold(bold);
@@ -82,7 +82,7 @@ QString writeXlsx(const QString& path, const QStringList& headers, const QList<Q
 
     QFile in(built);
     if (!in.open(QIODevice::ReadOnly))
-        return in.errorString();
+        return exportError(in.errorString());
     return saveWhole(path, in.readAll());
 }
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/Result.h"
+
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -12,9 +14,8 @@ enum class XlsxCell { Text, Number };
 
 // Writes a table as an Excel workbook (.xlsx) with one sheet "Risultati": the header in bold,
 // each column sized to its longest text. The workbook is built aside and put in place at the
-// end, so a failure never leaves a partial file. Returns an empty text on success, else the
-// reason.
-QString writeXlsx(const QString& path, const QStringList& headers, const QList<QStringList>& rows,
-                  const QList<XlsxCell>& kinds);
+// end, so a failure never leaves a partial file.
+vb::Result<void> writeXlsx(const QString& path, const QStringList& headers,
+                           const QList<QStringList>& rows, const QList<XlsxCell>& kinds);
 
 } // namespace orvalis

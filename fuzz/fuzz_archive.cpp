@@ -9,13 +9,15 @@
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const QByteArray text =
         QByteArray::fromRawData(reinterpret_cast<const char*>(data), static_cast<qsizetype>(size));
-    orvalis::ArchiveError err;
-    const auto archive = orvalis::DrawArchive::parse(text, QStringLiteral("storico.txt"), &err);
+    const auto archive = orvalis::DrawArchive::parse(text, QStringLiteral("storico.txt"));
     if (!archive) {
-        fuzzRequire(!err.fault.isEmpty(), "a refused archive names its fault");
-        fuzzRequire(err.line >= 0, "the line of a fault is never negative");
+        const QString message = QString::fromStdString(archive.error().description());
+        fuzzRequire(archive.error().number() == orvalis::kErrArchive, "a fault is an archive error");
+        fuzzRequire(message.startsWith(QStringLiteral("Archivio delle estrazioni \"storico.txt\"")) &&
+                        !message.endsWith(QStringLiteral(": ")),
+                    "a refused archive names the file and its fault");
         // The file name, the line, a fixed text and at most 40 quoted characters.
-        fuzzRequire(err.message().size() < 160, "a message stays short");
+        fuzzRequire(message.size() < 160, "a message stays short");
         return 0;
     }
     fuzzRequire(archive->drawCount() > 0, "an archive read holds a draw");

@@ -183,7 +183,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     std::int32_t n = 0;
     std::int32_t nn = 0;
-    const auto error = ConvertiFile(g_file, n, nn);
+    const auto outcome = ConvertiFile(g_file, n, nn);
 
     const std::vector<std::string> left = folderEntries();
     fuzzRequire(left.size() == 1 && left[0] == "formazione.frz",
@@ -192,7 +192,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const bool unchanged = now == old;
     const bool converted = !unchanged && now == expectedConversion(old);
     fuzzRequire(unchanged || converted, "the file holds its old bytes or their exact conversion");
-    if (error) {
+    if (!outcome) {
         fuzzRequire(unchanged && n == 0 && nn == 0, "a failure leaves the file and the counters");
     } else {
         fuzzRequire(n + nn == 1, "a file counts once");

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ScopedSeam.h"
+#include "platform/ScopedSeam.h"
 
 #include <QApplication>
 

@@ -17,9 +17,14 @@ namespace vantero {
 
 namespace {
 
-int fallito(const QString& messaggio) {
-    QTextStream(stderr) << messaggio << Qt::endl;
+// The one place where the command line reports a fault.
+int fallito(const vb::VbError& errore) {
+    QTextStream(stderr) << orvalis::errorText(errore) << Qt::endl;
     return 1;
+}
+
+vb::VbError motivo(const QString& perche) {
+    return vb::VbError(orvalis::kErrArchive, perche.toStdString());
 }
 
 } // namespace
@@ -37,40 +42,38 @@ int aggiornaArchivioDaRigaDiComando(const QString& sorgente) {
     const QString inUso = QFileInfo::exists(percorsoUtente)
                               ? percorsoUtente
                               : orvalis::ScriptHost::builtInArchivePath();
-    orvalis::ArchiveError erroreArchivio;
-    const auto attuale = orvalis::DrawArchive::load(inUso, &erroreArchivio);
+    const auto attuale = orvalis::DrawArchive::load(inUso);
     if (!attuale)
-        return fallito(orvalis::failedUpdate(erroreArchivio.message()).message);
+        return fallito(orvalis::failedUpdate(orvalis::errorText(attuale.error())));
 
-    QString motivo;
-    std::optional<orvalis::ArchiveText> testo;
-    const QUrl url(fonte);
-    const QString schema = url.scheme().toLower();
-    if (schema == QLatin1String("http") || schema == QLatin1String("https")) {
-        const QUrl indirizzo = orvalis::ArchiveDownload::addressFromText(fonte);
-        if (!indirizzo.isValid())
-            return fallito(
-                orvalis::failedUpdate(QStringLiteral("Indirizzo \"%1\" non valido.").arg(fonte))
-                    .message);
-        const auto dati = orvalis::ArchiveDownload::fetch(indirizzo, &motivo);
-        if (dati)
-            testo = orvalis::extractArchiveText(*dati, indirizzo.toDisplayString(), &motivo);
-    } else if (schema == QLatin1String("file")) {
-        testo = orvalis::readArchiveFile(url.toLocalFile(), &motivo);
-    } else if (schema.size() > 1 && fonte.contains(QLatin1String("://"))) {
-        motivo = QStringLiteral("Indirizzo \"%1\" non supportato: usare http://, https:// o il "
-                                "percorso di un file.")
-                     .arg(fonte);
-    } else {
-        testo = orvalis::readArchiveFile(fonte, &motivo);
-    }
+    const auto testo = [&]() -> vb::Result<orvalis::ArchiveText> {
+        const QUrl url(fonte);
+        const QString schema = url.scheme().toLower();
+        if (schema == QLatin1String("http") || schema == QLatin1String("https")) {
+            const QUrl indirizzo = orvalis::ArchiveDownload::addressFromText(fonte);
+            if (!indirizzo.isValid())
+                return motivo(QStringLiteral("Indirizzo \"%1\" non valido.").arg(fonte));
+            const auto dati = orvalis::ArchiveDownload::fetch(indirizzo);
+            if (!dati)
+                return dati.error();
+            return orvalis::extractArchiveText(*dati, indirizzo.toDisplayString());
+        }
+        if (schema == QLatin1String("file"))
+            return orvalis::readArchiveFile(url.toLocalFile());
+        if (schema.size() > 1 && fonte.contains(QLatin1String("://")))
+            return motivo(
+                QStringLiteral("Indirizzo \"%1\" non supportato: usare http://, https:// o il "
+                               "percorso di un file.")
+                    .arg(fonte));
+        return orvalis::readArchiveFile(fonte);
+    }();
     if (!testo)
-        return fallito(orvalis::failedUpdate(motivo).message);
+        return fallito(orvalis::failedUpdate(orvalis::errorText(testo.error())));
 
-    const orvalis::UpdateResult r = orvalis::applyUpdate(*testo, *attuale, percorsoUtente);
-    if (!r.ok())
-        return fallito(r.message);
-    QTextStream(stdout) << r.message << Qt::endl;
+    const auto r = orvalis::applyUpdate(*testo, *attuale, percorsoUtente);
+    if (!r)
+        return fallito(r.error());
+    QTextStream(stdout) << r->message << Qt::endl;
     return 0;
 }
 

@@ -221,9 +221,10 @@ int eseguiVerifica(const QCommandLineParser& p) {
                QStringLiteral("Passo minore dei colpi: casi sovrapposti: il p-value non vale.\n"));
 
     if (p.isSet("csv")) {
-        const QString why = verifica::EsportaCsv(p.value("csv"), r);
-        if (!why.isEmpty()) {
-            scrivi(stderr, QStringLiteral("Vantero: impossibile scrivere %1\n").arg(why));
+        const auto esportato = verifica::EsportaCsv(p.value("csv"), r);
+        if (!esportato) {
+            scrivi(stderr, QStringLiteral("Vantero: impossibile scrivere %1\n")
+                               .arg(QString::fromStdString(esportato.error().description())));
             return 1;
         }
     }

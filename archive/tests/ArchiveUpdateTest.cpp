@@ -16,9 +16,8 @@ using orvalistest::makeZip;
 namespace {
 
 DrawArchive archiveOf(const QByteArray& text) {
-    ArchiveError e;
-    auto a = DrawArchive::parse(text, "fixture", &e);
-    EXPECT_TRUE(a.has_value()) << e.message().toStdString();
+    auto a = DrawArchive::parse(text, "fixture");
+    EXPECT_TRUE(a) << (a ? std::string() : a.error().description());
     return a ? *a : DrawArchive{};
 }
 
@@ -82,13 +81,13 @@ TEST(ArchiveMerge, Rules) {
          MergeResult::Outcome::Added, 1, false, 21},
         {"a date between two draws in use moves the indexes", fixtureArchive(21) + middle,
          MergeResult::Outcome::Added, 2, true, 22},
-        {"a disagreeing line", withChangedLine(fixtureArchive(22), "2020/01/10", "RM"),
-         MergeResult::Outcome::Conflict, 0, false, 20},
     };
     const DrawArchive inUse = archiveOf(current);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        const MergeResult r = mergeArchives(inUse, archiveOf(c.incoming));
+        const auto merge = mergeArchives(inUse, archiveOf(c.incoming));
+        ASSERT_TRUE(merge);
+        const MergeResult& r = *merge;
         EXPECT_EQ(r.outcome, c.outcome);
         EXPECT_EQ(r.newDraws, c.newDraws);
         EXPECT_EQ(r.indexesChanged, c.indexesChanged);
@@ -110,16 +109,18 @@ TEST(ArchiveMerge, Rules) {
 TEST(ArchiveMerge, ADisagreementNamesDateWheelAndBothLines) {
     const DrawArchive inUse = archiveOf(fixtureArchive(20));
     const QByteArray other = withChangedLine(fixtureArchive(22), "2020/01/10", "RM");
-    const MergeResult r = mergeArchives(inUse, archiveOf(other));
-    ASSERT_EQ(r.outcome, MergeResult::Outcome::Conflict);
-    EXPECT_TRUE(r.conflict.contains("ven 10/01/2020")) << r.conflict.toStdString();
-    EXPECT_TRUE(r.conflict.contains("Roma")) << r.conflict.toStdString();
+    const auto merge = mergeArchives(inUse, archiveOf(other));
+    ASSERT_FALSE(merge);
+    EXPECT_EQ(merge.error().number(), kErrArchive);
+    const QString conflict = errorText(merge.error());
+    EXPECT_TRUE(conflict.contains("ven 10/01/2020")) << conflict.toStdString();
+    EXPECT_TRUE(conflict.contains("Roma")) << conflict.toStdString();
     const auto lineOf = [](const QByteArray& text) {
         const qsizetype at = text.indexOf("2020/01/10\tRM");
         return QString::fromLatin1(text.mid(at, text.indexOf('\n', at) - at)).replace('\t', ' ');
     };
-    EXPECT_TRUE(r.conflict.contains(lineOf(fixtureArchive(20)))) << r.conflict.toStdString();
-    EXPECT_TRUE(r.conflict.contains(lineOf(other))) << r.conflict.toStdString();
+    EXPECT_TRUE(conflict.contains(lineOf(fixtureArchive(20)))) << conflict.toStdString();
+    EXPECT_TRUE(conflict.contains(lineOf(other))) << conflict.toStdString();
 }
 
 TEST(ArchiveSource, ZipsAndTexts) {
@@ -156,14 +157,14 @@ TEST(ArchiveSource, ZipsAndTexts) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        QString error;
-        const auto got = extractArchiveText(c.data, c.name, &error, c.limit);
+        const auto got = extractArchiveText(c.data, c.name, c.limit);
+        const QString error = got ? QString() : errorText(got.error());
         if (c.expectSource.isEmpty()) {
-            EXPECT_FALSE(got.has_value());
+            EXPECT_FALSE(got);
             EXPECT_TRUE(error.contains(c.errorPart)) << error.toStdString();
             EXPECT_TRUE(error.contains(c.name.section('?', 0, 0))) << error.toStdString();
         } else {
-            ASSERT_TRUE(got.has_value()) << error.toStdString();
+            ASSERT_TRUE(got) << error.toStdString();
             EXPECT_EQ(got->text, text);
             EXPECT_EQ(got->source, c.expectSource);
         }
@@ -175,22 +176,24 @@ TEST(ArchiveSource, ACorruptMemberIsRefused) {
     const QByteArray text = fixtureArchive(40);
     QByteArray zip = makeZip({{"storico.txt", text}});
     zip[30 + 11 + 20] = static_cast<char>(zip[30 + 11 + 20] ^ 0x55);
-    QString error;
-    EXPECT_FALSE(extractArchiveText(zip, "storico.zip", &error).has_value());
-    EXPECT_TRUE(error.contains("danneggiato")) << error.toStdString();
+    const auto got = extractArchiveText(zip, "storico.zip");
+    ASSERT_FALSE(got);
+    EXPECT_TRUE(errorText(got.error()).contains("danneggiato")) << got.error().description();
 }
 
 struct UpdateOnDisk : ::testing::Test {
     QTemporaryDir dir;
     QString user() const { return dir.filePath("orvalis/storico.txt"); }
     QString bak() const { return user() + ".bak"; }
-    UpdateResult update(const QByteArray& incoming, const DrawArchive& inUse) {
+    vb::Result<UpdateResult> update(const QByteArray& incoming, const DrawArchive& inUse) {
         return applyUpdate(ArchiveText{incoming, "storico.zip (storico.txt)"}, inUse, user());
     }
 };
 
 TEST_F(UpdateOnDisk, FirstUpdateWritesTheUserArchiveWithoutBackup) {
-    const UpdateResult r = update(fixtureArchive(23), archiveOf(fixtureArchive(20)));
+    const auto updated = update(fixtureArchive(23), archiveOf(fixtureArchive(20)));
+    ASSERT_TRUE(updated) << updated.error().description();
+    const UpdateResult& r = *updated;
     ASSERT_EQ(r.status, UpdateResult::Status::Updated) << r.message.toStdString();
     EXPECT_EQ(r.message, "Archivio aggiornato: 3 nuove estrazioni, ultima sab 15/02/2020.");
     EXPECT_EQ(fileBytes(user()), fixtureArchive(23));
@@ -203,7 +206,9 @@ TEST_F(UpdateOnDisk, ThePreviousUserArchiveBecomesTheBackup) {
     QDir().mkpath(dir.filePath("orvalis"));
     writeFile(user(), fixtureArchive(20));
     writeFile(bak(), "an older backup");
-    const UpdateResult r = update(fixtureArchive(21), archiveOf(fixtureArchive(20)));
+    const auto updated = update(fixtureArchive(21), archiveOf(fixtureArchive(20)));
+    ASSERT_TRUE(updated) << updated.error().description();
+    const UpdateResult& r = *updated;
     ASSERT_EQ(r.status, UpdateResult::Status::Updated) << r.message.toStdString();
     EXPECT_EQ(r.message, "Archivio aggiornato: 1 nuova estrazione, ultima mar 11/02/2020.");
     EXPECT_EQ(fileBytes(user()), fixtureArchive(21));
@@ -220,7 +225,7 @@ TEST_F(UpdateOnDisk, NothingChangesUnlessThereIsSomethingGoodAndNew) {
     struct Case {
         const char* what;
         QByteArray incoming;
-        UpdateResult::Status status;
+        std::optional<UpdateResult::Status> status; // none: the update fails
         QString messagePart;
     };
     const Case cases[] = {
@@ -228,17 +233,21 @@ TEST_F(UpdateOnDisk, NothingChangesUnlessThereIsSomethingGoodAndNew) {
          "L'archivio è già aggiornato."},
         {"older", fixtureArchive(10), UpdateResult::Status::NothingNew,
          "Il file non contiene estrazioni nuove: ultima lun 20/01/2020"},
-        {"a bad line", badLine, UpdateResult::Status::Failed,
+        {"a bad line", badLine, std::nullopt,
          "Archivio delle estrazioni \"storico.zip (storico.txt)\", riga 7:"},
         {"a disagreement", withChangedLine(fixtureArchive(22), "2020/01/02", "BA"),
-         UpdateResult::Status::Failed, "non concorda"},
+         std::nullopt, "non concorda"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        const UpdateResult r = update(c.incoming, inUse);
-        EXPECT_EQ(r.status, c.status);
-        EXPECT_TRUE(r.message.contains(c.messagePart)) << r.message.toStdString();
-        EXPECT_FALSE(r.archive.has_value());
+        const auto r = update(c.incoming, inUse);
+        ASSERT_EQ(r.ok(), c.status.has_value());
+        if (r)
+            EXPECT_EQ(r->status, *c.status);
+        const QString message = r ? r->message : errorText(r.error());
+        EXPECT_TRUE(message.contains(c.messagePart)) << message.toStdString();
+        if (r)
+            EXPECT_FALSE(r->archive.has_value());
         EXPECT_EQ(fileBytes(user()), before);
         EXPECT_FALSE(QFile::exists(bak()));
     }
@@ -247,8 +256,8 @@ TEST_F(UpdateOnDisk, NothingChangesUnlessThereIsSomethingGoodAndNew) {
 TEST_F(UpdateOnDisk, AnUnwritableFolderLeavesEverythingAsItWas) {
     // The data folder is a file: nothing can be created under it.
     writeFile(dir.filePath("orvalis"), "not a folder");
-    const UpdateResult r = update(fixtureArchive(23), archiveOf(fixtureArchive(20)));
-    EXPECT_EQ(r.status, UpdateResult::Status::Failed);
-    EXPECT_TRUE(r.message.contains("non è stato modificato")) << r.message.toStdString();
+    const auto r = update(fixtureArchive(23), archiveOf(fixtureArchive(20)));
+    ASSERT_FALSE(r);
+    EXPECT_TRUE(errorText(r.error()).contains("non è stato modificato")) << r.error().description();
     EXPECT_EQ(fileBytes(dir.filePath("orvalis")), "not a folder");
 }

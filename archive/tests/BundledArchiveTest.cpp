@@ -1,7 +1,7 @@
 // The one test that reads the archive shipped with the program. That archive is updated with
 // every release, so nothing here depends on its size or its draws: only that the program can
 // start on it.
-#include "ScriptHost.h"
+#include "archive/ScriptHost.h"
 
 #include <QDate>
 #include <QScopeGuard>

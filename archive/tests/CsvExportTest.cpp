@@ -21,7 +21,7 @@ TEST(CsvExport, WritesHeadersThenRowsInUtf8)
 {
     QTemporaryDir dir;
     const QString path = dir.filePath("risultati.csv");
-    ASSERT_EQ(orvalis::writeCsv(path, {"Ruota", "Numeri"}, {{"Bari", "05-38"}, {"Citt\u00e0", "a;b"}}), "");
+    ASSERT_TRUE(orvalis::writeCsv(path, {"Ruota", "Numeri"}, {{"Bari", "05-38"}, {"Citt\u00e0", "a;b"}}));
     QFile f(path);
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     EXPECT_EQ(f.readAll(), QByteArray("\xEF\xBB\xBFRuota;Numeri\r\nBari;05-38\r\nCitt\xC3\xA0;\"a;b\"\r\n"));
@@ -31,7 +31,9 @@ TEST(CsvExport, FailureLeavesNoFileAndSaysWhy)
 {
     QTemporaryDir dir;
     const QString path = dir.filePath("missing/folder/risultati.csv");
-    EXPECT_NE(orvalis::writeCsv(path, {"A"}, {}), "");
+    const auto written = orvalis::writeCsv(path, {"A"}, {});
+    ASSERT_FALSE(written);
+    EXPECT_NE(written.error().description(), "");
     EXPECT_FALSE(QFile::exists(path));
     EXPECT_TRUE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).isEmpty());
 }

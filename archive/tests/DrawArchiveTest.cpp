@@ -4,10 +4,15 @@
 
 #include <gtest/gtest.h>
 
-using orvalis::ArchiveError;
 using orvalis::DrawArchive;
 
 namespace {
+// The message of a failed read, as the user reads it.
+QString messageOf(const vb::Result<DrawArchive>& r)
+{
+    return r ? QString() : QString::fromStdString(r.error().description());
+}
+
 const QByteArray kSmall = "2020/01/02\tBA\t1\t2\t3\t4\t5\n"
                           "2020/01/02\tRN\t90\t80\t70\t60\t50\n"
                           "2020/01/04\tBA\t6\t7\t8\t9\t10\r\n"
@@ -17,9 +22,8 @@ const QByteArray kSmall = "2020/01/02\tBA\t1\t2\t3\t4\t5\n"
 
 TEST(DrawArchive, IndexesDistinctDatesAndAnswersZeroForAbsentWheels)
 {
-    ArchiveError err;
-    auto a = DrawArchive::parse(kSmall, "mem", &err);
-    ASSERT_TRUE(a) << err.message().toStdString();
+    auto a = DrawArchive::parse(kSmall, "mem");
+    ASSERT_TRUE(a) << messageOf(a).toStdString();
     EXPECT_EQ(a->drawCount(), 3);
     EXPECT_EQ(a->date(1), 20200102);
     EXPECT_EQ(a->date(3), 20200107);
@@ -36,7 +40,7 @@ TEST(DrawArchive, IndexesDistinctDatesAndAnswersZeroForAbsentWheels)
 TEST(DrawArchive, OutOfOrderDatesAreSorted)
 {
     auto a = DrawArchive::parse("2021/05/01\tBA\t1\t2\t3\t4\t5\n2021/04/01\tBA\t6\t7\t8\t9\t10\n",
-                                "mem", nullptr);
+                                "mem");
     ASSERT_TRUE(a);
     EXPECT_EQ(a->date(1), 20210401);
     EXPECT_EQ(a->number(1, 1, 1), 6);
@@ -65,13 +69,16 @@ TEST(DrawArchive, BadLinesNameFileLineAndFault)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);
-        ArchiveError err;
-        EXPECT_FALSE(DrawArchive::parse(c.text, "prova.txt", &err));
-        EXPECT_EQ(err.line, c.line);
-        EXPECT_TRUE(err.fault.contains(QString::fromUtf8(c.fault))) << err.fault.toStdString();
-        EXPECT_TRUE(err.message().contains("prova.txt"));
+        const auto a = DrawArchive::parse(c.text, "prova.txt");
+        ASSERT_FALSE(a);
+        EXPECT_EQ(a.error().number(), orvalis::kErrArchive);
+        const QString message = messageOf(a);
+        EXPECT_TRUE(message.contains(QString::fromUtf8(c.fault))) << message.toStdString();
+        EXPECT_TRUE(message.startsWith("Archivio delle estrazioni \"prova.txt\"")) << message.toStdString();
         if (c.line > 0) {
-            EXPECT_TRUE(err.message().contains(QStringLiteral("riga %1").arg(c.line)));
+            EXPECT_TRUE(message.contains(QStringLiteral(", riga %1: ").arg(c.line))) << message.toStdString();
+        } else {
+            EXPECT_FALSE(message.contains("riga")) << message.toStdString();
         }
     }
 }
@@ -91,9 +98,8 @@ TEST(DrawArchive, LineEndsAndByteOrderMarkOfOtherEditors) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        ArchiveError err;
-        auto a = DrawArchive::parse(c.text, "mem", &err);
-        ASSERT_TRUE(a) << err.message().toStdString();
+        auto a = DrawArchive::parse(c.text, "mem");
+        ASSERT_TRUE(a) << messageOf(a).toStdString();
         EXPECT_EQ(a->drawCount(), 2);
         EXPECT_EQ(a->date(1), 20200102);
         EXPECT_EQ(a->number(2, 1, 5), 10);
@@ -103,9 +109,8 @@ TEST(DrawArchive, LineEndsAndByteOrderMarkOfOtherEditors) {
 TEST(DrawArchive, FixtureFilesOfOtherEditorsLoad) {
     for (const char* name : {"bom-crlf.txt", "cr-only.txt"}) {
         SCOPED_TRACE(name);
-        ArchiveError err;
-        auto a = DrawArchive::load(QStringLiteral(TEST_DATA_DIR "/") + name, &err);
-        ASSERT_TRUE(a) << err.message().toStdString();
+        auto a = DrawArchive::load(QStringLiteral(TEST_DATA_DIR "/") + name);
+        ASSERT_TRUE(a) << messageOf(a).toStdString();
         EXPECT_EQ(a->drawCount(), 2);
         EXPECT_EQ(a->number(1, 12, 1), 90);
     }
@@ -133,15 +138,12 @@ TEST(DrawArchive, ControlCharactersInFieldsAreErrors) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.fault);
-        ArchiveError err;
-        EXPECT_FALSE(DrawArchive::parse(c.text, "prova.txt", &err));
-        EXPECT_EQ(err.line, c.line);
-        EXPECT_TRUE(err.fault.contains(QString::fromUtf8(c.fault))) << err.fault.toStdString();
+        const QString message = messageOf(DrawArchive::parse(c.text, "prova.txt"));
+        EXPECT_TRUE(message.contains(QStringLiteral(", riga %1: ").arg(c.line))) << message.toStdString();
+        EXPECT_TRUE(message.contains(QString::fromUtf8(c.fault))) << message.toStdString();
     }
-    ArchiveError err;
-    EXPECT_FALSE(DrawArchive::load(TEST_DATA_DIR "/nul-in-number.txt", &err));
-    EXPECT_EQ(err.line, 2);
-    EXPECT_TRUE(err.message().contains("carattere di controllo")) << err.message().toStdString();
+    const QString message = messageOf(DrawArchive::load(TEST_DATA_DIR "/nul-in-number.txt"));
+    EXPECT_TRUE(message.contains(", riga 2: carattere di controllo")) << message.toStdString();
 }
 
 // A field quoted in a message is cut to a readable length, however long it is (a message box
@@ -167,23 +169,22 @@ TEST(DrawArchive, QuotedFieldsAreCut) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.field.left(50).toStdString());
-        ArchiveError err;
-        EXPECT_FALSE(
-            DrawArchive::parse("2020/01/02\tBA\t1\t2\t3\t4\t" + c.field + "\n", "m", &err));
-        EXPECT_EQ(err.fault, QStringLiteral("numero fuori dall'intervallo 1-90 ") + c.shown);
+        EXPECT_EQ(messageOf(DrawArchive::parse("2020/01/02\tBA\t1\t2\t3\t4\t" + c.field + "\n", "m")),
+                  QStringLiteral("Archivio delle estrazioni \"m\", riga 1: numero fuori "
+                                 "dall'intervallo 1-90 ") +
+                      c.shown);
     }
-    ArchiveError err;
-    EXPECT_FALSE(DrawArchive::parse(huge + "\tBA\t1\t2\t3\t4\t5\n", "m", &err));
-    EXPECT_LT(err.message().size(), 120);
+    const auto a = DrawArchive::parse(huge + "\tBA\t1\t2\t3\t4\t5\n", "m");
+    ASSERT_FALSE(a);
+    EXPECT_LT(messageOf(a).size(), 120);
 }
 
 // The fixture of tests/data, in the official format: wheels that start late, a gap, a line
 // written twice. The figures are read off the file.
 TEST(DrawArchive, FixtureArchiveReadsAsWritten) {
     const QString path = QStringLiteral(TEST_DATA_DIR "/archivio-prova.txt");
-    ArchiveError err;
-    auto a = DrawArchive::load(path, &err);
-    ASSERT_TRUE(a) << err.message().toStdString();
+    auto a = DrawArchive::load(path);
+    ASSERT_TRUE(a) << messageOf(a).toStdString();
     EXPECT_EQ(a->drawCount(), 60); // 60 dates: the repeated line adds none
     EXPECT_EQ(a->date(1), 20190103);
     EXPECT_EQ(a->date(60), 20190521);
@@ -215,19 +216,19 @@ TEST(DrawArchive, FixtureArchiveReadsAsWritten) {
 
 TEST(DrawArchive, MissingFileIsAnError)
 {
-    ArchiveError err;
-    EXPECT_FALSE(DrawArchive::load("/nonexistent/storico.txt", &err));
-    EXPECT_EQ(err.line, 0);
-    EXPECT_TRUE(err.message().contains("/nonexistent/storico.txt"));
+    const auto a = DrawArchive::load("/nonexistent/storico.txt");
+    ASSERT_FALSE(a);
+    EXPECT_TRUE(messageOf(a).startsWith("Archivio delle estrazioni \"/nonexistent/storico.txt\": "
+                                        "impossibile leggere il file"))
+        << messageOf(a).toStdString();
 }
 
 TEST(DrawArchive, NumbersWithLeadingZerosOrASignAreRead) {
-    ArchiveError err;
-    const auto a = DrawArchive::parse("2020/01/02\tBA\t007\t+5\t0000000000090\t4\t3\n", "m", &err);
-    ASSERT_TRUE(a) << err.message().toStdString();
+    const auto a = DrawArchive::parse("2020/01/02\tBA\t007\t+5\t0000000000090\t4\t3\n", "m");
+    ASSERT_TRUE(a) << messageOf(a).toStdString();
     EXPECT_EQ(a->number(1, 1, 1), 7);
     EXPECT_EQ(a->number(1, 1, 2), 5);
     EXPECT_EQ(a->number(1, 1, 3), 90);
     // Ten digits and more are refused without ever being accumulated.
-    EXPECT_FALSE(DrawArchive::parse("2020/01/02\tBA\t1\t2\t3\t4\t9999999999999\n", "m", &err));
+    EXPECT_FALSE(DrawArchive::parse("2020/01/02\tBA\t1\t2\t3\t4\t9999999999999\n", "m"));
 }

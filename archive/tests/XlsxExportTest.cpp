@@ -118,7 +118,7 @@ TEST(XlsxExport, EachCellKeepsItsTypeAndValue) {
         {"Nazionale", "05-38-90", "18", "000000000000000000", "", ""},
         {"Citt\u00e0", "1-2-3", "0", "12", "7", "Estratto 02"},
     };
-    ASSERT_EQ(orvalis::writeXlsx(path, kHeaders, rows, kKinds), "");
+    ASSERT_TRUE(orvalis::writeXlsx(path, kHeaders, rows, kKinds));
 
     const QMap<QString, Cell> cells = readCells(path);
     const QList<bool> bold = boldStyles(path);
@@ -163,9 +163,8 @@ TEST(XlsxExport, EachCellKeepsItsTypeAndValue) {
 TEST(XlsxExport, ATextInANumberColumnStaysText) {
     QTemporaryDir dir;
     const QString path = dir.filePath("r.xlsx");
-    ASSERT_EQ(
-        orvalis::writeXlsx(path, kHeaders, {{"Bari", "01-02-03", "n/d", "0", "x", ""}}, kKinds),
-        "");
+    ASSERT_TRUE(
+        orvalis::writeXlsx(path, kHeaders, {{"Bari", "01-02-03", "n/d", "0", "x", ""}}, kKinds));
     const auto cells = readCells(path);
     EXPECT_EQ(cells["C2"].value, "n/d");
     EXPECT_EQ(cells["C2"].type, "s");
@@ -175,7 +174,9 @@ TEST(XlsxExport, ATextInANumberColumnStaysText) {
 TEST(XlsxExport, FailureLeavesNoFileAndSaysWhy) {
     QTemporaryDir dir;
     const QString path = dir.filePath("missing/folder/risultati.xlsx");
-    EXPECT_NE(orvalis::writeXlsx(path, kHeaders, {}, kKinds), "");
+    const auto written = orvalis::writeXlsx(path, kHeaders, {}, kKinds);
+    ASSERT_FALSE(written);
+    EXPECT_NE(written.error().description(), "");
     EXPECT_FALSE(QFile::exists(path));
     EXPECT_TRUE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).isEmpty());
 
@@ -186,8 +187,7 @@ TEST(XlsxExport, FailureLeavesNoFileAndSaysWhy) {
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
         f.write("old");
     }
-    ASSERT_EQ(
-        orvalis::writeXlsx(existing, kHeaders, {{"Bari", "01-02-03", "1", "0", "", ""}}, kKinds),
-        "");
+    ASSERT_TRUE(
+        orvalis::writeXlsx(existing, kHeaders, {{"Bari", "01-02-03", "1", "0", "", ""}}, kKinds));
     EXPECT_EQ(readCells(existing)["A2"].value, "Bari");
 }

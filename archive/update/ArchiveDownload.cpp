@@ -85,9 +85,11 @@ void ArchiveDownload::start(const QUrl& url) {
         QMetaObject::invokeMethod(
             this,
             [this, url] {
-                emit finished({}, QStringLiteral("Indirizzo \"%1\" non valido: usare un indirizzo "
-                                                 "http:// o https://.")
-                                      .arg(url.toString()));
+                emit finished(vb::VbError(
+                    kErrArchive, QStringLiteral("Indirizzo \"%1\" non valido: usare un indirizzo "
+                                                "http:// o https://.")
+                                     .arg(url.toString())
+                                     .toStdString()));
             },
             Qt::QueuedConnection);
         return;
@@ -164,34 +166,31 @@ void ArchiveDownload::onFinished() {
     }
     if (!cause.isEmpty()) {
         m_data.clear();
-        finish({}, QStringLiteral("Scaricamento da \"%1\" non riuscito: %2.")
-                       .arg(m_url.toDisplayString(), cause));
+        finish(vb::VbError(kErrArchive, QStringLiteral("Scaricamento da \"%1\" non riuscito: %2.")
+                                            .arg(m_url.toDisplayString(), cause)
+                                            .toStdString()));
         return;
     }
-    finish(std::exchange(m_data, QByteArray()), QString());
+    finish(std::exchange(m_data, QByteArray()));
 }
 
-void ArchiveDownload::finish(const QByteArray& data, const QString& error) {
-    emit finished(data, error);
+void ArchiveDownload::finish(const vb::Result<QByteArray>& body) {
+    emit finished(body);
 }
 
-std::optional<QByteArray> ArchiveDownload::fetch(const QUrl& url, QString* error, int idleMs,
-                                                 qint64 maxBytes) {
+vb::Result<QByteArray> ArchiveDownload::fetch(const QUrl& url, int idleMs, qint64 maxBytes) {
     ArchiveDownload d;
     d.setIdleTimeout(idleMs);
     d.setMaxBytes(maxBytes);
     QEventLoop loop;
-    std::optional<QByteArray> result;
-    connect(&d, &ArchiveDownload::finished, &loop, [&](const QByteArray& data, const QString& e) {
-        if (e.isEmpty())
-            result = data;
-        else if (error)
-            *error = e;
+    std::optional<vb::Result<QByteArray>> result;
+    connect(&d, &ArchiveDownload::finished, &loop, [&](const vb::Result<QByteArray>& body) {
+        result = body;
         loop.quit();
     });
     d.start(url);
     loop.exec();
-    return result;
+    return *result;
 }
 
 } // namespace orvalis

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "archive/update/ArchiveSource.h"
+#include "core/Result.h"
 
 #include <QByteArray>
 #include <QNetworkReply>
@@ -9,8 +10,6 @@
 #include <QString>
 #include <QTimer>
 #include <QUrl>
-
-#include <optional>
 
 class QNetworkAccessManager;
 
@@ -38,22 +37,22 @@ public:
     bool running() const { return m_reply != nullptr; }
 
     // Runs a download to its end in a local event loop (for the command line).
-    static std::optional<QByteArray> fetch(const QUrl& url, QString* error, int idleMs = 30000,
-                                           qint64 maxBytes = kMaxArchiveBytes);
+    static vb::Result<QByteArray> fetch(const QUrl& url, int idleMs = 30000,
+                                        qint64 maxBytes = kMaxArchiveBytes);
 
     // An address typed by the user, as a URL; an invalid one when it is no http(s) address.
     static QUrl addressFromText(const QString& text);
 
 signals:
     void progress(qint64 received, qint64 total); // total -1 when the server does not say
-    // `error` is empty on success and then `data` holds the body.
-    void finished(const QByteArray& data, const QString& error);
+    // The body, or why there is none (an archive error, kErrArchive).
+    void finished(const vb::Result<QByteArray>& body);
 
 private:
     void onReadyRead();
     void onFinished();
     void stop(const QString& reason);
-    void finish(const QByteArray& data, const QString& error);
+    void finish(const vb::Result<QByteArray>& body);
 
     QNetworkAccessManager* m_manager;
     QPointer<QNetworkReply> m_reply;

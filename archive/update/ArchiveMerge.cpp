@@ -28,7 +28,7 @@ QString conflictText(const DrawArchive& current, int i, const DrawArchive& incom
 
 } // namespace
 
-MergeResult mergeArchives(const DrawArchive& current, const DrawArchive& incoming) {
+vb::Result<MergeResult> mergeArchives(const DrawArchive& current, const DrawArchive& incoming) {
     MergeResult r;
     r.incomingLast = incoming.date(incoming.drawCount());
     const int currentLast = current.date(current.drawCount());
@@ -42,11 +42,9 @@ MergeResult mergeArchives(const DrawArchive& current, const DrawArchive& incomin
         if (a == b) {
             if (current.draw(i) != incoming.draw(j))
                 for (int w = 1; w <= DrawArchive::kWheels; ++w)
-                    if (current.draw(i)[w - 1] != incoming.draw(j)[w - 1]) {
-                        r.outcome = MergeResult::Outcome::Conflict;
-                        r.conflict = conflictText(current, i, incoming, j, w);
-                        return r;
-                    }
+                    if (current.draw(i)[w - 1] != incoming.draw(j)[w - 1])
+                        return vb::VbError(
+                            kErrArchive, conflictText(current, i, incoming, j, w).toStdString());
             ++i, ++j;
         } else if (a < b) {
             ++i;

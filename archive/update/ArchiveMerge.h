@@ -1,6 +1,7 @@
 #pragma once
 
 #include "archive/DrawArchive.h"
+#include "core/Result.h"
 
 #include <QString>
 
@@ -14,19 +15,18 @@ struct MergeResult {
         Added,          // new draws: `merged` holds the archive to use
         AlreadyCurrent, // same last draw, nothing new
         NothingNew,     // the file ends before the archive in use
-        Conflict,       // a date present in both disagrees: `conflict` says where
     };
     Outcome outcome = Outcome::AlreadyCurrent;
     std::optional<DrawArchive> merged;
     int newDraws = 0;
     bool indexesChanged = false; // a new draw falls before the last draw in use
     int incomingLast = 0;        // yyyymmdd
-    QString conflict;
 };
 
 // Draws on dates present in both must agree wheel by wheel. Draws of either side are kept: a
 // file that starts later (the one from 2001 on) leaves the older draws in use as they are.
-// A file that ends before the archive in use adds nothing.
-MergeResult mergeArchives(const DrawArchive& current, const DrawArchive& incoming);
+// A file that ends before the archive in use adds nothing. A date present in both that disagrees
+// is an archive error (kErrArchive) that says where.
+vb::Result<MergeResult> mergeArchives(const DrawArchive& current, const DrawArchive& incoming);
 
 } // namespace orvalis

@@ -26,10 +26,8 @@ bool looksLikeHtml(const QByteArray& data) {
            (head.contains("<html") || head.contains("<!doctype") || head.contains("<head"));
 }
 
-std::optional<ArchiveText> fail(QString* error, const QString& why) {
-    if (error)
-        *error = why;
-    return std::nullopt;
+vb::VbError fail(const QString& why) {
+    return vb::VbError(kErrArchive, why.toStdString());
 }
 
 struct ZipDiscard {
@@ -39,8 +37,7 @@ struct ZipFileClose {
     void operator()(zip_file_t* f) const { zip_fclose(f); }
 };
 
-std::optional<ArchiveText> unzip(const QByteArray& data, const QString& name, QString* error,
-                                 qint64 maxBytes) {
+vb::Result<ArchiveText> unzip(const QByteArray& data, const QString& name, qint64 maxBytes) {
     const QString broken =
         QStringLiteral("\"%1\" non è un file zip valido: è danneggiato o incompleto.").arg(name);
     // Read in place from memory: no member is ever written to disk under its own name.
@@ -50,13 +47,13 @@ std::optional<ArchiveText> unzip(const QByteArray& data, const QString& name, QS
                                                     static_cast<zip_uint64_t>(data.size()), 0, &zerr);
     if (!source) {
         zip_error_fini(&zerr);
-        return fail(error, broken);
+        return fail(broken);
     }
     std::unique_ptr<zip_t, ZipDiscard> zip(zip_open_from_source(source, ZIP_RDONLY, &zerr));
     zip_error_fini(&zerr);
     if (!zip) {
         zip_source_free(source);
-        return fail(error, broken);
+        return fail(broken);
     }
 
     // Exactly one text member; macOS adds "__MACOSX/" copies of resource forks, never the data.
@@ -67,13 +64,13 @@ std::optional<ArchiveText> unzip(const QByteArray& data, const QString& name, QS
     int texts = 0;
     const zip_int64_t entries = zip_get_num_entries(zip.get(), 0);
     if (entries < 0)
-        return fail(error, broken);
+        return fail(broken);
     for (zip_int64_t i = 0; i < entries; ++i) {
         zip_stat_t st;
         zip_stat_init(&st);
         if (zip_stat_index(zip.get(), static_cast<zip_uint64_t>(i), 0, &st) != 0
             || !(st.valid & ZIP_STAT_NAME))
-            return fail(error, broken);
+            return fail(broken);
         const QString entry = QString::fromUtf8(st.name);
         if (entry.endsWith('/') || entry.startsWith(QLatin1String("__MACOSX/")))
             continue;
@@ -88,26 +85,24 @@ std::optional<ArchiveText> unzip(const QByteArray& data, const QString& name, QS
         encrypted = (st.valid & ZIP_STAT_ENCRYPTION_METHOD) && st.encryption_method != ZIP_EM_NONE;
     }
     if (texts == 0)
-        return fail(error, QStringLiteral("Il file zip \"%1\" non contiene un file di testo (.txt) "
-                                          "con le estrazioni.")
-                               .arg(name));
+        return fail(QStringLiteral("Il file zip \"%1\" non contiene un file di testo (.txt) "
+                                   "con le estrazioni.")
+                   .arg(name));
     if (texts > 1)
-        return fail(error, QStringLiteral("Il file zip \"%1\" contiene %2 file di testo (.txt): "
-                                          "ne è atteso uno solo, con le estrazioni.")
-                               .arg(name)
-                               .arg(texts));
+        return fail(QStringLiteral("Il file zip \"%1\" contiene %2 file di testo (.txt): "
+                                   "ne è atteso uno solo, con le estrazioni.")
+                   .arg(name)
+                   .arg(texts));
     const QString tooBig = QStringLiteral("\"%1\" in \"%2\" supera il limite di %3 MB.")
-                               .arg(member, name, megabytes(maxBytes));
+                   .arg(member, name, megabytes(maxBytes));
     if (declared > maxBytes)
-        return fail(error, tooBig);
+        return fail(tooBig);
     if (encrypted)
-        return fail(
-            error,
-            QStringLiteral("\"%1\" in \"%2\" è protetto da una password.").arg(member, name));
+        return fail(QStringLiteral("\"%1\" in \"%2\" è protetto da una password.").arg(member, name));
 
     std::unique_ptr<zip_file_t, ZipFileClose> file(zip_fopen_index(zip.get(), memberIndex, 0));
     if (!file)
-        return fail(error, broken);
+        return fail(broken);
     // The declared size may lie: read in pieces and stop past the limit.
     QByteArray text;
     text.reserve(static_cast<qsizetype>(std::min(declared, maxBytes)));
@@ -116,11 +111,11 @@ std::optional<ArchiveText> unzip(const QByteArray& data, const QString& name, QS
         // A wrong checksum shows as a read error once the member has been read to its end.
         const zip_int64_t n = zip_fread(file.get(), chunk, sizeof chunk);
         if (n < 0)
-            return fail(error, broken);
+            return fail(broken);
         if (n == 0)
             break;
         if (text.size() + n > maxBytes)
-            return fail(error, tooBig);
+            return fail(tooBig);
         text.append(chunk, static_cast<qsizetype>(n));
     }
     return ArchiveText{std::move(text), QStringLiteral("%1 (%2)").arg(name, member)};
@@ -128,42 +123,36 @@ std::optional<ArchiveText> unzip(const QByteArray& data, const QString& name, QS
 
 } // namespace
 
-std::optional<ArchiveText> extractArchiveText(const QByteArray& data, const QString& name,
-                                              QString* error, qint64 maxBytes) {
+vb::Result<ArchiveText> extractArchiveText(const QByteArray& data, const QString& name,
+                                           qint64 maxBytes) {
     if (looksLikeZip(data))
-        return unzip(data, name, error, maxBytes);
+        return unzip(data, name, maxBytes);
     if (name.endsWith(QLatin1String(".zip"), Qt::CaseInsensitive))
-        return fail(error, QStringLiteral("\"%1\" non è un file zip valido: è danneggiato o "
-                                          "incompleto.")
-                               .arg(name));
+        return fail(QStringLiteral("\"%1\" non è un file zip valido: è danneggiato o "
+                                   "incompleto.")
+                   .arg(name));
     if (looksLikeHtml(data))
-        return fail(error, QStringLiteral("Da \"%1\" è arrivata una pagina web (HTML), non "
-                                          "l'archivio delle estrazioni.")
-                               .arg(name));
+        return fail(QStringLiteral("Da \"%1\" è arrivata una pagina web (HTML), non "
+                                   "l'archivio delle estrazioni.")
+                   .arg(name));
     if (data.size() > maxBytes)
-        return fail(
-            error,
-            QStringLiteral("\"%1\" supera il limite di %2 MB.").arg(name, megabytes(maxBytes)));
+        return fail(QStringLiteral("\"%1\" supera il limite di %2 MB.").arg(name, megabytes(maxBytes)));
     QByteArray text = data;
     if (text.startsWith("\xEF\xBB\xBF")) // a byte-order mark from an editor
         text.remove(0, 3);
     return ArchiveText{std::move(text), name};
 }
 
-std::optional<ArchiveText> readArchiveFile(const QString& path, QString* error, qint64 maxBytes) {
+vb::Result<ArchiveText> readArchiveFile(const QString& path, qint64 maxBytes) {
     QFile f(path);
     if (!f.open(QIODevice::ReadOnly))
-        return fail(error,
-                    QStringLiteral("Impossibile leggere \"%1\": %2.").arg(path, f.errorString()));
+        return fail(QStringLiteral("Impossibile leggere \"%1\": %2.").arg(path, f.errorString()));
     if (f.size() > maxBytes)
-        return fail(
-            error,
-            QStringLiteral("\"%1\" supera il limite di %2 MB.").arg(path, megabytes(maxBytes)));
+        return fail(QStringLiteral("\"%1\" supera il limite di %2 MB.").arg(path, megabytes(maxBytes)));
     const QByteArray data = f.readAll();
     if (f.error() != QFileDevice::NoError)
-        return fail(error,
-                    QStringLiteral("Impossibile leggere \"%1\": %2.").arg(path, f.errorString()));
-    return extractArchiveText(data, QFileInfo(path).fileName(), error, maxBytes);
+        return fail(QStringLiteral("Impossibile leggere \"%1\": %2.").arg(path, f.errorString()));
+    return extractArchiveText(data, QFileInfo(path).fileName(), maxBytes);
 }
 
 } // namespace orvalis

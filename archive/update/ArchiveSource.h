@@ -1,9 +1,10 @@
 #pragma once
 
+#include "archive/DrawArchive.h"
+#include "core/Result.h"
+
 #include <QByteArray>
 #include <QString>
-
-#include <optional>
 
 namespace orvalis {
 
@@ -17,13 +18,12 @@ struct ArchiveText {
 };
 
 // `data` is either a zip holding exactly one ".txt" member (read in memory, never written out)
-// or the text itself; `name` is the file name or address it came from. A fault gives nothing and
-// an Italian reason in `error`.
-std::optional<ArchiveText> extractArchiveText(const QByteArray& data, const QString& name,
-                                              QString* error, qint64 maxBytes = kMaxArchiveBytes);
+// or the text itself; `name` is the file name or address it came from. A fault is an archive
+// error (kErrArchive) with the Italian reason.
+vb::Result<ArchiveText> extractArchiveText(const QByteArray& data, const QString& name,
+                                           qint64 maxBytes = kMaxArchiveBytes);
 
 // Reads a picked file (zip or text) within the size limit.
-std::optional<ArchiveText> readArchiveFile(const QString& path, QString* error,
-                                           qint64 maxBytes = kMaxArchiveBytes);
+vb::Result<ArchiveText> readArchiveFile(const QString& path, qint64 maxBytes = kMaxArchiveBytes);
 
 } // namespace orvalis

@@ -11,77 +11,78 @@ namespace orvalis {
 
 namespace {
 
-bool saveAtomically(QSaveFile& f, const QByteArray& bytes, QString* error) {
-    if (f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size())
-        return true;
-    if (error)
-        *error =
-            QStringLiteral("impossibile scrivere \"%1\": %2").arg(f.fileName(), f.errorString());
-    f.cancelWriting();
-    return false;
+vb::VbError cannotWrite(const QSaveFile& f) {
+    return vb::VbError(kErrArchive, QStringLiteral("impossibile scrivere \"%1\": %2")
+                                        .arg(f.fileName(), f.errorString())
+                                        .toStdString());
 }
 
-bool commit(QSaveFile& f, QString* error) {
+vb::Result<void> saveAtomically(QSaveFile& f, const QByteArray& bytes) {
+    if (f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size())
+        return vb::success();
+    const vb::VbError error = cannotWrite(f);
+    f.cancelWriting();
+    return error;
+}
+
+vb::Result<void> commit(QSaveFile& f) {
     if (f.commit())
-        return true;
-    if (error)
-        *error =
-            QStringLiteral("impossibile scrivere \"%1\": %2").arg(f.fileName(), f.errorString());
-    return false;
+        return vb::success();
+    return cannotWrite(f);
 }
 
 } // namespace
 
-UpdateResult failedUpdate(const QString& reason) {
-    UpdateResult r;
-    r.status = UpdateResult::Status::Failed;
-    r.message = reason + QStringLiteral("\nL'archivio in uso non è stato modificato.");
-    return r;
+vb::VbError failedUpdate(const QString& reason) {
+    return vb::VbError(
+        kErrArchive,
+        (reason + QStringLiteral("\nL'archivio in uso non è stato modificato.")).toStdString());
 }
 
-bool writeArchiveFile(const DrawArchive& archive, const QString& path, QString* error) {
+vb::Result<void> writeArchiveFile(const DrawArchive& archive, const QString& path) {
     const QFileInfo info(path);
-    if (!QDir().mkpath(info.absolutePath())) {
-        if (error)
-            *error =
-                QStringLiteral("impossibile creare la cartella \"%1\"").arg(info.absolutePath());
-        return false;
-    }
+    if (!QDir().mkpath(info.absolutePath()))
+        return vb::VbError(kErrArchive,
+                           QStringLiteral("impossibile creare la cartella \"%1\"")
+                               .arg(info.absolutePath())
+                               .toStdString());
     // The new text goes to a temporary file first: a full disk shows here, before the backup
     // is touched. Each file then takes its place with one rename.
     QSaveFile target(path);
-    if (!saveAtomically(target, archive.toText(), error))
-        return false;
+    if (auto saved = saveAtomically(target, archive.toText()); !saved)
+        return saved;
     if (info.exists()) {
         QFile old(path);
         if (!old.open(QIODevice::ReadOnly)) {
-            if (error)
-                *error =
-                    QStringLiteral("impossibile leggere \"%1\": %2").arg(path, old.errorString());
             target.cancelWriting();
-            return false;
+            return vb::VbError(kErrArchive, QStringLiteral("impossibile leggere \"%1\": %2")
+                                                .arg(path, old.errorString())
+                                                .toStdString());
         }
         QSaveFile backup(path + QStringLiteral(".bak"));
-        if (!saveAtomically(backup, old.readAll(), error) || !commit(backup, error)) {
+        auto kept = saveAtomically(backup, old.readAll());
+        if (kept)
+            kept = commit(backup);
+        if (!kept) {
             target.cancelWriting();
-            return false;
+            return kept;
         }
     }
-    return commit(target, error);
+    return commit(target);
 }
 
-UpdateResult applyUpdate(const ArchiveText& incoming, const DrawArchive& current,
-                         const QString& userPath) {
-    ArchiveError parseError;
-    const auto parsed = DrawArchive::parse(incoming.text, incoming.source, &parseError);
+vb::Result<UpdateResult> applyUpdate(const ArchiveText& incoming, const DrawArchive& current,
+                                     const QString& userPath) {
+    const auto parsed = DrawArchive::parse(incoming.text, incoming.source);
     if (!parsed)
-        return failedUpdate(parseError.message());
+        return failedUpdate(errorText(parsed.error()));
 
-    MergeResult m = mergeArchives(current, *parsed);
+    auto merge = mergeArchives(current, *parsed);
+    if (!merge)
+        return failedUpdate(errorText(merge.error()));
+    MergeResult& m = *merge;
     UpdateResult r;
     switch (m.outcome) {
-    case MergeResult::Outcome::Conflict:
-        return failedUpdate(m.conflict);
     case MergeResult::Outcome::AlreadyCurrent:
         r.status = UpdateResult::Status::AlreadyCurrent;
         r.message = QStringLiteral("L'archivio è già aggiornato.");
@@ -98,9 +99,9 @@ UpdateResult applyUpdate(const ArchiveText& incoming, const DrawArchive& current
         break;
     }
 
-    QString writeError;
-    if (!writeArchiveFile(*m.merged, userPath, &writeError))
-        return failedUpdate(QStringLiteral("Archivio non salvato: %1.").arg(writeError));
+    if (const auto written = writeArchiveFile(*m.merged, userPath); !written)
+        return failedUpdate(
+            QStringLiteral("Archivio non salvato: %1.").arg(errorText(written.error())));
     r.status = UpdateResult::Status::Updated;
     r.newDraws = m.newDraws;
     r.indexesChanged = m.indexesChanged;

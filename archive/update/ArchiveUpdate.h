@@ -2,6 +2,7 @@
 
 #include "archive/DrawArchive.h"
 #include "archive/update/ArchiveSource.h"
+#include "core/Result.h"
 
 #include <QString>
 
@@ -9,29 +10,30 @@
 
 namespace orvalis {
 
-// The end of an update, with the message the user reads.
+// The end of an update that went through, with the message the user reads.
 struct UpdateResult {
-    enum class Status { Updated, AlreadyCurrent, NothingNew, Failed };
-    Status status = Status::Failed;
+    enum class Status { Updated, AlreadyCurrent, NothingNew };
+    Status status = Status::AlreadyCurrent;
     QString message;
     int newDraws = 0;
     bool indexesChanged = false;
     std::optional<DrawArchive> archive; // the archive now on disk, when Updated
-
-    bool ok() const { return status != Status::Failed; }
 };
 
 // Checks `incoming` with the archive reader, merges it with `current` and, when it brings new
 // draws, writes the result to `userPath` in one step: the previous file there is kept as
-// "<userPath>.bak". On any fault nothing on disk changes.
-UpdateResult applyUpdate(const ArchiveText& incoming, const DrawArchive& current,
-                         const QString& userPath);
+// "<userPath>.bak". On any fault nothing on disk changes, and the error is failedUpdate's.
+vb::Result<UpdateResult> applyUpdate(const ArchiveText& incoming, const DrawArchive& current,
+                                     const QString& userPath);
 
 // Writes an archive in the official format so that a power cut leaves either the old file or
 // the new one; the old one, if any, is copied to "<path>.bak" first.
-bool writeArchiveFile(const DrawArchive& archive, const QString& path, QString* error);
+vb::Result<void> writeArchiveFile(const DrawArchive& archive, const QString& path);
 
 // A failed update as the user reads it: the reason, and that the archive in use is as it was.
-UpdateResult failedUpdate(const QString& reason);
+vb::VbError failedUpdate(const QString& reason);
+
+// The text of an error, as a message box shows it.
+inline QString errorText(const vb::VbError& e) { return QString::fromStdString(e.description()); }
 
 } // namespace orvalis

@@ -113,23 +113,22 @@ int main(int argc, char** argv) {
     {
         write(user, older);
         QFile::remove(user + QStringLiteral(".bak"));
-        const auto inUse = orvalis::DrawArchive::load(user, nullptr);
+        const auto inUse = orvalis::DrawArchive::load(user);
         QElapsedTimer t;
         t.start();
-        QString why;
-        const auto text = orvalis::readArchiveFile(zip, &why);
+        const auto text = orvalis::readArchiveFile(zip);
         const double tRead = t.nsecsElapsed() / 1e6;
         t.restart();
-        const auto parsed = orvalis::DrawArchive::parse(text->text, text->source, nullptr);
+        const auto parsed = orvalis::DrawArchive::parse(text->text, text->source);
         const double tParse = t.nsecsElapsed() / 1e6;
         t.restart();
         const auto merged = orvalis::mergeArchives(*inUse, *parsed);
         const double tMerge = t.nsecsElapsed() / 1e6;
         t.restart();
-        const QByteArray out = merged.merged->toText();
+        const QByteArray out = merged->merged->toText();
         const double tText = t.nsecsElapsed() / 1e6;
         t.restart();
-        orvalis::writeArchiveFile(*merged.merged, user, &why);
+        (void)orvalis::writeArchiveFile(*merged->merged, user);
         const double tWrite = t.nsecsElapsed() / 1e6;
         std::printf("  steps: read+unzip %.1f ms, check %.1f ms, merge %.1f ms, format %.1f ms, "
                     "format+backup+save %.1f ms\n",

@@ -110,8 +110,8 @@ int main() {
         if (round == 0)
             rssBefore = peakRssKb();
         auto t0 = Clock::now();
-        if (auto err = ConvertiFile(big.string(), n, nn)) {
-            std::fprintf(stderr, "%s\n", err->reportText().c_str());
+        if (const auto r = ConvertiFile(big.string(), n, nn); !r) {
+            std::fprintf(stderr, "%s\n", r.error().reportText().c_str());
             return EXIT_FAILURE;
         }
         convMs.push_back(msSince(t0));
@@ -158,9 +158,10 @@ int main() {
     n = nn = 0;
     t0 = Clock::now();
     for (int k = 0; k < smallFiles; ++k)
-        if (auto err =
-                ConvertiFile((root / "small" / ("f" + std::to_string(k) + ".frz")).string(), n, nn))
-            std::fprintf(stderr, "%s\n", err->reportText().c_str());
+        if (const auto r =
+                ConvertiFile((root / "small" / ("f" + std::to_string(k) + ".frz")).string(), n, nn);
+            !r)
+            std::fprintf(stderr, "%s\n", r.error().reportText().c_str());
     const double smallMs = msSince(t0);
     const int smallConverted = n;
 

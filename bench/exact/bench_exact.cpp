@@ -45,7 +45,7 @@ double microsecondi(const stats::MaschereNumeri& m, int ampiezza, int k,
 int main(int argc, char** argv) {
     constexpr int kAmpiezza = 18;
     constexpr int kRipetizioni = 21;
-    const auto caricato = orvalis::DrawArchive::load(QStringLiteral(ARCHIVE_FILE), nullptr);
+    const auto caricato = orvalis::DrawArchive::load(QStringLiteral(ARCHIVE_FILE));
     if (!caricato) {
         std::fprintf(stderr, "cannot read %s\n", ARCHIVE_FILE);
         return 1;

@@ -49,7 +49,7 @@ double exactRun(const orvalis::DrawArchive& a, std::vector<int> ruote, int k, in
 } // namespace
 
 int main(int argc, char** argv) {
-    const auto loaded = orvalis::DrawArchive::load(QStringLiteral(ARCHIVE_FILE), nullptr);
+    const auto loaded = orvalis::DrawArchive::load(QStringLiteral(ARCHIVE_FILE));
     if (!loaded) {
         std::fprintf(stderr, "cannot read %s\n", ARCHIVE_FILE);
         return 1;

@@ -2,7 +2,6 @@
 
 #include "converter/engine/FrzLayout.h"
 
-#include <cerrno>
 #include <new>
 #include <vector>
 
@@ -13,36 +12,7 @@
 
 namespace {
 
-constexpr int kErrInputPastEnd = 62;
 constexpr int kErrBadRecordLength = 59;
-
-vb::VbError errorFromErrno(int e) {
-    switch (e) {
-    case FrzIo::kShortRead:
-        return vb::VbError(kErrInputPastEnd, "Input oltre la fine del file");
-    case ENOENT:
-        return vb::VbError(vb::ErrFileNotFound);
-    case EEXIST:
-        return vb::VbError(vb::ErrFileExists);
-    case EACCES:
-    case EPERM:
-    case EROFS:
-        return vb::VbError(vb::ErrPermission);
-    case ENOSPC:
-    case EDQUOT:
-        return vb::VbError(vb::ErrDiskFull);
-    case EIO:
-        return vb::VbError(vb::ErrDeviceIO);
-    case ENOMEM:
-        return vb::VbError(vb::ErrOutOfMemory);
-    case ENAMETOOLONG:
-        return vb::VbError(vb::ErrBadFileName);
-    case ENOTDIR:
-        return vb::VbError(vb::ErrPathNotFound);
-    default:
-        return vb::VbError(vb::ErrPathAccess);
-    }
-}
 
 // The records of one file, held whole. Asked for in huge pages where the system allows: taking
 // a large file's memory one small page at a time costs more than its conversion (on a virtual
@@ -89,15 +59,15 @@ private:
 };
 
 // Reads a whole file (used only to look at the content of an ambiguous length).
-int readWhole(FrzIo& io, const std::string& path, std::uint64_t length,
-              std::vector<std::uint8_t>& out) {
-    FrzIo::Handle h = -1;
-    if (int e = io.openRead(path, h))
-        return e;
+vb::Result<void> readWhole(FrzIo& io, const std::string& path, std::uint64_t length,
+                           std::vector<std::uint8_t>& out) {
+    const auto h = io.openRead(path);
+    if (!h)
+        return h.error();
     out.resize(length);
-    int e = io.readAt(h, 0, out.data(), out.size());
-    const int ec = io.close(h);
-    return e ? e : ec;
+    const auto read = io.readAt(*h, 0, out.data(), out.size());
+    const auto closed = io.close(*h);
+    return read ? closed : read;
 }
 
 // The error with the name of the file it concerns, so that a message says which one.
@@ -113,12 +83,6 @@ std::string lengthNote(std::uint64_t length) {
         return "troppo corto per un file di formazioni (" + std::to_string(length) + " byte)";
     return "lunghezza di " + std::to_string(length) +
            " byte, n\u00e9 del vecchio n\u00e9 del nuovo formato";
-}
-
-// A hard link needs a file system that has them and a user the system lets make them.
-bool linkUnavailable(int e) {
-    return e == EPERM || e == EOPNOTSUPP || e == ENOTSUP || e == EXDEV || e == EMLINK ||
-           e == ENOSYS;
 }
 
 } // namespace
@@ -139,27 +103,28 @@ void EliminaFile(const std::string& path, FrzIo& io) {
     (void)io.remove(path);
 }
 
-std::optional<vb::VbError> ConvertiFile(const std::string& sFile, std::int32_t& n, std::int32_t& nn,
-                                        FrzIo& io, std::string* skipped) {
+vb::Result<void> ConvertiFile(const std::string& sFile, std::int32_t& n, std::int32_t& nn,
+                              FrzIo& io, std::string* skipped) {
     const std::string shown = FrzBaseName(sFile);
     if (skipped)
         skipped->clear();
-    std::uint64_t length = 0;
-    if (int e = io.length(sFile, length))
-        return about(errorFromErrno(e), shown);
+    const auto measured = io.length(sFile);
+    if (!measured)
+        return about(measured.error(), shown);
+    const std::uint64_t length = *measured;
     // A header alone is the same in both layouts: nothing to rewrite.
     if (!IsOldLayoutLength(length) || length == kFrzHeaderSize) {
         if (skipped && !IsNewLayoutLength(length))
             *skipped = lengthNote(length);
         ++nn;
-        return std::nullopt;
+        return vb::success();
     }
     // A new file of 183·k records has an old-layout length too: only the content tells.
     if (IsNewLayoutLength(length)) {
         std::vector<std::uint8_t> data;
         try {
-            if (int e = readWhole(io, sFile, length, data))
-                return about(errorFromErrno(e), shown);
+            if (const auto read = readWhole(io, sFile, length, data); !read)
+                return about(read.error(), shown);
         } catch (const std::bad_alloc&) {
             return about(vb::VbError(vb::ErrOutOfMemory), shown);
         }
@@ -174,19 +139,19 @@ std::optional<vb::VbError> ConvertiFile(const std::string& sFile, std::int32_t& 
             else if (skipped && !fitsNew)
                 *skipped = "contenuto non valido in nessuno dei due formati";
             ++nn;
-            return std::nullopt;
+            return vb::success();
         }
     }
 
     // A symbolic link stays a link: the file it points at is the one rewritten, and its
     // backup and new content are made beside it.
-    std::string target;
-    if (int e = io.resolve(sFile, target))
-        return about(errorFromErrno(e), shown);
-    std::string realFolder;
-    (void)io.resolve(FrzFolderOf(sFile), realFolder);
+    const auto resolved = io.resolve(sFile);
+    if (!resolved)
+        return about(resolved.error(), shown);
+    const std::string& target = *resolved;
+    const auto realFolder = io.resolve(FrzFolderOf(sFile));
     const std::string folder = FrzFolderOf(target);
-    const bool besideList = folder == realFolder;
+    const bool besideList = realFolder && folder == *realFolder;
     const auto nameOf = [&](const std::string& path) {
         return besideList ? FrzBaseName(path) : path;
     };
@@ -200,96 +165,98 @@ std::optional<vb::VbError> ConvertiFile(const std::string& sFile, std::int32_t& 
     // The backup is a second name of the old content, never a copy: it costs nothing and at
     // no moment is it the only whole file. Without hard links the rename alone keeps the file
     // whole.
-    bool haveBackup = false;
-    if (int e = io.linkNoReplace(target, backup)) {
-        if (e == EEXIST)
+    const auto linked = io.linkNoReplace(target, backup);
+    if (!linked) {
+        if (linked.error().number() == vb::ErrFileExists)
             return about(vb::VbError(vb::ErrFileExists),
                          nameOf(backup) + " (copia di riserva di " + shown + ")");
-        if (!linkUnavailable(e))
-            return about(errorFromErrno(e), fileShown);
-    } else {
-        haveBackup = true;
+        return about(linked.error(), fileShown);
     }
+    const bool haveBackup = *linked;
 
     FrzIo::Handle in = -1;
     FrzIo::Handle out = -1;
     bool created = false;
     // Before the rename the file under its own name was never touched: dropping what this
     // conversion made leaves it exactly as it was.
-    auto fail = [&](vb::VbError err) -> std::optional<vb::VbError> {
+    auto fail = [&](vb::VbError err) -> vb::Result<void> {
         if (out >= 0)
-            io.close(out);
+            (void)io.close(out);
         if (in >= 0)
-            io.close(in);
+            (void)io.close(in);
         if (created)
-            io.remove(temp);
+            (void)io.remove(temp);
         if (haveBackup)
-            io.remove(backup);
+            (void)io.remove(backup);
         return err;
     };
 
     try {
-        if (int e = io.openRead(target, in))
-            return fail(about(errorFromErrno(e), fileShown));
-        std::uint64_t sourceLength = 0;
-        if (int e = io.length(target, sourceLength))
-            return fail(about(errorFromErrno(e), fileShown));
-        if (!IsOldLayoutLength(sourceLength))
+        const auto opened = io.openRead(target);
+        if (!opened)
+            return fail(about(opened.error(), fileShown));
+        in = *opened;
+        const auto sourceLength = io.length(target);
+        if (!sourceLength)
+            return fail(about(sourceLength.error(), fileShown));
+        if (!IsOldLayoutLength(*sourceLength))
             return fail(about(vb::VbError(kErrBadRecordLength, "Lunghezza di record non valida"),
                               fileShown));
-        const std::size_t count = (sourceLength - kFrzHeaderSize) / kFrzRecordOldSize;
+        const std::size_t count = (*sourceLength - kFrzHeaderSize) / kFrzRecordOldSize;
 
-        if (int e = io.createNew(temp, out)) {
-            if (e == EEXIST)
+        const auto made = io.createNew(temp);
+        if (!made) {
+            if (made.error().number() == vb::ErrFileExists)
                 return fail(about(vb::VbError(vb::ErrFileExists),
                                   nameOf(temp) + " (conversione interrotta di " + shown + ")"));
-            return fail(about(errorFromErrno(e), writing));
+            return fail(about(made.error(), writing));
         }
+        out = *made;
         created = true;
         // The file keeps its owner, group and modes; a file system without them keeps its own.
         (void)io.copyAccess(in, out);
 
         FrzHeader header;
-        if (int e = io.readAt(in, 0, header.bytes.data(), header.bytes.size()))
-            return fail(about(errorFromErrno(e), fileShown));
+        if (const auto r = io.readAt(in, 0, header.bytes.data(), header.bytes.size()); !r)
+            return fail(about(r.error(), fileShown));
         // One buffer for both: the old records are read into its tail and converted forward,
         // each new record landing only on old records already converted.
         RecordBuffer records(count * kFrzRecordNewSize);
         std::uint8_t* oldRecords = records.data() + count * (kFrzRecordNewSize - kFrzRecordOldSize);
-        if (int e = io.readAt(in, kFrzHeaderSize, oldRecords, count * kFrzRecordOldSize))
-            return fail(about(errorFromErrno(e), fileShown));
+        if (const auto r = io.readAt(in, kFrzHeaderSize, oldRecords, count * kFrzRecordOldSize); !r)
+            return fail(about(r.error(), fileShown));
         ConvertiRecords(oldRecords, records.data(), count);
 
-        if (int e = io.writeAt(out, 0, header.bytes.data(), header.bytes.size()))
-            return fail(about(errorFromErrno(e), writing));
-        if (int e = io.writeAt(out, kFrzHeaderSize, records.data(), records.size()))
-            return fail(about(errorFromErrno(e), writing));
+        if (const auto r = io.writeAt(out, 0, header.bytes.data(), header.bytes.size()); !r)
+            return fail(about(r.error(), writing));
+        if (const auto r = io.writeAt(out, kFrzHeaderSize, records.data(), records.size()); !r)
+            return fail(about(r.error(), writing));
         // The new content must be on stable storage before it takes the file's name.
-        if (int e = io.sync(out))
-            return fail(about(errorFromErrno(e), writing));
+        if (const auto r = io.sync(out); !r)
+            return fail(about(r.error(), writing));
         const FrzIo::Handle written = out;
         out = -1;
-        if (int e = io.close(written))
-            return fail(about(errorFromErrno(e), writing));
+        if (const auto r = io.close(written); !r)
+            return fail(about(r.error(), writing));
         const FrzIo::Handle source = in;
         in = -1;
-        io.close(source);
+        (void)io.close(source);
     } catch (const std::bad_alloc&) {
         return fail(about(vb::VbError(vb::ErrOutOfMemory), fileShown));
     }
 
-    if (int e = io.replace(temp, target))
-        return fail(about(errorFromErrno(e), writing));
+    if (const auto r = io.replace(temp, target); !r)
+        return fail(about(r.error(), writing));
     created = false;
-    if (int e = io.syncFolder(folder)) {
+    if (const auto r = io.syncFolder(folder); !r) {
         // The new name might not survive a crash: go back to the old content while its second
         // name still holds it. Should that fail too, the backup stays for the next run.
-        if (haveBackup && io.replace(backup, target) == 0)
+        if (haveBackup && io.replace(backup, target))
             (void)io.syncFolder(folder);
-        return about(errorFromErrno(e), "cartella di " + fileShown);
+        return about(r.error(), "cartella di " + fileShown);
     }
     if (haveBackup)
         EliminaFile(backup, io);
     ++n;
-    return std::nullopt;
+    return vb::success();
 }

@@ -1,10 +1,9 @@
 #pragma once
 
 #include "converter/engine/FrzIo.h"
-#include "core/VbError.h"
+#include "core/Result.h"
 
 #include <cstdint>
-#include <optional>
 #include <string>
 
 // Beside a file being converted, until the new content takes its name. Never matches "*.frz".
@@ -25,8 +24,8 @@ inline constexpr char kFrzBackupSuffix[] = ".bak";
 //
 // `skipped`, when given, receives why a file counted in `nn` is no formation file of either
 // layout ("" for one already in the new layout or holding no records).
-std::optional<vb::VbError> ConvertiFile(const std::string& sFile, std::int32_t& n, std::int32_t& nn,
-                                        FrzIo& io = defaultFrzIo(), std::string* skipped = nullptr);
+vb::Result<void> ConvertiFile(const std::string& sFile, std::int32_t& n, std::int32_t& nn,
+                              FrzIo& io = defaultFrzIo(), std::string* skipped = nullptr);
 
 // Deletes a file; every error is ignored.
 void EliminaFile(const std::string& path, FrzIo& io = defaultFrzIo());

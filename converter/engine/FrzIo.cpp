@@ -9,101 +9,147 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-int PosixFrzIo::length(const std::string& path, std::uint64_t& out) {
-    struct stat st {};
-    if (::stat(path.c_str(), &st) != 0)
-        return errno;
-    if (S_ISDIR(st.st_mode))
-        return EISDIR;
-    out = static_cast<std::uint64_t>(st.st_size);
-    return 0;
+namespace {
+
+constexpr int kErrInputPastEnd = 62;
+
+// The outcome of a system call that sets errno on failure.
+vb::Result<void> checked(bool succeeded) {
+    if (succeeded)
+        return vb::success();
+    return frzError(errno);
 }
 
-int PosixFrzIo::moveNoReplace(const std::string& from, const std::string& to) {
+} // namespace
+
+vb::VbError frzError(int e) {
+    switch (e) {
+    case ENOENT:
+        return vb::VbError(vb::ErrFileNotFound);
+    case EEXIST:
+        return vb::VbError(vb::ErrFileExists);
+    case EACCES:
+    case EPERM:
+    case EROFS:
+        return vb::VbError(vb::ErrPermission);
+    case ENOSPC:
+    case EDQUOT:
+        return vb::VbError(vb::ErrDiskFull);
+    case EIO:
+        return vb::VbError(vb::ErrDeviceIO);
+    case ENOMEM:
+        return vb::VbError(vb::ErrOutOfMemory);
+    case ENAMETOOLONG:
+        return vb::VbError(vb::ErrBadFileName);
+    case ENOTDIR:
+        return vb::VbError(vb::ErrPathNotFound);
+    default:
+        return vb::VbError(vb::ErrPathAccess);
+    }
+}
+
+vb::Result<bool> frzLinkRefused(int e) {
+    // A hard link needs a file system that has them and a user the system lets make them.
+    if (e == EPERM || e == EOPNOTSUPP || e == ENOTSUP || e == EXDEV || e == EMLINK || e == ENOSYS)
+        return false;
+    return frzError(e);
+}
+
+vb::Result<std::uint64_t> PosixFrzIo::length(const std::string& path) {
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0)
+        return frzError(errno);
+    if (S_ISDIR(st.st_mode))
+        return frzError(EISDIR);
+    return static_cast<std::uint64_t>(st.st_size);
+}
+
+vb::Result<void> PosixFrzIo::moveNoReplace(const std::string& from, const std::string& to) {
     if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0)
-        return 0;
+        return vb::success();
     if (errno != EINVAL && errno != ENOSYS)
-        return errno;
+        return frzError(errno);
     // A file system without the flag: a hard link refuses an existing name just the same.
     if (::link(from.c_str(), to.c_str()) != 0)
-        return errno;
+        return frzError(errno);
     if (::unlink(from.c_str()) != 0) {
         const int e = errno;
         ::unlink(to.c_str());
-        return e;
+        return frzError(e);
     }
-    return 0;
+    return vb::success();
 }
 
-int PosixFrzIo::openRead(const std::string& path, Handle& out) {
+vb::Result<FrzIo::Handle> PosixFrzIo::openRead(const std::string& path) {
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0)
-        return errno;
-    out = fd;
-    return 0;
+        return frzError(errno);
+    return fd;
 }
 
-int PosixFrzIo::createNew(const std::string& path, Handle& out) {
+vb::Result<FrzIo::Handle> PosixFrzIo::createNew(const std::string& path) {
     const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
     if (fd < 0)
-        return errno;
-    out = fd;
-    return 0;
+        return frzError(errno);
+    return fd;
 }
 
-int PosixFrzIo::readAt(Handle h, std::uint64_t offset, void* buffer, std::size_t size) {
+vb::Result<void> PosixFrzIo::readAt(Handle h, std::uint64_t offset, void* buffer, std::size_t size) {
     auto* p = static_cast<char*>(buffer);
     while (size > 0) {
         const ssize_t got = ::pread(h, p, size, static_cast<off_t>(offset));
         if (got < 0) {
             if (errno == EINTR)
                 continue;
-            return errno;
+            return frzError(errno);
         }
         if (got == 0)
-            return kShortRead;
+            return vb::VbError(kErrInputPastEnd, "Input oltre la fine del file");
         p += got;
         offset += static_cast<std::uint64_t>(got);
         size -= static_cast<std::size_t>(got);
     }
-    return 0;
+    return vb::success();
 }
 
-int PosixFrzIo::writeAt(Handle h, std::uint64_t offset, const void* buffer, std::size_t size) {
+vb::Result<void> PosixFrzIo::writeAt(Handle h, std::uint64_t offset, const void* buffer,
+                                     std::size_t size) {
     const auto* p = static_cast<const char*>(buffer);
     while (size > 0) {
         const ssize_t put = ::pwrite(h, p, size, static_cast<off_t>(offset));
         if (put < 0) {
             if (errno == EINTR)
                 continue;
-            return errno;
+            return frzError(errno);
         }
         p += put;
         offset += static_cast<std::uint64_t>(put);
         size -= static_cast<std::size_t>(put);
     }
-    return 0;
+    return vb::success();
 }
 
-int PosixFrzIo::sync(Handle h) {
-    return ::fsync(h) == 0 ? 0 : errno;
+vb::Result<void> PosixFrzIo::sync(Handle h) {
+    return checked(::fsync(h) == 0);
 }
 
-int PosixFrzIo::close(Handle h) {
-    return ::close(h) == 0 ? 0 : errno;
+vb::Result<void> PosixFrzIo::close(Handle h) {
+    return checked(::close(h) == 0);
 }
 
-int PosixFrzIo::syncFolder(const std::string& folder) {
+vb::Result<void> PosixFrzIo::syncFolder(const std::string& folder) {
     const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0)
-        return errno;
+        return frzError(errno);
     const int rc = ::fsync(fd) == 0 ? 0 : errno;
     ::close(fd);
-    return rc;
+    if (rc != 0)
+        return frzError(rc);
+    return vb::success();
 }
 
-int PosixFrzIo::remove(const std::string& path) {
-    return ::unlink(path.c_str()) == 0 ? 0 : errno;
+vb::Result<void> PosixFrzIo::remove(const std::string& path) {
+    return checked(::unlink(path.c_str()) == 0);
 }
 
 FrzIo& defaultFrzIo() {
@@ -111,54 +157,57 @@ FrzIo& defaultFrzIo() {
     return io;
 }
 
-int PosixFrzIo::copyAccess(Handle from, Handle to) {
+vb::Result<void> PosixFrzIo::copyAccess(Handle from, Handle to) {
     struct stat st {};
     if (::fstat(from, &st) != 0)
-        return errno;
+        return frzError(errno);
     // Only the super-user may give a file away; anyone else keeps what the system allows, and
     // a file system without owners keeps its own.
     (void)::fchown(to, st.st_uid, st.st_gid);
     // After the owner: a change of owner clears the set-id bits.
-    return ::fchmod(to, st.st_mode & 07777) == 0 ? 0 : errno;
+    return checked(::fchmod(to, st.st_mode & 07777) == 0);
 }
 
-int PosixFrzIo::linkNoReplace(const std::string& from, const std::string& to) {
-    return ::link(from.c_str(), to.c_str()) == 0 ? 0 : errno;
+vb::Result<bool> PosixFrzIo::linkNoReplace(const std::string& from, const std::string& to) {
+    if (::link(from.c_str(), to.c_str()) == 0)
+        return true;
+    return frzLinkRefused(errno);
 }
 
-int PosixFrzIo::replace(const std::string& from, const std::string& to) {
-    return ::rename(from.c_str(), to.c_str()) == 0 ? 0 : errno;
+vb::Result<void> PosixFrzIo::replace(const std::string& from, const std::string& to) {
+    return checked(::rename(from.c_str(), to.c_str()) == 0);
 }
 
-int PosixFrzIo::resolve(const std::string& path, std::string& out) {
+vb::Result<std::string> PosixFrzIo::resolve(const std::string& path) {
     char* real = ::realpath(path.c_str(), nullptr);
     if (!real)
-        return errno;
-    out = real;
+        return frzError(errno);
+    std::string out = real;
     std::free(real);
-    return 0;
+    return out;
 }
 
-int PosixFrzIo::info(const std::string& path, FrzFileInfo& out) {
+vb::Result<FrzFileInfo> PosixFrzIo::info(const std::string& path) {
     struct stat st {};
     if (::lstat(path.c_str(), &st) != 0)
-        return errno;
+        return frzError(errno);
+    FrzFileInfo out;
     out.isLink = S_ISLNK(st.st_mode);
     if (out.isLink && ::stat(path.c_str(), &st) != 0)
-        return errno;
+        return frzError(errno);
     if (S_ISDIR(st.st_mode))
-        return EISDIR;
+        return frzError(EISDIR);
     out.size = static_cast<std::uint64_t>(st.st_size);
     out.device = static_cast<std::uint64_t>(st.st_dev);
     out.inode = static_cast<std::uint64_t>(st.st_ino);
-    return 0;
+    return out;
 }
 
-int PosixFrzIo::listFolder(const std::string& folder, std::vector<std::string>& out) {
+vb::Result<std::vector<std::string>> PosixFrzIo::listFolder(const std::string& folder) {
     DIR* dir = ::opendir(folder.c_str());
     if (!dir)
-        return errno;
-    out.clear();
+        return frzError(errno);
+    std::vector<std::string> out;
     errno = 0;
     while (const dirent* e = ::readdir(dir)) {
         const std::string name = e->d_name;
@@ -168,5 +217,7 @@ int PosixFrzIo::listFolder(const std::string& folder, std::vector<std::string>& 
     }
     const int e = errno;
     ::closedir(dir);
-    return e;
+    if (e != 0)
+        return frzError(e);
+    return out;
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/Result.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -15,62 +17,68 @@ struct FrzFileInfo {
 
 // The file operations the conversion needs, behind an interface so that tests can make any
 // one of them fail (a write that stops half-way, a sync that fails) and check that no file is
-// lost. Every operation returns 0 on success or an errno value.
+// lost. A failed operation gives the error the user reads: see frzError.
 class FrzIo {
 public:
     using Handle = int;
 
-    // Returned by readAt when the file ends before the bytes asked for.
-    static constexpr int kShortRead = -1;
-
     virtual ~FrzIo() = default;
 
-    virtual int length(const std::string& path, std::uint64_t& out) = 0;
-    // Renames, refusing when `to` already exists (EEXIST).
-    virtual int moveNoReplace(const std::string& from, const std::string& to) = 0;
-    virtual int openRead(const std::string& path, Handle& out) = 0;
+    virtual vb::Result<std::uint64_t> length(const std::string& path) = 0;
+    // Renames, refusing when `to` already exists (error 58).
+    virtual vb::Result<void> moveNoReplace(const std::string& from, const std::string& to) = 0;
+    virtual vb::Result<Handle> openRead(const std::string& path) = 0;
     // Creates a new, empty file; fails when the name exists.
-    virtual int createNew(const std::string& path, Handle& out) = 0;
-    virtual int readAt(Handle h, std::uint64_t offset, void* buffer, std::size_t size) = 0;
-    virtual int writeAt(Handle h, std::uint64_t offset, const void* buffer, std::size_t size) = 0;
+    virtual vb::Result<Handle> createNew(const std::string& path) = 0;
+    // Fails with error 62 when the file ends before the bytes asked for.
+    virtual vb::Result<void> readAt(Handle h, std::uint64_t offset, void* buffer, std::size_t size) = 0;
+    virtual vb::Result<void> writeAt(Handle h, std::uint64_t offset, const void* buffer,
+                                     std::size_t size) = 0;
     // Flushes the file's data to stable storage.
-    virtual int sync(Handle h) = 0;
-    virtual int close(Handle h) = 0;
+    virtual vb::Result<void> sync(Handle h) = 0;
+    virtual vb::Result<void> close(Handle h) = 0;
     // Makes the folder's entries (a new or renamed name) durable.
-    virtual int syncFolder(const std::string& folder) = 0;
-    virtual int remove(const std::string& path) = 0;
+    virtual vb::Result<void> syncFolder(const std::string& folder) = 0;
+    virtual vb::Result<void> remove(const std::string& path) = 0;
     // Gives `to` the owner and group (as far as the user may) and the permission bits of `from`.
-    virtual int copyAccess(Handle from, Handle to) = 0;
-    // A second name for the same file, refusing when `to` already exists (EEXIST).
-    virtual int linkNoReplace(const std::string& from, const std::string& to) = 0;
+    virtual vb::Result<void> copyAccess(Handle from, Handle to) = 0;
+    // A second name for the same file, refusing when `to` already exists (error 58). False when
+    // the file system or the user cannot make second names at all: the caller does without.
+    virtual vb::Result<bool> linkNoReplace(const std::string& from, const std::string& to) = 0;
     // Renames, replacing `to` in one step.
-    virtual int replace(const std::string& from, const std::string& to) = 0;
+    virtual vb::Result<void> replace(const std::string& from, const std::string& to) = 0;
     // The absolute path with every symbolic link followed.
-    virtual int resolve(const std::string& path, std::string& out) = 0;
-    virtual int info(const std::string& path, FrzFileInfo& out) = 0;
+    virtual vb::Result<std::string> resolve(const std::string& path) = 0;
+    virtual vb::Result<FrzFileInfo> info(const std::string& path) = 0;
     // Every name in the folder, as the file system holds it (any bytes).
-    virtual int listFolder(const std::string& folder, std::vector<std::string>& out) = 0;
+    virtual vb::Result<std::vector<std::string>> listFolder(const std::string& folder) = 0;
 };
+
+// The error a system error number becomes, as the window reports it ("61- Disco pieno").
+vb::VbError frzError(int errnoValue);
+// What a refused second name means: a file system or a user without them (false) or an error.
+vb::Result<bool> frzLinkRefused(int errnoValue);
 
 // The real file system.
 class PosixFrzIo : public FrzIo {
 public:
-    int length(const std::string& path, std::uint64_t& out) override;
-    int moveNoReplace(const std::string& from, const std::string& to) override;
-    int openRead(const std::string& path, Handle& out) override;
-    int createNew(const std::string& path, Handle& out) override;
-    int readAt(Handle h, std::uint64_t offset, void* buffer, std::size_t size) override;
-    int writeAt(Handle h, std::uint64_t offset, const void* buffer, std::size_t size) override;
-    int sync(Handle h) override;
-    int close(Handle h) override;
-    int syncFolder(const std::string& folder) override;
-    int remove(const std::string& path) override;
-    int copyAccess(Handle from, Handle to) override;
-    int linkNoReplace(const std::string& from, const std::string& to) override;
-    int replace(const std::string& from, const std::string& to) override;
-    int resolve(const std::string& path, std::string& out) override;
-    int info(const std::string& path, FrzFileInfo& out) override;
-    int listFolder(const std::string& folder, std::vector<std::string>& out) override;
+    vb::Result<std::uint64_t> length(const std::string& path) override;
+    vb::Result<void> moveNoReplace(const std::string& from, const std::string& to) override;
+    vb::Result<Handle> openRead(const std::string& path) override;
+    vb::Result<Handle> createNew(const std::string& path) override;
+    vb::Result<void> readAt(Handle h, std::uint64_t offset, void* buffer, std::size_t size) override;
+    vb::Result<void> writeAt(Handle h, std::uint64_t offset, const void* buffer,
+                             std::size_t size) override;
+    vb::Result<void> sync(Handle h) override;
+    vb::Result<void> close(Handle h) override;
+    vb::Result<void> syncFolder(const std::string& folder) override;
+    vb::Result<void> remove(const std::string& path) override;
+    vb::Result<void> copyAccess(Handle from, Handle to) override;
+    vb::Result<bool> linkNoReplace(const std::string& from, const std::string& to) override;
+    vb::Result<void> replace(const std::string& from, const std::string& to) override;
+    vb::Result<std::string> resolve(const std::string& path) override;
+    vb::Result<FrzFileInfo> info(const std::string& path) override;
+    vb::Result<std::vector<std::string>> listFolder(const std::string& folder) override;
 };
 
 FrzIo& defaultFrzIo();

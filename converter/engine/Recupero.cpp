@@ -5,7 +5,6 @@
 
 #include <algorithm>
 #include <cctype>
-#include <cerrno>
 #include <cstdint>
 #include <cstdio>
 #include <new>
@@ -73,22 +72,22 @@ bool isValidText(const std::string& s) {
     return true;
 }
 
-int readAll(FrzIo& io, const std::string& path, Bytes& out) {
-    std::uint64_t length = 0;
-    if (int e = io.length(path, length))
-        return e;
-    FrzIo::Handle h = -1;
-    if (int e = io.openRead(path, h))
-        return e;
+vb::Result<void> readAll(FrzIo& io, const std::string& path, Bytes& out) {
+    const auto length = io.length(path);
+    if (!length)
+        return length.error();
+    const auto h = io.openRead(path);
+    if (!h)
+        return h.error();
     try {
-        out.resize(length);
+        out.resize(*length);
     } catch (const std::bad_alloc&) {
-        io.close(h);
-        return ENOMEM;
+        (void)io.close(*h);
+        return vb::VbError(vb::ErrOutOfMemory);
     }
-    const int e = io.readAt(h, 0, out.data(), out.size());
-    const int ec = io.close(h);
-    return e ? e : ec;
+    const auto read = io.readAt(*h, 0, out.data(), out.size());
+    const auto closed = io.close(*h);
+    return read ? closed : read;
 }
 
 class Recovery {
@@ -99,41 +98,42 @@ public:
     void backup(const std::string& file, const std::string& shown) {
         const std::string bak = file + kFrzBackupSuffix;
         const std::string bakShown = shown + kFrzBackupSuffix;
-        FrzFileInfo bi;
-        FrzFileInfo fi;
-        if (m_io.info(bak, bi) != 0)
+        const auto bakInfo = m_io.info(bak);
+        if (!bakInfo)
             return undecided(bakShown, "non leggibile: lasciato com'\u00e8");
-        const int fileState = m_io.info(file, fi);
-        if (fileState == 0 && fi.device == bi.device && fi.inode == bi.inode) {
+        const FrzFileInfo& bi = *bakInfo;
+        const auto fileInfo = m_io.info(file);
+        const bool fileMissing = !fileInfo && fileInfo.error().number() == vb::ErrFileNotFound;
+        if (fileInfo && fileInfo->device == bi.device && fileInfo->inode == bi.inode) {
             // A second name of the same file: a conversion stopped before the new content
             // took the file's name.
-            if (m_io.remove(bak) != 0)
+            if (!m_io.remove(bak))
                 return undecided(bakShown,
                                  "secondo nome di " + shown + " che non si pu\u00f2 togliere");
             return done(FrzRecupero::Esito::Ripulito, shown,
                         "tolto " + bakShown +
                             " rimasto da una conversione interrotta; il file \u00e8 intatto");
         }
-        if (fileState != 0 && fileState != ENOENT)
+        if (!fileInfo && !fileMissing)
             return undecided(shown,
                              "non leggibile, accanto a " + bakShown + ": lasciati com'erano");
 
         Bytes old;
-        if (readAll(m_io, bak, old) != 0)
+        if (!readAll(m_io, bak, old))
             return undecided(bakShown, "non leggibile: lasciato com'\u00e8");
         if (!FileNeedsConversion(old.data(), old.size()))
             return undecided(bakShown,
                              "non \u00e8 una formazione del vecchio formato: lasciato com'\u00e8");
 
-        if (fileState == ENOENT) {
-            if (m_io.moveNoReplace(bak, file) != 0)
+        if (fileMissing) {
+            if (!m_io.moveNoReplace(bak, file))
                 return undecided(bakShown, "non si pu\u00f2 riportare sotto il nome " + shown);
             return done(FrzRecupero::Esito::Ripristinato, shown,
                         "mancava: riportato da " + bakShown + " (ancora da aggiornare)");
         }
 
         Bytes now;
-        if (readAll(m_io, file, now) != 0)
+        if (!readAll(m_io, file, now))
             return undecided(shown,
                              "non leggibile, accanto a " + bakShown + ": lasciati com'erano");
         const Bytes converted = ConvertedFile(old.data(), old.size());
@@ -141,19 +141,19 @@ public:
             if (bi.isLink) {
                 // An earlier run replaced a link by a converted copy and left the file it
                 // points at in the old layout: the link comes back, and this run converts it.
-                if (m_io.replace(bak, file) != 0)
+                if (!m_io.replace(bak, file))
                     return undecided(bakShown, "non si pu\u00f2 riportare sotto il nome " + shown);
                 return done(FrzRecupero::Esito::Ripristinato, shown,
                             "ripristinato il collegamento salvato in " + bakShown);
             }
-            if (m_io.remove(bak) != 0)
+            if (!m_io.remove(bak))
                 return undecided(bakShown, "copia di riserva che non si pu\u00f2 togliere");
             return done(FrzRecupero::Esito::Ripulito, shown,
                         "conversione completa: tolto " + bakShown);
         }
         if (now.size() < converted.size() &&
             std::equal(now.begin(), now.end(), converted.begin())) {
-            if (m_io.replace(bak, file) != 0)
+            if (!m_io.replace(bak, file))
                 return undecided(bakShown, "non si pu\u00f2 riportare sotto il nome " + shown);
             return done(FrzRecupero::Esito::Ripristinato, shown,
                         "conversione interrotta (" + std::to_string(now.size()) + " byte su " +
@@ -169,11 +169,10 @@ public:
     void temp(const std::string& file, const std::string& shown) {
         const std::string tmp = file + kFrzTempSuffix;
         const std::string tmpShown = shown + kFrzTempSuffix;
-        FrzFileInfo fi;
-        if (m_io.info(file, fi) != 0)
+        if (!m_io.info(file))
             return undecided(tmpShown, "conversione interrotta senza il file " + shown +
                                            ": lasciata com'\u00e8");
-        if (m_io.remove(tmp) != 0)
+        if (!m_io.remove(tmp))
             return undecided(tmpShown, "conversione interrotta che non si pu\u00f2 togliere");
         done(FrzRecupero::Esito::Ripulito, shown,
              "tolta la conversione interrotta " + tmpShown + "; il file \u00e8 intatto");
@@ -215,15 +214,16 @@ std::string NomeLeggibile(const std::string& name) {
     return out;
 }
 
-FrzResoconto RecuperaCartella(const std::string& folder, FrzIo& io) {
+vb::Result<FrzResoconto> RecuperaCartella(const std::string& folder, FrzIo& io) {
     FrzResoconto report;
-    std::vector<std::string> names;
-    if (io.listFolder(folder, names) != 0)
-        return report;
+    auto listed = io.listFolder(folder);
+    if (!listed)
+        return listed.error();
+    std::vector<std::string>& names = *listed;
     std::sort(names.begin(), names.end());
     const std::string prefix = endsWith(folder, "/") ? folder : folder + "/";
-    std::string realFolder;
-    (void)io.resolve(folder, realFolder);
+    const auto resolvedFolder = io.resolve(folder);
+    const std::string realFolder = resolvedFolder ? *resolvedFolder : std::string();
 
     Recovery recovery(io, report);
     const std::string bak = kFrzBackupSuffix;
@@ -248,19 +248,20 @@ FrzResoconto RecuperaCartella(const std::string& folder, FrzIo& io) {
                 NomeLeggibile(name) +
                 ": nome non valido come testo (caratteri fuori codifica), non convertito");
         // A link keeps the leftovers of its conversion beside the file it points at.
-        FrzFileInfo info;
-        std::string target;
-        if (io.info(prefix + name, info) != 0 || !info.isLink ||
-            io.resolve(prefix + name, target) != 0)
+        const auto info = io.info(prefix + name);
+        if (!info || !info->isLink)
             continue;
+        const auto resolved = io.resolve(prefix + name);
+        if (!resolved)
+            continue;
+        const std::string& target = *resolved;
         const bool here = FrzFolderOf(target) == realFolder;
         if (here && isFrzName(FrzBaseName(target)))
             continue; // its leftovers were seen above
         const std::string shown = NomeLeggibile(here ? FrzBaseName(target) : target);
-        FrzFileInfo other;
-        if (io.info(target + bak, other) == 0)
+        if (io.info(target + bak))
             recovery.backup(target, shown);
-        if (!here && io.info(target + tmp, other) == 0)
+        if (!here && io.info(target + tmp))
             recovery.temp(target, shown);
     }
     if (recovery.changed())

@@ -33,8 +33,9 @@ struct FrzResoconto {
 //   of the conversion of the backup (empty, a header, cut short); it is removed when the file
 //   is its complete conversion or the same file under a second name.
 // Anything else is left alone and reported. Names ending in ".frz" that are not valid text
-// (the file list cannot show them) are reported in `nonConvertiti`.
-FrzResoconto RecuperaCartella(const std::string& folder, FrzIo& io = defaultFrzIo());
+// (the file list cannot show them) are reported in `nonConvertiti`. Fails only when the folder
+// cannot be listed.
+vb::Result<FrzResoconto> RecuperaCartella(const std::string& folder, FrzIo& io = defaultFrzIo());
 
 // "Fine", followed by what was recovered and what was not converted, when there is any.
 std::string TestoFine(const FrzResoconto& resoconto);

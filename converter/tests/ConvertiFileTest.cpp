@@ -108,8 +108,8 @@ TEST(ConvertiFile, FixtureFolderEndsAsTheLayoutSays) {
     std::int32_t expectedNn = 0;
     for (const auto& f : frzfix::fixtureFolder()) {
         SCOPED_TRACE(f.name);
-        const auto err = ConvertiFile((dir.path() / f.name).string(), n, nn);
-        ASSERT_FALSE(err) << err->reportText();
+        const auto converted = ConvertiFile((dir.path() / f.name).string(), n, nn);
+        ASSERT_TRUE(converted) << converted.error().reportText();
         (f.converts ? expectedN : expectedNn)++;
         EXPECT_EQ(n, expectedN);
         EXPECT_EQ(nn, expectedNn);
@@ -126,7 +126,7 @@ TEST(ConvertiFile, HeaderOnlyFileIsNeverMoved) {
     FaultyIo io;
     std::int32_t n = 0;
     std::int32_t nn = 0;
-    EXPECT_FALSE(ConvertiFile(file.string(), n, nn, io));
+    EXPECT_TRUE(ConvertiFile(file.string(), n, nn, io));
     EXPECT_EQ(n, 0);
     EXPECT_EQ(nn, 1);
     EXPECT_TRUE(io.log.empty()) << io.log.front();
@@ -152,7 +152,7 @@ TEST(ConvertiFile, AmbiguousLengthIsDecidedByContent) {
         frzfix::writeBytes(file, c.content);
         std::int32_t n = 0;
         std::int32_t nn = 0;
-        EXPECT_FALSE(ConvertiFile(file.string(), n, nn));
+        EXPECT_TRUE(ConvertiFile(file.string(), n, nn));
         EXPECT_EQ(n, c.converts ? 1 : 0);
         EXPECT_EQ(nn, c.converts ? 0 : 1);
         EXPECT_EQ(frzfix::readBytes(file),
@@ -167,11 +167,11 @@ TEST(ConvertiFile, SecondRunChangesNothing) {
     std::int32_t n = 0;
     std::int32_t nn = 0;
     for (const auto& f : frzfix::fixtureFolder())
-        ASSERT_FALSE(ConvertiFile((dir.path() / f.name).string(), n, nn));
+        ASSERT_TRUE(ConvertiFile((dir.path() / f.name).string(), n, nn));
     n = nn = 0;
     for (const auto& f : frzfix::fixtureFolder()) {
         SCOPED_TRACE(f.name);
-        ASSERT_FALSE(ConvertiFile((dir.path() / f.name).string(), n, nn));
+        ASSERT_TRUE(ConvertiFile((dir.path() / f.name).string(), n, nn));
         EXPECT_EQ(frzfix::readBytes(dir.path() / f.name), f.after);
     }
     EXPECT_EQ(n, 0);
@@ -214,9 +214,9 @@ TEST(ConvertiFile, FailureLeavesTheFileAsItWas) {
         io.failErrno = c.err;
         std::int32_t n = 5;
         std::int32_t nn = 7;
-        const auto err = ConvertiFile(file.string(), n, nn, io);
-        ASSERT_TRUE(err);
-        EXPECT_EQ(err->reportText(), c.report);
+        const auto converted = ConvertiFile(file.string(), n, nn, io);
+        ASSERT_FALSE(converted);
+        EXPECT_EQ(converted.error().reportText(), c.report);
         EXPECT_EQ(n, 5);
         EXPECT_EQ(nn, 7);
         EXPECT_EQ(frzfix::readBytes(file), content);
@@ -234,10 +234,10 @@ TEST(ConvertiFile, UnwritableFolderLeavesTheFileAsItWas) {
     fs::permissions(dir.path(), fs::perms::owner_read | fs::perms::owner_exec);
     std::int32_t n = 0;
     std::int32_t nn = 0;
-    const auto err = ConvertiFile(file.string(), n, nn);
+    const auto converted = ConvertiFile(file.string(), n, nn);
     fs::permissions(dir.path(), fs::perms::owner_all);
-    ASSERT_TRUE(err);
-    EXPECT_EQ(err->reportText(), "70- Autorizzazione negata: a.frz");
+    ASSERT_FALSE(converted);
+    EXPECT_EQ(converted.error().reportText(), "70- Autorizzazione negata: a.frz");
     EXPECT_EQ(n + nn, 0);
     EXPECT_EQ(frzfix::readBytes(file), content);
     EXPECT_EQ(names(dir.path()), std::vector<std::string>{"a.frz"});
@@ -267,9 +267,9 @@ TEST(ConvertiFile, NameInTheWayStopsTheFileAndStaysUntouched) {
         frzfix::writeBytes(dir.path() / c.inTheWay, c.leftover);
         std::int32_t n = 0;
         std::int32_t nn = 0;
-        const auto err = ConvertiFile(file.string(), n, nn);
-        ASSERT_TRUE(err);
-        EXPECT_EQ(err->reportText(), c.message);
+        const auto converted = ConvertiFile(file.string(), n, nn);
+        ASSERT_FALSE(converted);
+        EXPECT_EQ(converted.error().reportText(), c.message);
         EXPECT_EQ(n + nn, 0);
         EXPECT_EQ(frzfix::readBytes(file), content);
         EXPECT_EQ(frzfix::readBytes(dir.path() / c.inTheWay), c.leftover);
@@ -288,8 +288,8 @@ TEST(ConvertiFile, LinkStaysALinkAndItsFileIsConverted) {
     fs::create_symlink("../dati/vera.frz", link);
     std::int32_t n = 0;
     std::int32_t nn = 0;
-    const auto err = ConvertiFile(link.string(), n, nn);
-    ASSERT_FALSE(err) << err->reportText();
+    const auto converted = ConvertiFile(link.string(), n, nn);
+    ASSERT_TRUE(converted) << converted.error().reportText();
     EXPECT_EQ(n, 1);
     EXPECT_TRUE(fs::is_symlink(link));
     EXPECT_EQ(fs::read_symlink(link), "../dati/vera.frz");
@@ -308,7 +308,7 @@ TEST(ConvertiFile, ConvertedFileKeepsItsOwnerAndGroup) {
     ASSERT_EQ(::chmod(file.c_str(), 0640), 0);
     std::int32_t n = 0;
     std::int32_t nn = 0;
-    ASSERT_FALSE(ConvertiFile(file.string(), n, nn));
+    ASSERT_TRUE(ConvertiFile(file.string(), n, nn));
     ASSERT_EQ(n, 1);
     struct stat st {};
     ASSERT_EQ(::stat(file.c_str(), &st), 0);
@@ -341,7 +341,7 @@ TEST(ConvertiFile, FileLeftAloneSaysWhyWhenItIsNoFormation) {
         std::int32_t n = 0;
         std::int32_t nn = 0;
         std::string skipped = "left from before";
-        EXPECT_FALSE(ConvertiFile(file.string(), n, nn, defaultFrzIo(), &skipped));
+        EXPECT_TRUE(ConvertiFile(file.string(), n, nn, defaultFrzIo(), &skipped));
         EXPECT_EQ(nn, 1);
         EXPECT_EQ(skipped, c.reason);
         EXPECT_EQ(frzfix::readBytes(file), c.content);
@@ -352,9 +352,9 @@ TEST(ConvertiFile, MissingFileIsReported) {
     TempFolder dir;
     std::int32_t n = 0;
     std::int32_t nn = 0;
-    const auto err = ConvertiFile((dir.path() / "manca.frz").string(), n, nn);
-    ASSERT_TRUE(err);
-    EXPECT_EQ(err->reportText(), "53- Impossibile trovare il file: manca.frz");
+    const auto converted = ConvertiFile((dir.path() / "manca.frz").string(), n, nn);
+    ASSERT_FALSE(converted);
+    EXPECT_EQ(converted.error().reportText(), "53- Impossibile trovare il file: manca.frz");
     EXPECT_EQ(n + nn, 0);
 }
 
@@ -365,7 +365,7 @@ TEST(ConvertiFile, NewContentIsDurableBeforeTheBackupGoes) {
     FaultyIo io;
     std::int32_t n = 0;
     std::int32_t nn = 0;
-    ASSERT_FALSE(ConvertiFile(file.string(), n, nn, io));
+    ASSERT_TRUE(ConvertiFile(file.string(), n, nn, io));
     EXPECT_EQ(n, 1);
 
     const auto at = [&](const std::string& prefix) {
@@ -400,7 +400,7 @@ TEST(ConvertiFile, ConvertedFileKeepsItsPermissions) {
                     fs::perm_options::replace);
     std::int32_t n = 0;
     std::int32_t nn = 0;
-    ASSERT_FALSE(ConvertiFile(file.string(), n, nn));
+    ASSERT_TRUE(ConvertiFile(file.string(), n, nn));
     ASSERT_EQ(n, 1);
     EXPECT_EQ(fs::status(file).permissions() & fs::perms::mask,
               fs::perms::owner_read | fs::perms::owner_write);

@@ -8,85 +8,86 @@ bool FaultyIo::fails(const char* op) {
     return failOccurrence == 1 && failOp == op;
 }
 
-int FaultyIo::length(const std::string& path, std::uint64_t& out) {
-    return PosixFrzIo::length(path, out);
+vb::Result<std::uint64_t> FaultyIo::length(const std::string& path) {
+    return PosixFrzIo::length(path);
 }
 
-int FaultyIo::moveNoReplace(const std::string& from, const std::string& to) {
+vb::Result<void> FaultyIo::moveNoReplace(const std::string& from, const std::string& to) {
     log.push_back("move " + from + " -> " + to);
     if (fails("move"))
-        return failErrno;
+        return frzError(failErrno);
     return PosixFrzIo::moveNoReplace(from, to);
 }
 
-int FaultyIo::openRead(const std::string& path, Handle& out) {
+vb::Result<FrzIo::Handle> FaultyIo::openRead(const std::string& path) {
     if (fails("openRead"))
-        return failErrno;
-    return PosixFrzIo::openRead(path, out);
+        return frzError(failErrno);
+    return PosixFrzIo::openRead(path);
 }
 
-int FaultyIo::createNew(const std::string& path, Handle& out) {
+vb::Result<FrzIo::Handle> FaultyIo::createNew(const std::string& path) {
     log.push_back("create " + path);
     if (fails("createNew"))
-        return failErrno;
-    const int e = PosixFrzIo::createNew(path, out);
-    if (e == 0)
-        log.back() += " #" + std::to_string(out);
-    return e;
+        return frzError(failErrno);
+    auto made = PosixFrzIo::createNew(path);
+    if (made)
+        log.back() += " #" + std::to_string(*made);
+    return made;
 }
 
-int FaultyIo::readAt(Handle h, std::uint64_t offset, void* buffer, std::size_t size) {
+vb::Result<void> FaultyIo::readAt(Handle h, std::uint64_t offset, void* buffer, std::size_t size) {
     if (fails("read"))
-        return failErrno;
+        return frzError(failErrno);
     return PosixFrzIo::readAt(h, offset, buffer, size);
 }
 
-int FaultyIo::writeAt(Handle h, std::uint64_t offset, const void* buffer, std::size_t size) {
+vb::Result<void> FaultyIo::writeAt(Handle h, std::uint64_t offset, const void* buffer,
+                                   std::size_t size) {
     log.push_back("write #" + std::to_string(h));
     if (fails("write")) {
-        PosixFrzIo::writeAt(h, offset, buffer, size / 2);
-        return failErrno;
+        (void)PosixFrzIo::writeAt(h, offset, buffer, size / 2);
+        return frzError(failErrno);
     }
     return PosixFrzIo::writeAt(h, offset, buffer, size);
 }
 
-int FaultyIo::sync(Handle h) {
+vb::Result<void> FaultyIo::sync(Handle h) {
     log.push_back("sync #" + std::to_string(h));
     if (fails("sync"))
-        return failErrno;
+        return frzError(failErrno);
     return PosixFrzIo::sync(h);
 }
 
-int FaultyIo::close(Handle h) {
+vb::Result<void> FaultyIo::close(Handle h) {
     log.push_back("close #" + std::to_string(h));
-    const int e = PosixFrzIo::close(h);
+    auto closed = PosixFrzIo::close(h);
     if (fails("close"))
-        return failErrno;
-    return e;
+        return frzError(failErrno);
+    return closed;
 }
 
-int FaultyIo::syncFolder(const std::string& folder) {
+vb::Result<void> FaultyIo::syncFolder(const std::string& folder) {
     log.push_back("syncFolder " + folder);
     if (fails("syncFolder"))
-        return failErrno;
+        return frzError(failErrno);
     return PosixFrzIo::syncFolder(folder);
 }
 
-int FaultyIo::remove(const std::string& path) {
+vb::Result<void> FaultyIo::remove(const std::string& path) {
     log.push_back("remove " + path);
     return PosixFrzIo::remove(path);
 }
 
-int FaultyIo::linkNoReplace(const std::string& from, const std::string& to) {
+vb::Result<bool> FaultyIo::linkNoReplace(const std::string& from, const std::string& to) {
     log.push_back("link " + from + " -> " + to);
     if (fails("link"))
-        return failErrno;
+        return frzLinkRefused(failErrno);
     return PosixFrzIo::linkNoReplace(from, to);
 }
 
-int FaultyIo::replace(const std::string& from, const std::string& to) {
+vb::Result<void> FaultyIo::replace(const std::string& from, const std::string& to) {
     log.push_back("replace " + from + " -> " + to);
     if (fails("replace"))
-        return failErrno;
+        return frzError(failErrno);
     return PosixFrzIo::replace(from, to);
 }

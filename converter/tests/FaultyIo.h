@@ -15,18 +15,19 @@ public:
     int failErrno = 5;      // EIO
     std::vector<std::string> log;
 
-    int length(const std::string& path, std::uint64_t& out) override;
-    int moveNoReplace(const std::string& from, const std::string& to) override;
-    int openRead(const std::string& path, Handle& out) override;
-    int createNew(const std::string& path, Handle& out) override;
-    int readAt(Handle h, std::uint64_t offset, void* buffer, std::size_t size) override;
-    int writeAt(Handle h, std::uint64_t offset, const void* buffer, std::size_t size) override;
-    int sync(Handle h) override;
-    int close(Handle h) override;
-    int syncFolder(const std::string& folder) override;
-    int remove(const std::string& path) override;
-    int linkNoReplace(const std::string& from, const std::string& to) override;
-    int replace(const std::string& from, const std::string& to) override;
+    vb::Result<std::uint64_t> length(const std::string& path) override;
+    vb::Result<void> moveNoReplace(const std::string& from, const std::string& to) override;
+    vb::Result<Handle> openRead(const std::string& path) override;
+    vb::Result<Handle> createNew(const std::string& path) override;
+    vb::Result<void> readAt(Handle h, std::uint64_t offset, void* buffer, std::size_t size) override;
+    vb::Result<void> writeAt(Handle h, std::uint64_t offset, const void* buffer,
+                             std::size_t size) override;
+    vb::Result<void> sync(Handle h) override;
+    vb::Result<void> close(Handle h) override;
+    vb::Result<void> syncFolder(const std::string& folder) override;
+    vb::Result<void> remove(const std::string& path) override;
+    vb::Result<bool> linkNoReplace(const std::string& from, const std::string& to) override;
+    vb::Result<void> replace(const std::string& from, const std::string& to) override;
 
 private:
     bool fails(const char* op);

@@ -96,7 +96,7 @@ TEST(KillTest, EveryFileEndsOldOrConvertedAfterAKill) {
         if (WIFSIGNALED(status))
             ++killedMidRun;
 
-        const FrzResoconto report = RecuperaCartella(folder.string());
+        const FrzResoconto report = RecuperaCartella(folder.string()).value();
         for (const FrzRecupero& r : report.recuperi) {
             EXPECT_NE(r.esito, FrzRecupero::Esito::Indeciso) << r.nome << ": " << r.dettaglio;
             ++recoveries;

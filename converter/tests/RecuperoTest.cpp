@@ -129,7 +129,7 @@ TEST(RecuperaCartella, LeftoversOfAStoppedRun) {
         Folder dir;
         for (const auto& [name, bytes] : c.before)
             dir.put(name, bytes);
-        const FrzResoconto r = RecuperaCartella(dir.path().string());
+        const FrzResoconto r = RecuperaCartella(dir.path().string()).value();
         EXPECT_EQ(dir.contents(), c.after);
         EXPECT_TRUE(r.nonConvertiti.empty());
         if (!c.esito) {
@@ -147,7 +147,7 @@ TEST(RecuperaCartella, SecondNameOfAConversionInProgressIsDropped) {
     const Bytes old = frzfix::oldFile(3, 211);
     dir.put("a.frz", old);
     fs::create_hard_link(dir.path() / "a.frz", dir.path() / "a.frz.bak");
-    const FrzResoconto r = RecuperaCartella(dir.path().string());
+    const FrzResoconto r = RecuperaCartella(dir.path().string()).value();
     EXPECT_EQ(dir.contents(), (std::map<std::string, Bytes>{{"a.frz", old}}));
     ASSERT_EQ(r.recuperi.size(), 1u);
     EXPECT_EQ(r.recuperi[0].esito, Esito::Ripulito);
@@ -162,7 +162,7 @@ TEST(RecuperaCartella, LinkReplacedByAnOldRunComesBack) {
     fs::create_symlink("dati/vera.frz", dir.path() / "a.frz.bak");
     dir.put("a.frz", frzfix::expectedFile(old));
 
-    const FrzResoconto r = RecuperaCartella(dir.path().string());
+    const FrzResoconto r = RecuperaCartella(dir.path().string()).value();
     ASSERT_EQ(r.recuperi.size(), 1u);
     EXPECT_EQ(r.recuperi[0].esito, Esito::Ripristinato);
     EXPECT_TRUE(fs::is_symlink(dir.path() / "a.frz"));
@@ -171,7 +171,7 @@ TEST(RecuperaCartella, LinkReplacedByAnOldRunComesBack) {
     // The run then converts the file the link points at.
     std::int32_t n = 0;
     std::int32_t nn = 0;
-    ASSERT_FALSE(ConvertiFile((dir.path() / "a.frz").string(), n, nn));
+    ASSERT_TRUE(ConvertiFile((dir.path() / "a.frz").string(), n, nn));
     EXPECT_EQ(frzfix::readBytes(dir.path() / "dati" / "vera.frz"), frzfix::expectedFile(old));
 }
 
@@ -185,7 +185,7 @@ TEST(RecuperaCartella, LeftoversBesideALinkedFileElsewhere) {
     frzfix::writeBytes(dir.path() / "dati" / "vera.frz.frelando.tmp", {9, 9});
     fs::create_symlink(real, dir.path() / "lista" / "a.frz");
 
-    const FrzResoconto r = RecuperaCartella((dir.path() / "lista").string());
+    const FrzResoconto r = RecuperaCartella((dir.path() / "lista").string()).value();
     ASSERT_EQ(r.recuperi.size(), 1u);
     EXPECT_EQ(r.recuperi[0].esito, Esito::Ripulito);
     EXPECT_EQ(r.recuperi[0].nome, real.string());
@@ -201,7 +201,7 @@ TEST(RecuperaCartella, NameThatIsNoTextIsReported) {
     dir.put("\xC3\xA8"
             "ok.frz",
             frzfix::oldFile(1, 242)); // "è", valid
-    const FrzResoconto r = RecuperaCartella(dir.path().string());
+    const FrzResoconto r = RecuperaCartella(dir.path().string()).value();
     EXPECT_TRUE(r.recuperi.empty());
     ASSERT_EQ(r.nonConvertiti.size(), 1u);
     EXPECT_EQ(
@@ -230,4 +230,13 @@ TEST(TestoFine, ListsWhatTheRunFound) {
     EXPECT_NE(text.find("- 24.frz"), std::string::npos);
     EXPECT_EQ(text.find("- 25.frz"), std::string::npos);
     EXPECT_NE(text.find("\u2026 e altri 15"), std::string::npos);
+}
+
+// A folder that cannot be listed is an error, not an empty report that would read as "nothing
+// left over".
+TEST(RecuperaCartella, AFolderThatCannotBeListedIsAnError) {
+    Folder dir;
+    const auto r = RecuperaCartella((dir.path() / "manca").string());
+    ASSERT_FALSE(r);
+    EXPECT_EQ(r.error().reportText(), "53- Impossibile trovare il file");
 }

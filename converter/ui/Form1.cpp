@@ -212,7 +212,12 @@ void Form1::InitProcess() {
 // Puts right what a stopped run left behind before anything is converted. A file put back
 // under its name joins the list, and every recovered file is shown in bold.
 void Form1::recoverFolder() {
-    m_resoconto = RecuperaCartella(QFile::encodeName(File1->Path()).toStdString(), *m_io);
+    auto ripresa = RecuperaCartella(QFile::encodeName(File1->Path()).toStdString(), *m_io);
+    // A folder that cannot be listed has nothing to recover; its files, if the list shows
+    // any, report their own errors as they are converted.
+    if (!ripresa)
+        return;
+    m_resoconto = std::move(*ripresa);
     QStringList recovered;
     for (const FrzRecupero& r : m_resoconto.recuperi)
         if (r.esito != FrzRecupero::Esito::Indeciso)
@@ -237,14 +242,16 @@ void Form1::recoverFolder() {
 
 void Form1::ConvertiFile(const QString& sFile, std::int32_t& n, std::int32_t& nn) {
     std::string skipped;
-    const auto err = ::ConvertiFile(QFile::encodeName(sFile).toStdString(), n, nn, *m_io, &skipped);
+    const auto converted =
+        ::ConvertiFile(QFile::encodeName(sFile).toStdString(), n, nn, *m_io, &skipped);
     if (!skipped.empty())
         m_resoconto.nonConvertiti.push_back(QFileInfo(sFile).fileName().toStdString() + ": " +
                                             skipped);
-    if (!err)
+    if (converted)
         return;
-    m_resoconto.nonConvertiti.push_back(err->reportText());
-    vb::MsgBox(QString::fromStdString(err->reportText()), vb::MsgIcon::Critical,
+    const std::string report = converted.error().reportText();
+    m_resoconto.nonConvertiti.push_back(report);
+    vb::MsgBox(QString::fromStdString(report), vb::MsgIcon::Critical,
                QStringLiteral("Form1.ConvertiFile"));
 }
 

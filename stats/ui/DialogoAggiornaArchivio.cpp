@@ -192,29 +192,32 @@ void DialogoAggiornaArchivio::reject() {
     QDialog::reject();
 }
 
-void DialogoAggiornaArchivio::scaricato(const QByteArray& data, const QString& errore) {
+void DialogoAggiornaArchivio::scaricato(const vb::Result<QByteArray>& dati) {
     occupato(false);
     if (std::exchange(m_annullato, false)) {
         LabStato->setText(QStringLiteral("Scaricamento annullato: nulla è cambiato."));
         return;
     }
-    if (!errore.isEmpty()) {
-        LabStato->setText(errore);
-        vb::MsgBox(orvalis::failedUpdate(errore).message, vb::MsgIcon::Critical, windowTitle());
+    if (!dati) {
+        LabStato->setText(orvalis::errorText(dati.error()));
+        fallito(orvalis::failedUpdate(orvalis::errorText(dati.error())));
         return;
     }
-    LabStato->setText(QStringLiteral("Ricevuti %1 da %2").arg(dimensione(data.size()), m_fonte));
-    QString motivo;
-    std::optional<orvalis::ArchiveText> testo;
-    {
+    LabStato->setText(QStringLiteral("Ricevuti %1 da %2").arg(dimensione(dati->size()), m_fonte));
+    const auto testo = [&] {
         Clessidra c;
-        testo = orvalis::extractArchiveText(data, m_fonte, &motivo);
-    }
+        return orvalis::extractArchiveText(*dati, m_fonte);
+    }();
     if (!testo) {
-        vb::MsgBox(orvalis::failedUpdate(motivo).message, vb::MsgIcon::Critical, windowTitle());
+        fallito(orvalis::failedUpdate(orvalis::errorText(testo.error())));
         return;
     }
     applica(*testo);
+}
+
+// The one place where the dialog shows a failed update.
+void DialogoAggiornaArchivio::fallito(const vb::VbError& errore) {
+    vb::MsgBox(orvalis::errorText(errore), vb::MsgIcon::Critical, windowTitle());
 }
 
 void DialogoAggiornaArchivio::DaFile_Click() {
@@ -239,33 +242,33 @@ void DialogoAggiornaArchivio::DaFile_Click() {
 }
 
 void DialogoAggiornaArchivio::ImportaFile(const QString& path) {
-    QString motivo;
-    std::optional<orvalis::ArchiveText> testo;
-    {
+    const auto testo = [&] {
         Clessidra c;
-        testo = orvalis::readArchiveFile(path, &motivo);
-    }
+        return orvalis::readArchiveFile(path);
+    }();
     if (!testo) {
-        LabStato->setText(motivo);
-        vb::MsgBox(orvalis::failedUpdate(motivo).message, vb::MsgIcon::Critical, windowTitle());
+        LabStato->setText(orvalis::errorText(testo.error()));
+        fallito(orvalis::failedUpdate(orvalis::errorText(testo.error())));
         return;
     }
     applica(*testo);
 }
 
 void DialogoAggiornaArchivio::applica(const orvalis::ArchiveText& testo) {
-    orvalis::UpdateResult r;
-    {
+    auto r = [&] {
         Clessidra c;
-        r = orvalis::applyUpdate(testo, m_inUso, m_percorsoUtente);
-        if (r.status == orvalis::UpdateResult::Status::Updated && onAggiornato)
-            onAggiornato(r);
-    }
-    LabStato->setText(r.message);
-    if (!r.ok()) {
-        vb::MsgBox(r.message, vb::MsgIcon::Critical, windowTitle());
+        auto esito = orvalis::applyUpdate(testo, m_inUso, m_percorsoUtente);
+        if (esito && esito->status == orvalis::UpdateResult::Status::Updated && onAggiornato)
+            onAggiornato(*esito);
+        return esito;
+    }();
+    if (!r) {
+        // The error already says that the archive in use is as it was.
+        LabStato->setText(orvalis::errorText(r.error()));
+        fallito(r.error());
         return;
     }
-    vb::MsgBox(r.message, vb::MsgIcon::Information, windowTitle());
+    LabStato->setText(r->message);
+    vb::MsgBox(r->message, vb::MsgIcon::Information, windowTitle());
     accept();
 }

@@ -2,7 +2,7 @@
 
 #include "archive/DrawArchive.h"
 #include "archive/update/ArchiveUpdate.h"
-#include "ScopedSeam.h"
+#include "platform/ScopedSeam.h"
 
 #include <QDialog>
 
@@ -60,7 +60,9 @@ protected:
 private:
     void DaFile_Click();
     void applica(const orvalis::ArchiveText& testo);
-    void scaricato(const QByteArray& data, const QString& errore);
+    void scaricato(const vb::Result<QByteArray>& dati);
+    // Shows a failed update (failedUpdate's error) in a critical box.
+    void fallito(const vb::VbError& errore);
     void occupato(bool on);
 
     orvalis::DrawArchive m_inUso;

@@ -220,23 +220,23 @@ Form1::Form1(QWidget* parent) : QWidget(parent)
     setTabOrder(PanArchivio->PbAggiornaArchivio, PbVerifica);
     setTabOrder(PbVerifica, PbAiuto);
 
-    // Events.
-    connect(Command1, &QToolButton::clicked, this, [this] { vb::guarded([this] { Command1_Click(); }); });
+    // Events. An error escaping a handler reaches the application's guard (vb::Application).
+    connect(Command1, &QToolButton::clicked, this, [this] { Command1_Click(); });
     for (int i = 1; i <= 11; ++i)
-        connect(ChkRuota[i], &vb::ToggleCheck::Click, this, [this] { vb::guarded([this] { AbilitaButton(); }); });
-    connect(HScroll1, &vb::HScrollBar::Change, this, [this] { vb::guarded([this] { HScroll1_Change(); }); });
-    connect(LabIdEstr, &vb::Label::Change, this, [this] { vb::guarded([this] { Azzera(); }); });
-    connect(CmbQuantita, &vb::ComboList::Click, this, [this] { vb::guarded([this] { Azzera(); }); });
-    connect(CmbAmpiezzaDerivata, &vb::ComboList::Click, this, [this] { vb::guarded([this] { Azzera(); }); });
-    connect(ChkRicercaEsatta, &vb::CheckBox::Click, this, [this] { vb::guarded([this] { Azzera(); }); });
-    connect(PbExport, &QToolButton::clicked, this, [this] { vb::guarded([this] { PbExport_Click(); }); });
-    connect(PbVerifica, &QToolButton::clicked, this, [this] { vb::guarded([this] { PbVerifica_Click(); }); });
-    connect(ListView1, &vb::ListView::itemClick, this, [this] { vb::guarded([this] { DisegnaGrafico(); }); });
+        connect(ChkRuota[i], &vb::ToggleCheck::Click, this, [this] { AbilitaButton(); });
+    connect(HScroll1, &vb::HScrollBar::Change, this, [this] { HScroll1_Change(); });
+    connect(LabIdEstr, &vb::Label::Change, this, [this] { Azzera(); });
+    connect(CmbQuantita, &vb::ComboList::Click, this, [this] { Azzera(); });
+    connect(CmbAmpiezzaDerivata, &vb::ComboList::Click, this, [this] { Azzera(); });
+    connect(ChkRicercaEsatta, &vb::CheckBox::Click, this, [this] { Azzera(); });
+    connect(PbExport, &QToolButton::clicked, this, [this] { PbExport_Click(); });
+    connect(PbVerifica, &QToolButton::clicked, this, [this] { PbVerifica_Click(); });
+    connect(ListView1, &vb::ListView::itemClick, this, [this] { DisegnaGrafico(); });
     connect(ListView1, &vb::ListView::mouseDown, this,
-            [this](int button) { vb::guarded([this, button] { ListView1_MouseDown(button); }); });
-    connect(mnuCopia, &QAction::triggered, this, [this] { vb::guarded([this] { mnuCopia_Click(); }); });
+            [this](int button) { ListView1_MouseDown(button); });
+    connect(mnuCopia, &QAction::triggered, this, [this] { mnuCopia_Click(); });
     connect(PanArchivio->PbAggiornaArchivio, &QToolButton::clicked, this,
-            [this] { vb::guarded([this] { PbAggiornaArchivio_Click(); }); });
+            [this] { PbAggiornaArchivio_Click(); });
 }
 
 Form1::~Form1()
@@ -511,7 +511,7 @@ bool Form1::eventFilter(QObject* watched, QEvent* event)
             m_ridisegnoPianificato = false;
             // A run owns the presence matrix until it ends, and draws the chart then.
             if (!m_running && ListView1->selectedItem())
-                vb::guarded([this] { DisegnaGrafico(); });
+                DisegnaGrafico();
         });
     }
     return QWidget::eventFilter(watched, event);

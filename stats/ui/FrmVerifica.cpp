@@ -1,6 +1,5 @@
 #include "stats/ui/FrmVerifica.h"
 
-#include "platform/Events.h"
 #include "platform/FileDialog.h"
 #include "chart/KwGraficoXY.h"
 #include "platform/MsgBox.h"
@@ -218,12 +217,11 @@ FrmVerifica::FrmVerifica(const orvalis::DrawArchive& archivio, Scelte scelte, QW
     connect(&m_rinvioStima, &QTimer::timeout, this, [this] { aggiornaStima(); });
     connect(&m_stima, &QFutureWatcher<double>::finished, this, [this] { campiCambiati(); });
     connect(&m_orologio, &QTimer::timeout, this, [this] { avanzamento(); });
-    connect(&m_lavoro, &QFutureWatcher<verifica::Risultato>::finished, this,
-            [this] { vb::guarded([this] { fine(); }); });
-    connect(CmdAvvia, &QPushButton::clicked, this,
-            [this] { vb::guarded([this] { CmdAvvia_Click(); }); });
-    connect(CmdEsporta, &QPushButton::clicked, this,
-            [this] { vb::guarded([this] { CmdEsporta_Click(); }); });
+    // The finished signal comes from an event posted to the watcher: an error escaping fine()
+    // reaches the application's guard like any click's.
+    connect(&m_lavoro, &QFutureWatcher<verifica::Risultato>::finished, this, [this] { fine(); });
+    connect(CmdAvvia, &QPushButton::clicked, this, [this] { CmdAvvia_Click(); });
+    connect(CmdEsporta, &QPushButton::clicked, this, [this] { CmdEsporta_Click(); });
     connect(CmdChiudi, &QPushButton::clicked, this, &QDialog::close);
     for (QSpinBox* s : {TxtDa, TxtA, TxtPasso})
         connect(s, &QSpinBox::valueChanged, this, [this] {
@@ -478,9 +476,10 @@ void FrmVerifica::CmdEsporta_Click() {
             prefisso.chop(static_cast<int>(qstrlen(fine)));
             break;
         }
-    const QString perche = verifica::EsportaCsv(prefisso, *m_risultato);
-    if (!perche.isEmpty()) {
-        vb::MsgBox(QStringLiteral("Impossibile esportare la verifica: %1").arg(perche),
+    const auto esportato = verifica::EsportaCsv(prefisso, *m_risultato);
+    if (!esportato) {
+        vb::MsgBox(QStringLiteral("Impossibile esportare la verifica: %1")
+                       .arg(QString::fromStdString(esportato.error().description())),
                    vb::MsgIcon::Critical, QStringLiteral("Verifica storica"));
         return;
     }

@@ -131,10 +131,11 @@ void ExportList(vb::ListView& list)
             row << item->subItem(c - 1);
         rows << row;
     }
-    const QString why = excel ? orvalis::writeXlsx(path, headers, rows, kinds)
-                              : orvalis::writeCsv(path, headers, rows);
-    if (!why.isEmpty()) {
-        vb::MsgBox(QStringLiteral("Impossibile esportare i risultati nel file \"%1\": %2").arg(path, why),
+    const auto written = excel ? orvalis::writeXlsx(path, headers, rows, kinds)
+                               : orvalis::writeCsv(path, headers, rows);
+    if (!written) {
+        vb::MsgBox(QStringLiteral("Impossibile esportare i risultati nel file \"%1\": %2")
+                       .arg(path, QString::fromStdString(written.error().description())),
                    vb::MsgIcon::Critical);
         return;
     }

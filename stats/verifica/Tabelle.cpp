@@ -108,22 +108,27 @@ QString StatoTesto(const Risultato& r) {
     return testo;
 }
 
-QString EsportaCsv(const QString& prefisso, const Risultato& r) {
+vb::Result<void> EsportaCsv(const QString& prefisso, const Risultato& r) {
     QList<QStringList> tabella = RigheTabella(r);
     if (!r.completa()) {
         QStringList nota(IntestazioniTabella().size());
         nota[0] = StatoTesto(r);
         tabella << nota;
     }
-    QString why = orvalis::writeCsv(prefisso + QStringLiteral("-tabella.csv"),
-                                    IntestazioniTabella(), tabella);
-    if (!why.isEmpty())
-        return QStringLiteral("%1-tabella.csv: %2").arg(prefisso, why);
-    why =
-        orvalis::writeCsv(prefisso + QStringLiteral("-casi.csv"), IntestazioniCasi(), RigheCasi(r));
-    if (!why.isEmpty())
-        return QStringLiteral("%1-casi.csv: %2").arg(prefisso, why);
-    return {};
+    const auto naming = [&](const vb::VbError& e, const char* file) {
+        return orvalis::exportError(QStringLiteral("%1%2: %3")
+                                        .arg(prefisso, QLatin1String(file),
+                                             QString::fromStdString(e.description())));
+    };
+    if (const auto w = orvalis::writeCsv(prefisso + QStringLiteral("-tabella.csv"),
+                                         IntestazioniTabella(), tabella);
+        !w)
+        return naming(w.error(), "-tabella.csv");
+    if (const auto w = orvalis::writeCsv(prefisso + QStringLiteral("-casi.csv"), IntestazioniCasi(),
+                                         RigheCasi(r));
+        !w)
+        return naming(w.error(), "-casi.csv");
+    return vb::success();
 }
 
 QString TabellaTesto(const Risultato& r) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/Result.h"
 #include "stats/verifica/Verifica.h"
 
 #include <QList>
@@ -24,8 +25,8 @@ QList<QStringList> RigheCasi(const Risultato& r);
 // "Completata: ..." or "Interrotta: ..." or the failure, for the window and the console.
 QString StatoTesto(const Risultato& r);
 
-// Writes PREFIX-tabella.csv and PREFIX-casi.csv; an empty text, or why it failed.
-QString EsportaCsv(const QString& prefisso, const Risultato& r);
+// Writes PREFIX-tabella.csv and PREFIX-casi.csv; a failure's description names the file.
+vb::Result<void> EsportaCsv(const QString& prefisso, const Risultato& r);
 
 // The table in fixed-width columns for a console.
 QString TabellaTesto(const Risultato& r);

@@ -36,7 +36,7 @@ namespace {
 // of tests/data (60 draws; Cagliari and Genova from draw 6, Nazionale from draw 21).
 const orvalis::DrawArchive& fixture()
 {
-    static const auto a = orvalis::DrawArchive::load(TEST_DATA_DIR "/archivio-prova.txt", nullptr);
+    static const auto a = orvalis::DrawArchive::load(TEST_DATA_DIR "/archivio-prova.txt");
     return *a;
 }
 

@@ -73,10 +73,6 @@ struct ArchivioProva {
     }
 
     orvalis::DrawArchive archivio() const {
-        orvalis::ArchiveError err;
-        auto a = orvalis::DrawArchive::parse(testo(), QStringLiteral("prova"), &err);
-        if (!a)
-            throw std::runtime_error(err.message().toStdString());
-        return *a;
+        return orvalis::DrawArchive::parse(testo(), QStringLiteral("prova")).value();
     }
 };

@@ -55,7 +55,7 @@ TEST(Tabelle, ExportWritesTheTableAndEveryJudgedCase) {
     ASSERT_TRUE(r.completa());
     QTemporaryDir dir;
     const QString prefisso = dir.filePath("prova");
-    ASSERT_EQ(EsportaCsv(prefisso, r), "");
+    ASSERT_TRUE(EsportaCsv(prefisso, r));
 
     const QStringList tabella = righeFile(prefisso + "-tabella.csv");
     ASSERT_EQ(tabella.size(), 4); // header, Bari, Nazionale, Totale
@@ -90,7 +90,7 @@ TEST(Tabelle, AStoppedRunIsMarkedInTheTable) {
     Risultato r = risultato(true);
     r.interrotta = true;
     QTemporaryDir dir;
-    ASSERT_EQ(EsportaCsv(dir.filePath("x"), r), "");
+    ASSERT_TRUE(EsportaCsv(dir.filePath("x"), r));
     const QStringList tabella = righeFile(dir.filePath("x-tabella.csv"));
     EXPECT_TRUE(tabella.last().startsWith("Interrotta: calcolati")) << tabella.last().toStdString();
 }
@@ -98,7 +98,9 @@ TEST(Tabelle, AStoppedRunIsMarkedInTheTable) {
 TEST(Tabelle, AFailedWriteSaysWhichFile) {
     const Risultato r = risultato(true);
     QTemporaryDir dir;
-    const QString why = EsportaCsv(dir.filePath("manca/x"), r);
+    const auto esportato = EsportaCsv(dir.filePath("manca/x"), r);
+    ASSERT_FALSE(esportato);
+    const QString why = QString::fromStdString(esportato.error().description());
     EXPECT_TRUE(why.startsWith(dir.filePath("manca/x") + "-tabella.csv: ")) << why.toStdString();
     EXPECT_FALSE(QFile::exists(dir.filePath("manca/x-casi.csv")));
 }
