@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Wheels.h"
+
 #include <QByteArray>
 #include <QString>
 
@@ -59,8 +61,6 @@ public:
 
     // Host wheel number of an official wheel code ("BA".."VE", "RN" for Nazionale); 0 if unknown.
     static int wheelOfCode(QByteArrayView code);
-    // The official code of a host wheel number; empty for 11 or out of range.
-    static QByteArray codeOfWheel(int wheel);
     // A yyyymmdd date as the window shows it: "ven 21/08/2026".
     static QString dateText(int yyyymmdd);
 
