@@ -29,6 +29,7 @@
 namespace {
 
 // The wheel of toggle i (1..11).
+static_assert(orvalis::kWheelTable.size() == 11, "one toggle per wheel");
 const orvalis::WheelInfo& toggleWheel(int i) { return orvalis::kWheelTable[std::size_t(i - 1)]; }
 
 // The search draws its picks from the host's generator.
