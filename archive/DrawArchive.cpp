@@ -20,10 +20,13 @@ vb::VbError archiveFault(const QString& file, int line, const QString& fault)
     return vb::VbError(kErrArchive, text.toStdString());
 }
 
-constexpr const char* kCodes[DrawArchive::kWheels] = {"BA", "CA", "FI", "GE", "MI", "NA",
-                                                      "PA", "RM", "TO", "VE", "",   "RN"};
-// The official file lists the wheels of a date by code: RN (Nazionale) falls between RM and TO.
-constexpr int kFileOrder[] = {1, 2, 3, 4, 5, 6, 7, 8, 12, 9, 10};
+// The codes by host number, from the wheel table: a line is written with one look-up.
+constexpr auto kCodes = [] {
+    std::array<const char*, DrawArchive::kWheels> c{};
+    for (const WheelInfo& w : kWheelTable)
+        c[w.number - 1] = w.code;
+    return c;
+}();
 } // namespace
 
 int DrawArchive::wheelOfCode(QByteArrayView code)
@@ -31,17 +34,10 @@ int DrawArchive::wheelOfCode(QByteArrayView code)
     // Two letters compared as they are: this runs once per line of the archive.
     if (code.size() != 2)
         return 0;
-    for (int w = 0; w < kWheels; ++w)
-        if (kCodes[w][0] == code[0] && kCodes[w][1] == code[1] && code[0] != '\0')
-            return w + 1;
+    for (const WheelInfo& w : kWheelTable)
+        if (w.code[0] == code[0] && w.code[1] == code[1])
+            return w.number;
     return 0;
-}
-
-QByteArray DrawArchive::codeOfWheel(int wheel)
-{
-    if (wheel < 1 || wheel > kWheels)
-        return {};
-    return QByteArray(kCodes[wheel - 1]);
 }
 
 QString DrawArchive::dateText(int yyyymmdd)
@@ -92,7 +88,7 @@ void appendLine(QByteArray& out, int date, int wheel, const std::array<std::uint
 QByteArray DrawArchive::lineText(int draw, int wheel) const
 {
     QByteArray out;
-    if (draw < 1 || draw > drawCount() || wheel < 1 || wheel > kWheels)
+    if (draw < 1 || draw > drawCount() || !wheelByNumber(wheel))
         return out;
     const auto& n = m_numbers[draw - 1][wheel - 1];
     if (n[0] != 0)
@@ -105,7 +101,7 @@ QByteArray DrawArchive::toText() const
     QByteArray out;
     out.reserve(static_cast<qsizetype>(m_dates.size()) * 11 * 30);
     for (std::size_t d = 0; d < m_dates.size(); ++d)
-        for (int w : kFileOrder) {
+        for (int w : kWheelFileOrder) {
             const auto& n = m_numbers[d][w - 1];
             if (n[0] == 0)
                 continue;

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/Result.h"
+#include "archive/Wheels.h"
 
 #include <QByteArray>
 #include <QString>
@@ -54,8 +54,6 @@ public:
 
     // Host wheel number of an official wheel code ("BA".."VE", "RN" for Nazionale); 0 if unknown.
     static int wheelOfCode(QByteArrayView code);
-    // The official code of a host wheel number; empty for 11 or out of range.
-    static QByteArray codeOfWheel(int wheel);
     // A yyyymmdd date as the window shows it: "ven 21/08/2026".
     static QString dateText(int yyyymmdd);
 

@@ -10,9 +10,6 @@
 namespace orvalis {
 
 namespace {
-constexpr const char* kWheelNames[DrawArchive::kWheels] = {
-    "Bari", "Cagliari", "Firenze", "Genova", "Milano", "Napoli",
-    "Palermo", "Roma", "Torino", "Venezia", "", "Nazionale"};
 constexpr const char* kPrizeNames[6] = {"", "Estratto", "Ambo", "Terno", "Quaterna", "Cinquina"};
 
 std::uint64_t splitmix(std::uint64_t& x)
@@ -89,9 +86,9 @@ std::int32_t ScriptHost::DrawCount(std::int16_t) const { return archive().drawCo
 
 QString ScriptHost::WheelName(std::int16_t wheel) const
 {
-    if (wheel < 1 || wheel > DrawArchive::kWheels || wheel == 11)
+    if (!wheelByNumber(wheel))
         throw vb::VbError(vb::ErrInvalidCall);
-    return QString::fromLatin1(kWheelNames[wheel - 1]);
+    return wheelName(wheel);
 }
 
 std::int16_t ScriptHost::DrawnNumber(std::int32_t draw, std::int16_t wheel, std::int32_t position,

@@ -57,11 +57,6 @@ public:
                       std::int16_t minHits, std::int16_t maxDraws, QString& outcome,
                       std::int16_t& draws) const;
 
-    static QVariant ChooseValue(bool condition, const QVariant& ifTrue, const QVariant& ifFalse)
-    {
-        return condition ? ifTrue : ifFalse;
-    }
-
     const DrawArchive& archive() const;
     bool started() const { return m_archive.has_value(); }
     // The file the archive in use was read from.

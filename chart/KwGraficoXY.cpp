@@ -11,6 +11,7 @@
 
 #include <cstdint>
 #include <limits>
+#include <optional>
 
 namespace {
 
@@ -89,104 +90,108 @@ QString KwGraficoXY::PropertyDescription(const QString& name) {
     return QString();
 }
 
+// A stored property: its bag key, the value a new control gets and a missing key reads as
+// (none: the control keeps what it has), and how it is taken from and put into the control.
+struct KwGraficoXY::Stored {
+    const char* key;
+    std::optional<QVariant> initial;
+    QVariant (*get)(const KwGraficoXY&);
+    void (*set)(KwGraficoXY&, const QVariant&);
+    // Saving leaves the key out at this value; the font keys compare with other values than
+    // they start from, so that they are always written.
+    std::optional<QVariant> unsaved = std::nullopt;
+
+    QVariant unsavedValue() const { return unsaved ? *unsaved : initial.value_or(QVariant()); }
+};
+
+// A member held as it is stored, converted on the way in.
+#define KW_FIELD(Field, Convert)                                                                   \
+    [](const KwGraficoXY& c) -> QVariant { return c.Field; },                                     \
+        [](KwGraficoXY& c, const QVariant& v) { c.Field = vb::Convert(v); }
+// A detail of the chart's own font.
+#define KW_FONT(Get, Convert, Stmt)                                                                \
+    [](const KwGraficoXY& c) -> QVariant { return c.PicGraf->Font().Get; },                       \
+        [](KwGraficoXY& c, const QVariant& v) {                                                    \
+            vb::StdFont f = c.PicGraf->Font();                                                     \
+            const auto x = vb::Convert(v);                                                         \
+            Stmt;                                                                                  \
+            c.PicGraf->setFont(f);                                                                 \
+        }
+
+// The stored properties, in the order saved (and read: the font object comes after the single
+// font keys and overrides them).
+const std::vector<KwGraficoXY::Stored>& KwGraficoXY::storedProperties() {
+    static const std::vector<Stored> table = {
+        {"ValoreMaxX", 100, KW_FIELD(mvarValoreMaxX, bagLong)},
+        {"ValoreMaxY", 100, KW_FIELD(mvarValoreMaxY, bagLong)},
+        {"BackColor", vb::SystemColor(15),
+         [](const KwGraficoXY& c) -> QVariant { return c.PicGraf->BackColor(); },
+         [](KwGraficoXY& c, const QVariant& v) { c.PicGraf->setBackColor(vb::bagLong(v)); }},
+        {"StepX", 10, KW_FIELD(mvarStepX, bagLong)},
+        {"StepY", 10, KW_FIELD(mvarStepY, bagLong)},
+        {"ColoreGriglia", 0, KW_FIELD(mvarColoreGriglia, bagLong)},
+        {"Picture", QVariant(),
+         [](const KwGraficoXY& c) { return QVariant::fromValue(c.mvarPicture); },
+         [](KwGraficoXY& c, const QVariant& v) { c.mvarPicture = vb::bagPicture(v); }},
+        {"ColorePerimetro", 0, KW_FIELD(mvarColorePerimetro, bagLong)},
+        {"ValoreMinX", -100, KW_FIELD(mvarValoreMinX, bagLong)},
+        {"ValoreMinY", -100, KW_FIELD(mvarValoreMinY, bagLong)},
+        {"Titolo", QString(), KW_FIELD(mvarTitolo, bagText)},
+        {"BackColorAreaGraf", 16777215, KW_FIELD(mvarBackColorAreaGraf, bagLong)},
+        {"IntestazioneX", QString(), KW_FIELD(mvarIntestazioneX, bagText)},
+        {"IntestazioneY", QString(), KW_FIELD(mvarIntestazioneY, bagText)},
+        {"MostraLegenda", true, KW_FIELD(mvarMostraLegenda, bagBool)},
+        {"FontBold", false, KW_FONT(Bold, bagBool, f.setBold(x))},
+        {"FontItalic", false, KW_FONT(Italic, bagBool, f.Italic = x)},
+        {"FontName", std::nullopt, KW_FONT(Name, bagText, f.Name = x), QString()},
+        {"FontSize", std::nullopt, KW_FONT(Size, bagSingle, f.Size = x), 0.0f},
+        {"FontStrikethru", false, KW_FONT(Strikethrough, bagBool, f.Strikethrough = x)},
+        {"FontUnderline", false, KW_FONT(Underline, bagBool, f.Underline = x)},
+        {"Font", std::nullopt,
+         [](const KwGraficoXY& c) { return QVariant::fromValue(c.PicGraf->Font()); },
+         [](KwGraficoXY& c, const QVariant& v) { c.PicGraf->setFont(vb::bagFont(v)); },
+         QVariant()},
+        {"LenCaratteriLegenda", 10,
+         [](const KwGraficoXY& c) { return QVariant::fromValue<short>(c.mvarLenCaratteriLegenda); },
+         [](KwGraficoXY& c, const QVariant& v) { c.mvarLenCaratteriLegenda = vb::bagInteger(v); }},
+        {"FontNameTitolo", QStringLiteral("Arial"), KW_FIELD(m_titleFont.Name, bagText),
+         QStringLiteral("0")},
+        {"FontSizeTitolo", 8.0f, KW_FIELD(m_titleFont.Size, bagSingle), 0.0f},
+        {"FontItalicTitolo", false, KW_FIELD(m_titleFont.Italic, bagBool)},
+        {"FontBoldTitolo", false,
+         [](const KwGraficoXY& c) -> QVariant { return c.m_titleFont.Bold; },
+         [](KwGraficoXY& c, const QVariant& v) { c.m_titleFont.setBold(vb::bagBool(v)); }},
+        {"FontUnderLineTitolo", false, KW_FIELD(m_titleFont.Underline, bagBool)},
+        {"ForeColorTitolo", vb::SystemColor(18), KW_FIELD(m_titleColor, bagLong)},
+        {"ForeColorIntestazioniXY", 0, KW_FIELD(mvarForeColorIntestazioniXY, bagLong)},
+        {"ForeColor", 0, KW_FIELD(mvarForeColor, bagLong)},
+    };
+    return table;
+}
+#undef KW_FIELD
+#undef KW_FONT
+
 void KwGraficoXY::InitProperties() {
-    mvarValoreMaxX = 100;
-    mvarValoreMaxY = 100;
-    mvarStepX = 10;
-    mvarStepY = 10;
-    mvarColoreGriglia = 0;
-    mvarPicture = std::make_shared<vb::StdPicture>();
-    mvarColorePerimetro = 0;
-    mvarValoreMinX = -100;
-    mvarValoreMinY = -100;
-    mvarTitolo.clear();
-    mvarIntestazioneX.clear();
-    mvarIntestazioneY.clear();
-    mvarBackColorAreaGraf = 16777215;
-    mvarMostraLegenda = true;
-    mvarLenCaratteriLegenda = 10;
-    mvarForeColorIntestazioniXY = 0;
-    mvarForeColor = 0;
+    for (const Stored& p : storedProperties())
+        if (p.initial)
+            p.set(*this, *p.initial);
+    applyTitleFont();
 }
 
 void KwGraficoXY::ReadProperties(const vb::PropertyBag& PropBag) {
-    using namespace vb;
-    const auto rd = [&](const char* key, const QVariant& def) {
-        return PropBag.ReadProperty(QString::fromLatin1(key), def);
-    };
-    mvarValoreMaxX = bagLong(rd("ValoreMaxX", 100));
-    mvarValoreMaxY = bagLong(rd("ValoreMaxY", 100));
-    PicGraf->setBackColor(bagLong(rd("BackColor", SystemColor(15))));
-    mvarStepX = bagLong(rd("StepX", 10));
-    mvarStepY = bagLong(rd("StepY", 10));
-    mvarColoreGriglia = bagLong(rd("ColoreGriglia", 0));
-    mvarPicture = bagPicture(rd("Picture", QVariant()));
-    mvarColorePerimetro = bagLong(rd("ColorePerimetro", 0));
-    mvarValoreMinX = bagLong(rd("ValoreMinX", -100));
-    mvarValoreMinY = bagLong(rd("ValoreMinY", -100));
-    mvarTitolo = bagText(rd("Titolo", QString()));
-    mvarBackColorAreaGraf = bagLong(rd("BackColorAreaGraf", 16777215));
-    mvarIntestazioneX = bagText(rd("IntestazioneX", QString()));
-    mvarIntestazioneY = bagText(rd("IntestazioneY", QString()));
-    StdFont f = PicGraf->Font();
-    f.setBold(bagBool(rd("FontBold", false)));
-    f.Italic = bagBool(rd("FontItalic", false));
-    f.Name = bagText(rd("FontName", f.Name));
-    f.Size = bagSingle(rd("FontSize", f.Size));
-    f.Strikethrough = bagBool(rd("FontStrikethru", false));
-    f.Underline = bagBool(rd("FontUnderline", false));
-    // A saved font object overrides the single keys above.
-    PicGraf->setFont(bagFont(rd("Font", QVariant::fromValue(f))));
-    mvarMostraLegenda = bagBool(rd("MostraLegenda", true));
-    mvarLenCaratteriLegenda = bagInteger(rd("LenCaratteriLegenda", 10));
-    m_titleFont.Name = bagText(rd("FontNameTitolo", QStringLiteral("Arial")));
-    m_titleFont.Size = bagSingle(rd("FontSizeTitolo", 8.0f));
-    m_titleFont.Italic = bagBool(rd("FontItalicTitolo", false));
-    m_titleFont.setBold(bagBool(rd("FontBoldTitolo", false)));
-    m_titleFont.Underline = bagBool(rd("FontUnderLineTitolo", false));
-    m_titleColor = bagLong(rd("ForeColorTitolo", SystemColor(18)));
+    for (const Stored& p : storedProperties()) {
+        const QString key = QString::fromLatin1(p.key);
+        if (p.initial)
+            p.set(*this, PropBag.ReadProperty(key, *p.initial));
+        else if (PropBag.contains(key)) // else the control keeps its own
+            p.set(*this, PropBag.ReadProperty(key));
+    }
     applyTitleFont();
-    mvarForeColorIntestazioniXY = bagLong(rd("ForeColorIntestazioniXY", 0));
-    mvarForeColor = bagLong(rd("ForeColor", 0));
 }
 
 void KwGraficoXY::WriteProperties(vb::PropertyBag& PropBag) const {
-    using namespace vb;
-    const auto wr = [&](const char* key, const QVariant& v, const QVariant& def) {
-        PropBag.WriteProperty(QString::fromLatin1(key), v, def);
-    };
-    const StdFont& f = PicGraf->Font();
-    wr("ValoreMaxX", mvarValoreMaxX, 100);
-    wr("ValoreMaxY", mvarValoreMaxY, 100);
-    wr("BackColor", PicGraf->BackColor(), SystemColor(15));
-    wr("StepX", mvarStepX, 10);
-    wr("StepY", mvarStepY, 10);
-    wr("ColoreGriglia", mvarColoreGriglia, 0);
-    wr("Picture", QVariant::fromValue(mvarPicture), QVariant());
-    wr("ColorePerimetro", mvarColorePerimetro, 0);
-    wr("ValoreMinX", mvarValoreMinX, -100);
-    wr("ValoreMinY", mvarValoreMinY, -100);
-    wr("Titolo", mvarTitolo, QString());
-    wr("BackColorAreaGraf", mvarBackColorAreaGraf, 16777215);
-    wr("IntestazioneX", mvarIntestazioneX, QString());
-    wr("IntestazioneY", mvarIntestazioneY, QString());
-    wr("MostraLegenda", mvarMostraLegenda, true);
-    wr("FontBold", f.Bold, false);
-    wr("FontItalic", f.Italic, false);
-    wr("FontName", f.Name, QString());
-    wr("FontSize", f.Size, 0.0f);
-    wr("FontStrikethru", f.Strikethrough, false);
-    wr("FontUnderline", f.Underline, false);
-    wr("Font", QVariant::fromValue(f), QVariant());
-    wr("LenCaratteriLegenda", QVariant::fromValue<short>(mvarLenCaratteriLegenda), 10);
-    wr("FontNameTitolo", m_titleFont.Name, QStringLiteral("0"));
-    wr("FontSizeTitolo", m_titleFont.Size, 0.0f);
-    wr("FontItalicTitolo", m_titleFont.Italic, false);
-    wr("FontBoldTitolo", m_titleFont.Bold, false);
-    wr("FontUnderLineTitolo", m_titleFont.Underline, false);
-    wr("ForeColorTitolo", m_titleColor, SystemColor(18));
-    wr("ForeColorIntestazioniXY", mvarForeColorIntestazioniXY, 0);
-    wr("ForeColor", mvarForeColor, 0);
+    for (const Stored& p : storedProperties())
+        PropBag.WriteProperty(QString::fromLatin1(p.key), p.get(*this), p.unsavedValue());
 }
 
 void KwGraficoXY::changed(const QString& key) {

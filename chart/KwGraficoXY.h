@@ -130,6 +130,8 @@ protected:
     void resizeEvent(QResizeEvent* e) override;
 
 private:
+    struct Stored;
+    static const std::vector<Stored>& storedProperties();
     void changed(const QString& key);
     void DimensionaArea();
     void RidisegnaGrafico();

@@ -8,23 +8,10 @@ namespace {
 
 constexpr int ErrDivisionByZero = 11;
 
-// Deselects and deletes a font created for one call, also when the call fails.
-class TempFont {
-public:
-    TempFont(vb::HDC hdc, const vb::LOGFONTA& lf)
-        : m_hdc(hdc), m_font(vb::CreateFontIndirectA(lf)), m_old(vb::SelectObject(hdc, m_font)) {}
-    ~TempFont() {
-        vb::SelectObject(m_hdc, m_old);
-        vb::DeleteObject(m_font);
-    }
-    TempFont(const TempFont&) = delete;
-    TempFont& operator=(const TempFont&) = delete;
-
-private:
-    vb::HDC m_hdc;
-    vb::HFONT m_font;
-    vb::HGDIOBJ m_old;
-};
+// The device's whole pixels per inch, vertically, as font heights are computed from.
+int logPixelsY(const vb::DrawingDevice& dev) {
+    return static_cast<int>(dev.dpiY() + 0.5);
+}
 
 } // namespace
 
@@ -81,13 +68,13 @@ std::int32_t Rotator::ScaleToPixelY(float y) const {
     return vb::nearest(static_cast<float>((y - msngScaleTop) * msngPixelPerUnitY));
 }
 
-void Rotator::buildFont(vb::DrawingDevice& dev, vb::HDC hdc) {
+void Rotator::buildFont(const vb::DrawingDevice& dev) {
     const vb::StdFont& f = dev.Font();
     // The name and its terminator, byte by byte: a 33rd byte is out of range.
     const QByteArray name = (f.Name + QChar(0)).toLatin1();
     for (int i = 0; i < name.size(); ++i)
         mlfFont.lfFaceName(i) = static_cast<std::uint8_t>(name[i]);
-    mlfFont.lfHeight = vb::nearest(vb::GetDeviceCaps(hdc, vb::LOGPIXELSY) * double(f.Size)) / 72;
+    mlfFont.lfHeight = vb::nearest(logPixelsY(dev) * double(f.Size)) / 72;
     mlfFont.lfItalic = f.Italic ? 1 : 0;
     mlfFont.lfUnderline = f.Underline ? 1 : 0;
     mlfFont.lfStrikeOut = f.Strikethrough ? 1 : 0;
@@ -97,23 +84,20 @@ void Rotator::buildFont(vb::DrawingDevice& dev, vb::HDC hdc) {
 
 void Rotator::PrintText(const QString& sText) {
     vb::DrawingDevice& dev = device();
-    const vb::HDC hdc = dev.hDC();
     const float x0 = dev.CurrentX;
     const float y0 = dev.CurrentY;
-    buildFont(dev, hdc);
-    TempFont font(hdc, mlfFont);
+    buildFont(dev);
+    const vb::GdiFont font = vb::CreateFontIndirectA(mlfFont);
     const std::int32_t x = ScaleToPixelX(x0);
     const std::int32_t y = ScaleToPixelY(y0);
-    vb::TextOutA(hdc, x, y, sText.toLatin1(), static_cast<int>(sText.size()));
+    vb::TextOutA(dev, font, x, y, sText.toLatin1());
 }
 
 void Rotator::GetTextDim(const QString& sText, std::int32_t& TextW, std::int32_t& TextH) {
     vb::DrawingDevice& dev = device();
-    const vb::HDC hdc = dev.hDC();
-    buildFont(dev, hdc);
-    TempFont font(hdc, mlfFont);
-    vb::SIZE size;
-    vb::GetTextExtentPoint32A(hdc, sText.toLatin1(), static_cast<int>(sText.size()), &size);
+    buildFont(dev);
+    const vb::SIZE size =
+        vb::GetTextExtentPoint32A(vb::CreateFontIndirectA(mlfFont), sText.toLatin1());
     switch (dev.kind()) {
     case vb::DeviceKind::PictureBox:
         TextW = vb::nearest(size.cx * vb::TPPX());

@@ -30,7 +30,7 @@ private:
     std::int32_t ScaleToPixelX(float x) const;
     std::int32_t ScaleToPixelY(float y) const;
     vb::DrawingDevice& device() const;
-    void buildFont(vb::DrawingDevice& dev, vb::HDC hdc);
+    void buildFont(const vb::DrawingDevice& dev);
 
     vb::DrawingDevice* mobjDevice = nullptr;
     float msngScaleLeft = 0;

@@ -13,40 +13,6 @@
 
 namespace vb {
 
-DrawingDevice::DrawingDevice() {
-    m_stock.stock = true;
-}
-
-DrawingDevice::~DrawingDevice() = default;
-
-HDC DrawingDevice::hDC() {
-    if (!m_dc)
-        m_dc = std::make_unique<DeviceContext>(*this);
-    return m_dc.get();
-}
-
-GdiFont& DrawingDevice::stockFont() {
-    if (m_stockDirty)
-        rebuildStockFont();
-    return m_stock;
-}
-
-void DrawingDevice::rebuildStockFont() {
-    // The device's own font is selected by character height, as the screen sizes points.
-    LOGFONTA lf;
-    const QByteArray name = m_font.Name.toLatin1().left(31);
-    std::copy(name.begin(), name.end(), lf.lfFaceName.bytes);
-    lf.lfHeight = -nearest(m_font.Size * dpiY() / 72.0);
-    lf.lfWeight = m_font.Weight;
-    lf.lfItalic = m_font.Italic;
-    lf.lfUnderline = m_font.Underline;
-    lf.lfStrikeOut = m_font.Strikethrough;
-    lf.lfCharSet = static_cast<std::uint8_t>(m_font.Charset);
-    m_stock.lf = lf;
-    m_stock.font = renderedFont();
-    m_stockDirty = false;
-}
-
 const QFont& DrawingDevice::renderedFont() const {
     if (!m_rendered)
         m_rendered = renderFont(m_font, dpiY());
@@ -63,7 +29,6 @@ void DrawingDevice::setFont(const StdFont& f) {
     if (f == m_font)
         return;
     m_font = f;
-    m_stockDirty = true;
     m_rendered.reset();
     m_metrics.reset();
 }

@@ -1,6 +1,5 @@
 #pragma once
 
-#include "platform/Gdi.h"
 #include "platform/StdFont.h"
 
 #include <QFontMetrics>
@@ -8,7 +7,6 @@
 #include <QWidget>
 
 #include <cstdint>
-#include <memory>
 #include <optional>
 
 namespace vb {
@@ -16,11 +14,11 @@ namespace vb {
 enum class DeviceKind { PictureBox, Printer, Other };
 
 // What the programs draw on: a persistent image with a scale (twips, pixels or user-defined),
-// a text position, a font, a drawing colour and pen width, and a device context for GDI calls.
+// a text position, a font, a drawing colour and pen width.
 class DrawingDevice {
 public:
-    DrawingDevice();
-    virtual ~DrawingDevice();
+    DrawingDevice() = default;
+    virtual ~DrawingDevice() = default;
     DrawingDevice(const DrawingDevice&) = delete;
     DrawingDevice& operator=(const DrawingDevice&) = delete;
 
@@ -33,10 +31,6 @@ public:
     double twipsPerPixelY() const { return 1440.0 / dpiY(); }
     // The persistent image; drawing goes here only.
     virtual QImage& surface() = 0;
-
-    HDC hDC();
-    // The device's own font as a GDI object (selected until something else is).
-    GdiFont& stockFont();
 
     // Scale: 0 user-defined, 1 twips (the default), 3 pixels. Other codes raise error 380.
     std::int16_t ScaleMode() const { return m_scaleMode; }
@@ -83,13 +77,12 @@ public:
     int toPixelX(double x) const;
     int toPixelY(double y) const;
 
-    const QFont& renderedFont() const;
-    const QFontMetrics& renderedMetrics() const;
     // Called after every change of the surface.
     virtual void surfaceChanged() {}
 
 private:
-    void rebuildStockFont();
+    const QFont& renderedFont() const;
+    const QFontMetrics& renderedMetrics() const;
     void keepCurrentPosition(double oldUpx, double oldUpy, float oldLeft, float oldTop);
 
     std::int16_t m_scaleMode = 1;
@@ -98,11 +91,8 @@ private:
     OleColor m_foreColor = 0;
     OleColor m_backColor = 16777215;
     std::int16_t m_drawWidth = 1;
-    GdiFont m_stock;
-    bool m_stockDirty = true;
     mutable std::optional<QFont> m_rendered;
     mutable std::optional<QFontMetrics> m_metrics;
-    std::unique_ptr<DeviceContext> m_dc;
 };
 
 // A picture box: the widget shows its persistent image and never draws on a paint request.

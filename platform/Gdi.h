@@ -37,52 +37,23 @@ struct LOGFONTA {
 };
 static_assert(sizeof(LOGFONTA) == 60, "the record keeps its Windows layout");
 
-class GdiObject {
-public:
-    virtual ~GdiObject() = default;
-    bool stock = false; // owned by a device; DeleteObject leaves it alone
-};
-
-class GdiFont : public GdiObject {
-public:
+// A font made from a record: the record, and the face that renders it here, unrotated.
+struct GdiFont {
     LOGFONTA lf;
-    QFont font; // the face that renders it here, unrotated
+    QFont font;
 };
-
-// A device context draws on its device's surface with the font selected into it and the
-// device's drawing colour, on a transparent background.
-class DeviceContext {
-public:
-    explicit DeviceContext(DrawingDevice& device) : m_device(device) {}
-    DrawingDevice& device() const { return m_device; }
-    GdiFont* selectedFont() const;
-    GdiObject* select(GdiObject* obj);
-
-private:
-    DrawingDevice& m_device;
-    GdiObject* m_selected = nullptr; // nullptr: the device's own font is selected
-};
-
-using HDC = DeviceContext*;
-using HGDIOBJ = GdiObject*;
-using HFONT = GdiFont*;
 
 struct SIZE {
     std::int32_t cx = 0;
     std::int32_t cy = 0;
 };
 
-constexpr int LOGPIXELSX = 88;
-constexpr int LOGPIXELSY = 90;
-
 // lfHeight > 0 asks for that cell height in pixels, < 0 for that character height, 0 a default.
-HFONT CreateFontIndirectA(const LOGFONTA& lf);
-// Returns the object it replaces (the device's own font the first time).
-HGDIOBJ SelectObject(HDC hdc, HGDIOBJ obj);
-bool DeleteObject(HGDIOBJ obj);
-// (x, y): top-left of the unrotated text box; the text turns about it by lfEscapement.
-bool TextOutA(HDC hdc, int x, int y, const QByteArray& text, int count);
-bool GetTextExtentPoint32A(HDC hdc, const QByteArray& text, int count, SIZE* size);
-int GetDeviceCaps(HDC hdc, int index);
+GdiFont CreateFontIndirectA(const LOGFONTA& lf);
+// Draws on the device's surface in its drawing colour, on a transparent background. (x, y):
+// top-left of the unrotated text box, in pixels; the text turns about it by lfEscapement.
+bool TextOutA(DrawingDevice& dev, const GdiFont& font, int x, int y, const QByteArray& text);
+// The text's advance and the font's line height, in pixels.
+SIZE GetTextExtentPoint32A(const GdiFont& font, const QByteArray& text);
 
 } // namespace vb

@@ -22,10 +22,6 @@ int ImageList::add(const QImage& picture) {
     return count();
 }
 
-void ImageList::clear() {
-    m_images.clear();
-}
-
 QPixmap ImageList::picture(int index1) const {
     if (index1 < 1 || index1 > count())
         throw VbError(ErrSubscript);

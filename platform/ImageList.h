@@ -14,19 +14,14 @@ class ImageList {
 public:
     explicit ImageList(int imageWidth = 16, int imageHeight = 16);
 
-    int imageWidth() const { return m_width; }
-    int imageHeight() const { return m_height; }
-
     // The mask colour as a packed RGB value (red + 256 * green + 65536 * blue).
     quint32 maskColor() const { return m_maskColor; }
     void setMaskColor(quint32 rgb) { m_maskColor = rgb; }
-    bool useMaskColor() const { return m_useMaskColor; }
     void setUseMaskColor(bool on) { m_useMaskColor = on; }
 
     // Adds a picture (scaled to the list's size when it differs) and returns its number.
     int add(const QImage& picture);
     int count() const { return static_cast<int>(m_images.size()); }
-    void clear();
 
     // The picture with the mask colour made transparent; throws VbError 9 for a bad number.
     QPixmap picture(int index1) const;

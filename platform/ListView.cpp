@@ -10,9 +10,7 @@
 #include <QCollator>
 #include <QHeaderView>
 #include <QMouseEvent>
-#include <QPainter>
 #include <QStyleOptionHeader>
-#include <QStyledItemDelegate>
 #include <QTreeView>
 #include <QVBoxLayout>
 
@@ -80,26 +78,6 @@ protected:
         option->text =
             option->fontMetrics.elidedText(option->text, Qt::ElideRight, std::max(0, room));
     }
-};
-
-// Draws the optional grid lines of the report view.
-class GridDelegate : public QStyledItemDelegate {
-public:
-    GridDelegate(const bool* on, QObject* parent) : QStyledItemDelegate(parent), m_on(on) {}
-    void paint(QPainter* painter, const QStyleOptionViewItem& option,
-               const QModelIndex& index) const override {
-        QStyledItemDelegate::paint(painter, option, index);
-        if (!*m_on)
-            return;
-        painter->save();
-        painter->setPen(option.palette.color(QPalette::Mid));
-        painter->drawLine(option.rect.bottomLeft(), option.rect.bottomRight());
-        painter->drawLine(option.rect.topRight(), option.rect.bottomRight());
-        painter->restore();
-    }
-
-private:
-    const bool* m_on;
 };
 
 } // namespace
@@ -218,7 +196,6 @@ ListView::ListView(QWidget* parent) : QWidget(parent), m_collation(std::make_uni
     m_view = view;
     view->setHeader(new ReportHeader(Qt::Horizontal, view));
     view->setModel(m_model);
-    view->setItemDelegate(new GridDelegate(&m_gridLines, view));
     view->setRootIsDecorated(false);
     view->setItemsExpandable(false);
     view->setUniformRowHeights(true);
@@ -347,11 +324,6 @@ void ListView::removeColumnAt(int index1) {
             it->m_cells.erase(it->m_cells.begin() + pos);
     renumberColumns();
     m_model->endRemoveColumns();
-}
-
-void ListView::clearColumns() {
-    while (columnCount() > 0)
-        removeColumnAt(columnCount());
 }
 
 ColumnHeader* ListView::column(int index1) const {
@@ -580,41 +552,12 @@ void ListView::sortRows() {
     emit m_model->layoutChanged({}, QAbstractItemModel::VerticalSortHint);
 }
 
-// -- header pictures and display options --
+// -- header pictures --
 
 void ListView::setColumnHeaderIcons(const ImageList* images) {
     m_headerIcons = images ? std::make_unique<ImageList>(*images) : nullptr;
     if (columnCount() > 0)
         emit m_model->headerDataChanged(Qt::Horizontal, 0, columnCount() - 1);
-}
-
-void ListView::setGridLines(bool on) {
-    m_gridLines = on;
-    m_view->viewport()->update();
-}
-
-void ListView::setFullRowSelect(bool on) {
-    m_fullRowSelect = on;
-    m_view->setAllColumnsShowFocus(on);
-    m_view->viewport()->update();
-}
-
-void ListView::setHideSelection(bool on) {
-    m_hideSelection = on;
-    QPalette pal = m_view->palette();
-    const QPalette base = palette();
-    if (on) {
-        pal.setColor(QPalette::Inactive, QPalette::Highlight,
-                     base.color(QPalette::Inactive, QPalette::Base));
-        pal.setColor(QPalette::Inactive, QPalette::HighlightedText,
-                     base.color(QPalette::Inactive, QPalette::Text));
-    } else {
-        pal.setColor(QPalette::Inactive, QPalette::Highlight,
-                     base.color(QPalette::Active, QPalette::Highlight));
-        pal.setColor(QPalette::Inactive, QPalette::HighlightedText,
-                     base.color(QPalette::Active, QPalette::HighlightedText));
-    }
-    m_view->setPalette(pal);
 }
 
 } // namespace vb

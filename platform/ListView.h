@@ -29,7 +29,6 @@ public:
     // Number of a picture of the list's header image list; 0 = none.
     int icon() const { return m_icon; }
     void setIcon(int image);
-    ListView* listView() const { return m_owner; }
 
 private:
     friend class ListView;
@@ -57,7 +56,6 @@ public:
     QString subItem(int i) const;
     void setSubItem(int i, const QString& text);
     bool selected() const;
-    ListView* listView() const { return m_owner; }
 
 private:
     friend class ListView;
@@ -88,7 +86,6 @@ public:
     // Removes the column with this key; raises VbError 35601 when there is none.
     void removeColumn(const QString& key);
     void removeColumnAt(int index1);
-    void clearColumns();
     int columnCount() const { return int(m_columns.size()); }
     // The column at a 1-based position; raises VbError 35600 outside 1..columnCount.
     ColumnHeader* column(int index1) const;
@@ -112,23 +109,12 @@ public:
     // keeps the rows in order.
     bool sorted() const { return m_sorted; }
     void setSorted(bool on);
-    int sortKey() const { return m_sortKey; }
     void setSortKey(int key);
-    int sortOrder() const { return m_sortOrder; }
     void setSortOrder(int order);
 
     // Pictures for the column headers (null = none). The list keeps its own copy, so the
     // window's image list may go before the list does.
     void setColumnHeaderIcons(const ImageList* images);
-    const ImageList* columnHeaderIcons() const { return m_headerIcons.get(); }
-
-    // Display options.
-    bool gridLines() const { return m_gridLines; }
-    void setGridLines(bool on);
-    bool fullRowSelect() const { return m_fullRowSelect; }
-    void setFullRowSelect(bool on);
-    bool hideSelection() const { return m_hideSelection; }
-    void setHideSelection(bool on);
 
     // The Qt view inside, for layout and tests.
     QTreeView* view() const { return m_view; }
@@ -171,9 +157,6 @@ private:
     bool m_sorted = false;
     int m_sortKey = 0;
     int m_sortOrder = 0;
-    bool m_gridLines = false;
-    bool m_fullRowSelect = true;
-    bool m_hideSelection = false;
     bool m_changesPending = false;
     bool m_applyingWidth = false;
     int m_repaints = 0;

@@ -31,7 +31,6 @@ public:
 
     bool contains(const QString& name) const;
     QStringList keys() const;
-    bool isEmpty() const { return m_items.isEmpty(); }
 
     // The readable form, one "Key = value" a line, in the order written:
     //   ValoreMinX = 0 | Titolo = "a ""b"" \\ c\n" | FontSize = 8.25 | MostraLegenda = False

@@ -8,39 +8,9 @@ namespace vb {
 namespace {
 int g_pointer = 0;
 
+// The programs only ever ask for the hourglass.
 Qt::CursorShape shapeFor(int code) {
-    switch (code) {
-    case 1:
-        return Qt::ArrowCursor;
-    case 2:
-        return Qt::CrossCursor;
-    case 3:
-        return Qt::IBeamCursor;
-    case 5:
-        return Qt::SizeAllCursor;
-    case 6:
-        return Qt::SizeBDiagCursor;
-    case 7:
-        return Qt::SizeVerCursor;
-    case 8:
-        return Qt::SizeFDiagCursor;
-    case 9:
-        return Qt::SizeHorCursor;
-    case 10:
-        return Qt::UpArrowCursor;
-    case 11:
-        return Qt::WaitCursor;
-    case 12:
-        return Qt::ForbiddenCursor;
-    case 13:
-        return Qt::BusyCursor;
-    case 15:
-        return Qt::SizeAllCursor;
-    case 16:
-        return Qt::WhatsThisCursor;
-    default:
-        return Qt::ArrowCursor;
-    }
+    return code == 11 ? Qt::WaitCursor : Qt::ArrowCursor;
 }
 } // namespace
 

@@ -64,12 +64,6 @@ double VbArray::convert(double v) const {
     return v;
 }
 
-bool Variant::isNumeric() const {
-    return std::holds_alternative<std::int16_t>(m_v) || std::holds_alternative<std::int32_t>(m_v) ||
-           std::holds_alternative<float>(m_v) || std::holds_alternative<double>(m_v) ||
-           std::holds_alternative<bool>(m_v);
-}
-
 const VbArray& Variant::array() const {
     if (const VbArray* a = std::get_if<VbArray>(&m_v))
         return *a;

@@ -72,7 +72,6 @@ public:
 
     bool isEmpty() const { return std::holds_alternative<std::monostate>(m_v); }
     bool isArray() const { return std::holds_alternative<VbArray>(m_v); }
-    bool isNumeric() const;
 
     // The array inside; anything else raises type mismatch (13), as LBound on a non-array does.
     const VbArray& array() const;

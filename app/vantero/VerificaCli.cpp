@@ -1,6 +1,7 @@
 #include "app/vantero/VerificaCli.h"
 
 #include "archive/ScriptHost.h"
+#include "archive/Wheels.h"
 #include "stats/verifica/Tabelle.h"
 #include "stats/verifica/Verifica.h"
 
@@ -22,6 +23,14 @@ void scrivi(FILE* f, const QString& testo) {
     const QByteArray b = testo.toUtf8();
     std::fwrite(b.constData(), 1, static_cast<std::size_t>(b.size()), f);
     std::fflush(f);
+}
+
+// "BA,CA,...,VE,NZ", as --ruote takes them.
+QString sigle() {
+    QStringList s;
+    for (const orvalis::WheelInfo& w : orvalis::kWheelTable)
+        s << QString::fromLatin1(w.sigla);
+    return s.join(',');
 }
 
 int sbagliato(const QString& perche) {
@@ -63,8 +72,7 @@ void aggiungiOpzioniVerifica(QCommandLineParser& parser) {
          QStringLiteral("Verifica storica senza finestra: come sarebbero andate le previsioni "
                         "sull'archivio, a confronto con il puro caso.")},
         {QStringLiteral("ruote"),
-         QStringLiteral(
-             "Ruote separate da virgole (BA,CA,FI,GE,MI,NA,PA,RM,TO,VE,NZ) oppure \"tutte\"."),
+         QStringLiteral("Ruote separate da virgole (%1) oppure \"tutte\".").arg(sigle()),
          QStringLiteral("elenco")},
         {QStringLiteral("quantita"),
          QStringLiteral("Quantità di numeri della combinazione, da 3 a 10."), QStringLiteral("K")},

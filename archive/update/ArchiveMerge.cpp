@@ -15,14 +15,11 @@ QString shown(const DrawArchive& a, int draw, int wheel) {
 
 QString conflictText(const DrawArchive& current, int i, const DrawArchive& incoming, int j,
                      int wheel) {
-    static constexpr const char* names[DrawArchive::kWheels] = {
-        "Bari",    "Cagliari", "Firenze", "Genova",  "Milano", "Napoli",
-        "Palermo", "Roma",     "Torino",  "Venezia", "",       "Nazionale"};
     return QStringLiteral("Il file non concorda con l'archivio in uso sull'estrazione di %1, "
                           "ruota di %2:\n"
                           "archivio in uso: %3\n"
                           "file: %4")
-        .arg(DrawArchive::dateText(current.date(i)), QString::fromLatin1(names[wheel - 1]),
+        .arg(DrawArchive::dateText(current.date(i)), wheelName(wheel),
              shown(current, i, wheel), shown(incoming, j, wheel));
 }
 

@@ -15,16 +15,14 @@
 
 namespace {
 
-constexpr int kRuote = 11;
-const std::array<const char*, kRuote> kSigle = {"BA", "CA", "FI", "GE", "MI", "NA",
-                                                "PA", "RM", "TO", "VE", "RN"};
-const std::array<int, kRuote> kRuoteHost = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 12};
+constexpr int kRuote = static_cast<int>(orvalis::kWheelTable.size());
+const char* sigla(int ruota) { return orvalis::kWheelTable[std::size_t(ruota)].code; }
 
 stats::MaschereNumeri maschere(const orvalis::DrawArchive& archivio, int ruota, int ultima,
                                int ampiezza) {
     stats::PresenceMatrix m;
     stats::CalcolaPresCiclo(m, ampiezza, ultima, [&](std::int32_t d, std::int32_t pos) {
-        return static_cast<std::int16_t>(archivio.number(d, kRuoteHost[ruota], pos));
+        return static_cast<std::int16_t>(archivio.number(d, orvalis::kWheelNumbers[std::size_t(ruota)], pos));
     });
     stats::MaschereNumeri out{};
     for (int n = 1; n <= 90; ++n)
@@ -78,13 +76,13 @@ int main(int argc, char** argv) {
             totaleMediana += mediana;
             if (std::max(primo, mediana) > peggiore) {
                 peggiore = std::max(primo, mediana);
-                peggioreRuota = kSigle[ruota];
+                peggioreRuota = sigla(ruota);
                 peggioreK = k;
             }
             std::string numeri;
             for (int n : r->numeri)
                 numeri += (numeri.empty() ? "" : "-") + std::to_string(n);
-            std::printf("%-5s %2d  %10d  %-30s %9.1f %10.1f\n", kSigle[ruota], k, r->maxConsNeg,
+            std::printf("%-5s %2d  %10d  %-30s %9.1f %10.1f\n", sigla(ruota), k, r->maxConsNeg,
                         numeri.c_str(), primo, mediana);
         }
     }
@@ -117,7 +115,7 @@ int main(int argc, char** argv) {
                     if (t > massimo) {
                         massimo = t;
                         massimoUltima = u;
-                        massimoRuota = kSigle[ruota];
+                        massimoRuota = sigla(ruota);
                         massimoK = k;
                     }
                 }

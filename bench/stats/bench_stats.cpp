@@ -27,7 +27,6 @@ struct NoWait : stats::SearchProgress {
     bool Avanzamento(std::int16_t) override { return false; }
 };
 
-const std::int16_t kWheels[11] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 12};
 
 stats::PresenceMatrix presenze(std::int16_t wheel, int last)
 {
@@ -71,7 +70,7 @@ int main(int argc, char** argv)
         QElapsedTimer t;
         t.start();
         std::int64_t tries = 0;
-        for (std::int16_t wheel : kWheels) {
+        for (std::int16_t wheel : orvalis::kWheelNumbers) {
             const stats::PresenceMatrix m = presenze(wheel, last);
             HostRandom rng;
             NoWait wait;
@@ -104,7 +103,7 @@ int main(int argc, char** argv)
         QElapsedTimer t;
         t.start();
         std::int64_t tries = 0;
-        for (std::int16_t wheel : kWheels)
+        for (std::int16_t wheel : orvalis::kWheelNumbers)
             tries += bench::bareKernel(presenze(wheel, last), 10, 60000, ModOrvalisScript::Host()).tries;
         const double s = t.nsecsElapsed() / 1e9;
         const double rate = tries / s;

@@ -196,6 +196,69 @@ TEST(ChartProperties, RoundTripThroughTheTextFormKeepsEveryValue) {
     EXPECT_EQ(resaved.toText(), text);
 }
 
+// Stored designs must keep reading back: every key with its name, its value's form and its
+// place, and a value left out only where it equals what the key is compared with.
+TEST(ChartProperties, SavedTextKeepsEveryKeyInItsFormAndPlace) {
+    auto chart = newChart();
+    chart->setValoreMaxX(18);
+    chart->setValoreMaxY(2);
+    chart->setBackColor(vb::RGB(236, 233, 216));
+    chart->setstepX(3);
+    chart->setstepY(-2);
+    chart->setColoreGriglia(12632256);
+    chart->setColorePerimetro(8421504);
+    chart->setValoreMinX(-7);
+    chart->setValoreMinY(0);
+    chart->setTitolo("T");
+    chart->setBackColorAreaGraf(vb::RGB(250, 250, 250));
+    chart->setIntestazioneX("X");
+    chart->setIntestazioneY("Y");
+    chart->setMostraLegenda(false);
+    vb::StdFont f{"Courier New", 9.75f};
+    f.setBold(true);
+    f.Strikethrough = true;
+    chart->setFont(f);
+    chart->setLenCaratteriLegenda(7);
+    chart->setFontNameTitolo("Times New Roman");
+    chart->setFontSizeTitolo(12.5f);
+    chart->setFontItalicTitolo(true);
+    chart->setFontBoldTitolo(true);
+    chart->setFontUnderLineTitolo(false);
+    chart->setForeColorTitolo(vb::RGB(4, 5, 6));
+    chart->setForeColorIntestazioniXY(vb::RGB(1, 2, 3));
+    chart->setForeColor(4210752);
+
+    vb::PropertyBag bag;
+    chart->WriteProperties(bag);
+    EXPECT_EQ(bag.toText(), "ValoreMaxX = 18\n"
+                            "ValoreMaxY = 2\n"
+                            "BackColor = 14215660\n"
+                            "StepX = 3\n"
+                            "StepY = -2\n"
+                            "ColoreGriglia = 12632256\n"
+                            "ColorePerimetro = 8421504\n"
+                            "ValoreMinX = -7\n"
+                            "ValoreMinY = 0\n"
+                            "Titolo = \"T\"\n"
+                            "BackColorAreaGraf = 16448250\n"
+                            "IntestazioneX = \"X\"\n"
+                            "IntestazioneY = \"Y\"\n"
+                            "MostraLegenda = False\n"
+                            "FontBold = True\n"
+                            "FontName = \"Courier New\"\n"
+                            "FontSize = 9.75\n"
+                            "FontStrikethru = True\n"
+                            "Font = Font(\"Courier New\", 9.75, 700, False, False, True, 0)\n"
+                            "LenCaratteriLegenda = 7\n"
+                            "FontNameTitolo = \"Times New Roman\"\n"
+                            "FontSizeTitolo = 12.5\n"
+                            "FontItalicTitolo = True\n"
+                            "FontBoldTitolo = True\n"
+                            "ForeColorTitolo = 394500\n"
+                            "ForeColorIntestazioniXY = 197121\n"
+                            "ForeColor = 4210752\n");
+}
+
 TEST(ChartProperties, PictureReadShowsTheLinesAndReplacingItFails) {
     auto chart = newChart();
     vb::VbArray pts = vb::VbArray::make2D(vb::VbType::Integer, 1, 2, 1, 2);

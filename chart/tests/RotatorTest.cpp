@@ -93,12 +93,8 @@ TEST(Rotator, MeasuresInTwipsWithTheDevicesFactors) {
     std::int32_t w = 0, h = 0;
     r.GetTextDim("Testo", w, h);
     EXPECT_EQ(r.FontRecord().lfHeight, 83);
-    vb::SIZE size;
-    vb::HFONT font = vb::CreateFontIndirectA(r.FontRecord());
-    vb::HGDIOBJ old = vb::SelectObject(printer.hDC(), font);
-    vb::GetTextExtentPoint32A(printer.hDC(), "Testo", 5, &size);
-    vb::SelectObject(printer.hDC(), old);
-    vb::DeleteObject(font);
+    const vb::SIZE size =
+        vb::GetTextExtentPoint32A(vb::CreateFontIndirectA(r.FontRecord()), "Testo");
     EXPECT_EQ(w, vb::nearest(2.4 * size.cx));
     EXPECT_EQ(h, vb::nearest(2.4 * size.cy));
     EXPECT_NEAR(size.cy, 83, 2); // a positive height asks for the cell height

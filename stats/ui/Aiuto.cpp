@@ -4,6 +4,7 @@
 #include "stats/ui/ModOrvalisScript.h"
 #include "platform/MsgBox.h"
 #include "platform/Twips.h"
+#include "archive/Wheels.h"
 
 #include <QDate>
 #include <QDialog>
@@ -18,10 +19,6 @@
 namespace Aiuto {
 
 namespace {
-
-const char* const kNomiRuote[12] = {"",       "Bari",   "Cagliari", "Firenze",
-                                    "Genova", "Milano", "Napoli",   "Palermo",
-                                    "Roma",   "Torino", "Venezia",  "Nazionale"};
 
 const char* const kLicenza = "Programma fornito così com'è, senza alcuna garanzia.";
 
@@ -104,7 +101,7 @@ void impostaSuggerimenti(vantero::Form1& f) {
     for (int i = 1; i <= 11; ++i)
         f.ChkRuota[i]->setToolTip(
             QStringLiteral("Analizza la ruota di %1 (clic destro o Ctrl+A: tutte le ruote)")
-                .arg(QString::fromUtf8(kNomiRuote[i])));
+                .arg(QString::fromLatin1(orvalis::kWheelTable[std::size_t(i - 1)].name)));
     f.ChkClearList->setToolTip(
         QStringLiteral("Svuota la lista a ogni esecuzione invece di aggiungere le righe in fondo"));
     f.ChkRicercaEsatta->setToolTip(QStringLiteral(

@@ -13,6 +13,7 @@
 #include "stats/ui/Pictures.h"
 #include "stats/ui/RigheMancanti.h"
 #include "platform/Twips.h"
+#include "archive/Wheels.h"
 #include "core/VbMath.h"
 
 #include <QClipboard>
@@ -27,11 +28,9 @@
 
 namespace {
 
-const char* const kWheelCaptions[12] = {"", "BA", "CA", "FI", "GE", "MI", "NA",
-                                        "PA", "RM", "TO", "VE", "NZ"};
-const char* const kWheelNames[13] = {"",        "Bari",   "Cagliari", "Firenze", "Genova",
-                                     "Milano",  "Napoli", "Palermo",  "Roma",    "Torino",
-                                     "Venezia", "",       "Nazionale"};
+// The wheel of toggle i (1..11).
+static_assert(orvalis::kWheelTable.size() == 11, "one toggle per wheel");
+const orvalis::WheelInfo& toggleWheel(int i) { return orvalis::kWheelTable[std::size_t(i - 1)]; }
 
 // The search draws its picks from the host's generator.
 struct HostRandom : stats::RandomSource {
@@ -119,7 +118,7 @@ Form1::Form1(QWidget* parent) : QWidget(parent)
     SSPanel2 = new vb::SSPanel(SSPanel1);
     vb::placeTwips(SSPanel2, 90, 420, 9585, 405);
     for (int i = 1; i <= 11; ++i) {
-        ChkRuota[i] = new vb::ToggleCheck(QString::fromLatin1(kWheelCaptions[i]), SSPanel2);
+        ChkRuota[i] = new vb::ToggleCheck(QString::fromLatin1(toggleWheel(i).sigla), SSPanel2);
         vb::placeTwips(ChkRuota[i], 90 + 360 * (i - 1), 60, 345, 285);
     }
     ChkClearList = new vb::CheckBox(QStringLiteral("Pulisci lista ad ogni esecuzione"), SSPanel2);
@@ -313,9 +312,9 @@ void Form1::Azzera()
 
 std::int16_t Form1::GetIdRuotaByName(const QString& sNome) const
 {
-    for (int w = 1; w <= 12; ++w)
-        if (kWheelNames[w][0] != '\0' && sNome == QLatin1String(kWheelNames[w]))
-            return static_cast<std::int16_t>(w);
+    for (const orvalis::WheelInfo& w : orvalis::kWheelTable)
+        if (sNome == QLatin1String(w.name))
+            return static_cast<std::int16_t>(w.number);
     return 0;
 }
 
@@ -374,19 +373,18 @@ void Form1::EseguiStat()
     RigheMancanti mancanti;
     for (int i = 1; i <= 11; ++i) {
         if (ChkRuota[i]->value() == 1) {
-            const auto ruota = static_cast<std::int16_t>(
-                ModOrvalisScript::ChooseValue(i == 11, 12, i).toInt());
+            const auto ruota = static_cast<std::int16_t>(toggleWheel(i).number);
             if (CalcolaPresCiclo(ruota)) {
                 const auto k = vb::nearest<std::int16_t>(numericValue(CmbQuantita->currentText()));
                 CercaColonna(k, ruota);
             } else {
-                mancanti.annota(QString::fromLatin1(kWheelNames[ruota]), m_statoFinestra);
+                mancanti.annota(orvalis::wheelName(ruota), m_statoFinestra);
             }
         }
         if (mStopRichiesto) {
             for (int j = i + 1; j <= 11; ++j)
                 if (ChkRuota[j]->value() == 1)
-                    mancanti.interrotte << QString::fromLatin1(kWheelNames[j == 11 ? 12 : j]);
+                    mancanti.interrotte << QString::fromLatin1(toggleWheel(j).name);
             break;
         }
     }
@@ -577,7 +575,7 @@ void Form1::PbVerifica_Click()
     FrmVerifica::Scelte scelte;
     for (int i = 1; i <= 11; ++i)
         if (ChkRuota[i]->value() == 1)
-            scelte.ruote.push_back(i == 11 ? 12 : i);
+            scelte.ruote.push_back(toggleWheel(i).number);
     scelte.k = vb::nearest<std::int16_t>(numericValue(CmbQuantita->currentText()));
     scelte.cicloTeorico = CmbAmpiezzaDerivata->listIndex() == 0;
     scelte.esatta = ChkRicercaEsatta->value() == 1;

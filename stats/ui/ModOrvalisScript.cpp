@@ -72,10 +72,6 @@ std::int16_t DrawnNumber(std::int32_t draw, std::int16_t wheel, std::int32_t pos
     return Host().DrawnNumber(draw, wheel, position, unused);
 }
 double CombinationCount(std::int16_t n, std::int16_t k) { return Host().CombinationCount(n, k); }
-std::int16_t RandomBetween(std::int16_t low, std::int16_t high)
-{
-    return Host().RandomBetween(low, high);
-}
 QString JoinNumbers(const std::vector<std::int16_t>& numbers, const QString& sep, bool unused)
 {
     return Host().JoinNumbers(numbers, sep, unused);
@@ -89,10 +85,6 @@ bool CheckOutcome(const std::vector<std::int16_t>& numbers, const std::vector<QV
                   QString& outcome, std::int16_t& draws)
 {
     return Host().CheckOutcome(numbers, wheels, firstDraw, minHits, maxDraws, outcome, draws);
-}
-QVariant ChooseValue(bool condition, const QVariant& ifTrue, const QVariant& ifFalse)
-{
-    return orvalis::ScriptHost::ChooseValue(condition, ifTrue, ifFalse);
 }
 
 void ExportList(vb::ListView& list)

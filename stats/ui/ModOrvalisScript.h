@@ -37,13 +37,11 @@ QString WheelName(std::int16_t wheel);
 std::int16_t DrawnNumber(std::int32_t draw, std::int16_t wheel, std::int32_t position,
                          std::int16_t unused);
 double CombinationCount(std::int16_t n, std::int16_t k);
-std::int16_t RandomBetween(std::int16_t low, std::int16_t high);
 QString JoinNumbers(const std::vector<std::int16_t>& numbers, const QString& sep, bool unused);
 void SplitNumbers(const QString& text, const QString& sep, std::vector<std::int16_t>& out);
 bool CheckOutcome(const std::vector<std::int16_t>& numbers, const std::vector<QVariant>& wheels,
                   double firstDraw, std::int16_t minHits, std::int16_t maxDraws,
                   QString& outcome, std::int16_t& draws);
-QVariant ChooseValue(bool condition, const QVariant& ifTrue, const QVariant& ifFalse);
 
 // Exports the list's columns and rows, in display order, to a file the user names: CSV, or an
 // Excel workbook where the counts are numbers and the other columns text.

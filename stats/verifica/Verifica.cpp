@@ -20,11 +20,6 @@ namespace verifica {
 
 namespace {
 
-const char* const kSigle[13] = {"",   "BA", "CA", "FI", "GE", "MI", "NA",
-                                "PA", "RM", "TO", "VE", "",   "NZ"};
-const char* const kNomi[13] = {"",        "Bari",   "Cagliari", "Firenze", "Genova",
-                               "Milano",  "Napoli", "Palermo",  "Roma",    "Torino",
-                               "Venezia", "",       "Nazionale"};
 const char* const kEsiti[6] = {"", "Estratto", "Ambo", "Terno", "Quaterna", "Cinquina"};
 
 QString numeriUniti(const std::vector<int>& numeri) {
@@ -64,21 +59,16 @@ bool ruotaEstratta(const orvalis::DrawArchive& archivio, int estrazione, int ruo
 
 } // namespace
 
-QString SiglaRuota(int ruota) {
-    return ruota >= 1 && ruota <= 12 ? QString::fromLatin1(kSigle[ruota]) : QString();
-}
-
 QString NomeRuota(int ruota) {
-    return ruota >= 1 && ruota <= 12 ? QString::fromLatin1(kNomi[ruota]) : QString();
+    return orvalis::wheelName(ruota);
 }
 
 int RuotaDaSigla(const QString& sigla) {
+    // The archive's code is accepted too ("RN" for Nazionale).
     const QString s = sigla.trimmed().toUpper();
-    if (s == QLatin1String("RN"))
-        return 12;
-    for (int r : kRuote)
-        if (s == QLatin1String(kSigle[r]))
-            return r;
+    for (const orvalis::WheelInfo& w : orvalis::kWheelTable)
+        if (s == QLatin1String(w.sigla) || s == QLatin1String(w.code))
+            return w.number;
     return 0;
 }
 

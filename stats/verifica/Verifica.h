@@ -15,8 +15,7 @@
 namespace verifica {
 
 // The wheels in the order of the window's toggles; Nazionale is host wheel 12.
-constexpr std::array<int, 11> kRuote = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 12};
-QString SiglaRuota(int ruota);          // "BA" .. "VE", "NZ"
+inline constexpr const auto& kRuote = orvalis::kWheelNumbers;
 QString NomeRuota(int ruota);           // "Bari" .. "Nazionale"
 int RuotaDaSigla(const QString& sigla); // 0 when unknown; "RN" is Nazionale too
 QString NomeEsito(int h);               // "Estratto", "Ambo", "Terno"
