@@ -1,7 +1,7 @@
-# make run      build Vantero alone and start it on the bundled archive
+# make run      build Vantero alone (optimised, no debug info, in build-run) and start it
 # make test     build everything (tests and benchmarks too) and run every test, headless
 # make bench    build and run the benchmarks
-# make frelando build Frelando alone and start it
+# make frelando build Frelando alone (in build-run) and start it
 # make package  build vantero_<version>_amd64.deb here (both programs, menu entries, icons)
 # make check-package  install that package on a fresh minimal Debian, run it, remove it (root)
 # make sanitize build every test with AddressSanitizer and UBSan (in build-asan) and run them
@@ -9,6 +9,10 @@
 BUILD ?= build
 JOBS  ?= $(shell nproc 2>/dev/null || echo 2)
 BIN    = $(BUILD)/bin
+# The programs as a user runs them: optimised, without the debug information the tests' build
+# carries (it takes nearly half of the compile time), and without their warnings as errors.
+RUN_BUILD    ?= build-run
+RUN_CMAKE     = -DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_FLAGS_RELEASE="-O2 -DNDEBUG"
 ASAN_BUILD   ?= build-asan
 # One sanitized build serves both: the tests and the fuzz targets share every library.
 FUZZ_BUILD   ?= $(ASAN_BUILD)
@@ -49,13 +53,16 @@ define start_gui
 endef
 
 # Only what the program needs: the tests and benchmarks wait for make test.
-run: configure
-	cmake --build $(BUILD) -j $(JOBS) --target Vantero
-	$(call start_gui,$(BIN)/Vantero)
+$(RUN_BUILD)/CMakeCache.txt: | deps
+	cmake -S . -B $(RUN_BUILD) $(RUN_CMAKE)
 
-frelando: configure
-	cmake --build $(BUILD) -j $(JOBS) --target Frelando
-	$(call start_gui,$(BIN)/Frelando)
+run: deps $(RUN_BUILD)/CMakeCache.txt
+	cmake --build $(RUN_BUILD) -j $(JOBS) --target Vantero
+	$(call start_gui,$(RUN_BUILD)/bin/Vantero)
+
+frelando: deps $(RUN_BUILD)/CMakeCache.txt
+	cmake --build $(RUN_BUILD) -j $(JOBS) --target Frelando
+	$(call start_gui,$(RUN_BUILD)/bin/Frelando)
 
 test: build
 	cd $(BUILD) && QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j $(JOBS) --timeout 600
@@ -86,4 +93,4 @@ fuzz: deps-clang
 	$(SANITIZER_ENV) sh fuzz/run.sh $(FUZZ_BUILD) $(FUZZ_SECONDS) $(JOBS) $(FUZZERS)
 
 clean:
-	rm -rf $(BUILD) $(ASAN_BUILD) $(FUZZ_BUILD)
+	rm -rf $(BUILD) $(RUN_BUILD) $(ASAN_BUILD) $(FUZZ_BUILD)
