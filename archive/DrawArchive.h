@@ -1,6 +1,7 @@
 #pragma once
 
 #include "archive/Wheels.h"
+#include "core/Result.h"
 
 #include <QByteArray>
 #include <QString>
