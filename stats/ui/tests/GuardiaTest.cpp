@@ -13,7 +13,7 @@ TEST(GuardiaApplicazione, AnErrorEscapingAHandlerOfTheMainWindowIsFatal)
     vbtest::MsgBoxRecorder boxes;
     // Not loaded: the draw label holds no number yet, so the wheel toggle's handler, which
     // reads it, fails with a type mismatch.
-    Form1 form;
+    vantero::Form1 form;
     form.show();
     QString fatal;
     try {
