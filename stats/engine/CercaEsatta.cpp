@@ -82,6 +82,7 @@ struct Elenco {
     std::array<std::uint8_t, 91> posto; // the place of each number
     std::array<std::uint8_t, 20> inizio{}; // first place with c hits or fewer
     std::array<Numeri, 18> uscitiIn{};     // per position, the numbers out in it
+    std::array<std::uint32_t, 18> conUscite{}; // per position, where its numbers came out
     int conColpi = 0;                      // places 0..conColpi-1 hold numbers that came out
 
     Elenco(const MaschereNumeri& maschere, int ampiezza) {
@@ -105,8 +106,10 @@ struct Elenco {
             colpi[i] = c[n];
             numero[i] = static_cast<std::uint8_t>(n);
             posto[n] = static_cast<std::uint8_t>(i);
-            for (std::uint32_t r = maschera[i]; r != 0; r &= r - 1)
+            for (std::uint32_t r = maschera[i]; r != 0; r &= r - 1) {
                 uscitiIn[std::countr_zero(r)] |= uno << i;
+                conUscite[std::countr_zero(r)] |= maschera[i];
+            }
         }
     }
 
@@ -177,18 +180,18 @@ class Copertura {
 public:
     Copertura(const std::uint32_t* finestre, const int* numeri, int n, int nFinestre)
         : n_(n), tutte_(bassi(nFinestre)), fallito_(Fallimenti::per(nFinestre)) {
-        for (int i = 0; i < n; ++i) {
-            finestre_[i] = finestre[i];
-            numero_[i] = numeri[i];
-        }
         for (int e = 0; e < nFinestre; ++e) {
             quanti_[e] = 0;
             vicine_[e] = 0;
-            for (int i = 0; i < n; ++i)
-                if (finestre_[i] >> e & 1u) {
-                    perFinestra_[e][quanti_[e]++] = static_cast<std::uint8_t>(i);
-                    vicine_[e] |= finestre_[i];
-                }
+        }
+        for (int i = 0; i < n; ++i) {
+            finestre_[i] = finestre[i];
+            numero_[i] = numeri[i];
+            for (std::uint32_t r = finestre[i]; r != 0; r &= r - 1) {
+                const int e = std::countr_zero(r);
+                perFinestra_[e][quanti_[e]++] = static_cast<std::uint8_t>(i);
+                vicine_[e] |= finestre[i];
+            }
         }
     }
 
@@ -299,15 +302,17 @@ public:
             finestre_[i] = finestreDi(elenco.maschera[i], corsa, nFinestre);
         for (int i = elenco.conColpi; i < 90; ++i)
             finestre_[i] = 0;
+        // The windows sharing a number with window e are those hit by the positions where the
+        // numbers out in e came out too.
         for (int e = 0; e < nFinestre; ++e) {
             Numeri c = 0;
-            for (int p = e; p < e + corsa; ++p)
+            std::uint32_t insieme = 0;
+            for (int p = e; p < e + corsa; ++p) {
                 c |= elenco.uscitiIn[p];
+                insieme |= elenco.conUscite[p];
+            }
             candidati_[e] = c;
-            std::uint32_t v = 0;
-            for (; c != 0; c &= c - 1)
-                v |= finestre_[basso(c)];
-            vicine_[e] = v;
+            vicine_[e] = finestreDi(insieme, corsa, nFinestre);
         }
     }
 
@@ -364,7 +369,8 @@ private:
         const int massimo = somma + migliori[resto];
         // It hits every window: nothing in this branch does better.
         if (copRiempimento == tutte_) {
-            prendi(sceltiNumeri | el_.inNumeri(riempimento), massimo);
+            if (massimo >= miglioreSomma_)
+                prendi(sceltiNumeri | el_.inNumeri(riempimento), massimo);
             return;
         }
         if (resto == 0)
@@ -408,9 +414,9 @@ private:
                 std::uint32_t cop = coperte;
                 for (Numeri f = riempimento & ~pari; f != 0; f &= f - 1)
                     cop |= finestre_[basso(f)];
-                for (Numeri f = pari; f != 0 && cop != tutte_; f &= f - 1)
-                    cop |= finestre_[basso(f)];
-                scambio = cop == tutte_;
+                scambio = true;
+                for (std::uint32_t r = tutte_ & ~cop; r != 0 && scambio; r &= r - 1)
+                    scambio = (candidati[std::countr_zero(r)] & pari) != 0;
             }
             if (!scambio)
                 --limite;
@@ -422,9 +428,11 @@ private:
             // those of the best completion; else, loosely, the lowest usable ones.
             Numeri minimi = sceltiNumeri;
             if (limite != massimo) {
-                Numeri v = el_.inNumeri(utili);
-                for (int r = 0; r < resto; ++r, v &= v - 1)
-                    minimi |= v & (~v + 1);
+                for (int n = 1, r = 0; r < resto; ++n)
+                    if (utili >> el_.posto[n] & 1) {
+                        minimi |= uno << n;
+                        ++r;
+                    }
             } else {
                 minimi |= el_.inNumeri(riempimento);
             }
@@ -439,8 +447,17 @@ private:
             esplora(scelti | uno << i, sceltiNumeri | uno << el_.numero[i], esclusi, bloccati,
                     coperte | finestre_[i], somma + el_.colpi[i], resto - 1);
             esclusi |= uno << i;
-            bloccati |= el_.dominati(i, ampiezza_);
+            bloccati |= dominati(i);
         }
+    }
+
+    // Computed when first needed: few numbers are ever left out.
+    Numeri dominati(int i) {
+        if (!(dominatiNoti_ >> i & 1)) {
+            dominati_[i] = el_.dominati(i, ampiezza_);
+            dominatiNoti_ |= uno << i;
+        }
+        return dominati_[i];
     }
 
     void prendi(Numeri numeri, int somma) {
@@ -458,6 +475,8 @@ private:
     std::array<std::uint32_t, 90> finestre_; // windows hit, per place
     std::array<Numeri, 18> candidati_;       // per window, the places hitting it
     std::array<std::uint32_t, 18> vicine_;   // windows sharing a candidate with each window
+    std::array<Numeri, 90> dominati_;
+    Numeri dominatiNoti_ = 0;
     int miglioreSomma_ = -1;
     Numeri migliori_ = 0; // as numbers
 };
