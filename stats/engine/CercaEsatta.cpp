@@ -280,20 +280,17 @@ private:
 
 // Among the k-number combinations whose hits leave no empty run longer than the optimum, the
 // one with the largest sum of hits (the "Derivata" total), then the lowest numbers in ascending
-// order.
-//
-// Depth first, as the cover: an unhit window with the fewest candidates is hit by each of its
-// candidates in turn, the earlier ones left out of the later branches, so each combination is
-// met once. Once every window is hit the rest is free: the numbers with most hits, the lower
-// number first on a tie, fill it.
+// order. Two searches: the largest sum, then the first combination in ascending order reaching
+// it. Each only cuts branches that cannot reach (or beat) the sum, so ties never keep a branch
+// open as they would in a single search for both.
 //
 // A number whose hits are contained in another's (or equal to a lower number's) is "dominated"
 // by it: swapping it for its dominator keeps every window hit and never lowers the sum, and
 // with an equal sum it lowers the numbers. So the preferred combination never holds a number
 // whose dominator was left out, and such numbers are skipped.
 //
-// The sets are of places in the window's order (Elenco), so the best completion is the lowest
-// places usable; the combinations are compared as sets of numbers.
+// The sets are of places in the window's order (Elenco), so the best completion ignoring the
+// windows is the lowest places usable.
 class Preferita {
 public:
     Preferita(const Elenco& elenco, int ampiezza, int k, int nFinestre, int corsa)
@@ -316,42 +313,44 @@ public:
         }
     }
 
+    // `copertura`: numbers hitting every window, at most k, for a first sum.
     std::vector<int> cerca(const int* copertura, int nCopertura) {
-        // The cover found, filled up, is a first combination.
         Numeri scelti = 0;
         for (int c = 0; c < nCopertura; ++c)
             scelti |= uno << el_.posto[copertura[c]];
         for (Numeri liberi = tutti_ & ~scelti; conta(scelti) < k_; liberi &= liberi - 1)
             scelti |= liberi & (~liberi + 1);
-        int somma = 0;
+        miglioreSomma_ = 0;
         for (Numeri s = scelti; s != 0; s &= s - 1)
-            somma += el_.colpi[basso(s)];
-        miglioreSomma_ = somma;
-        migliori_ = el_.inNumeri(scelti);
+            miglioreSomma_ += el_.colpi[basso(s)];
+        massima(0, 0, 0, 0, 0, k_);
 
-        esplora(0, 0, 0, 0, 0, 0, k_);
+        daNumero_[91] = 0;
+        for (int n = 90; n >= 1; --n)
+            daNumero_[n] = daNumero_[n + 1] | uno << el_.posto[n];
+        prima(1, 0, 0, 0, 0, k_);
         std::vector<int> numeri;
         for (int n = 1; n <= 90; ++n)
-            if (migliori_ >> n & 1)
+            if (trovata_ >> el_.posto[n] & 1)
                 numeri.push_back(n);
         return numeri;
     }
 
 private:
-    // For two sets of k numbers: whether a's numbers, in ascending order, come first.
-    static bool prima(Numeri a, Numeri b) {
-        const Numeri diverse = a ^ b;
-        return diverse != 0 && (a & (diverse & (~diverse + 1))) != 0;
-    }
+    // What a node can still reach, with `resto` of the `utili` places to add.
+    struct Stima {
+        Numeri riempimento; // the best completion ignoring the windows: the lowest places
+        int massimo;        // the sum with it
+        int limite;         // at most the sum of any completion hitting every window; -1: none
+        bool copre;         // the best completion hits every window
+        int scelta;         // an unhit window with the fewest usable candidates
+        std::array<Numeri, 18> candidati; // per unhit window, its usable candidates
+    };
 
-    // `scelti` as places and as numbers; `bloccati`: the numbers a left-out number dominates,
-    // never worth taking.
-    void esplora(Numeri scelti, Numeri sceltiNumeri, Numeri esclusi, Numeri bloccati,
-                 std::uint32_t coperte, int somma, int resto) {
-        const Numeri utili = tutti_ & ~(scelti | esclusi | bloccati);
-        // The best completion ignoring the windows: the `resto` lowest usable places. Those with
-        // the fewest hits among them could be swapped for other usable numbers with as many:
-        // `pari` holds all of those.
+    void stima(Numeri utili, std::uint32_t coperte, int somma, int resto, bool conScelta,
+               Stima& s) const {
+        s.limite = -1;
+        s.copre = false;
         Numeri riempimento = 0;
         std::uint32_t copRiempimento = coperte;
         std::array<int, kClasseMax + 1> migliori; // sums of the best 0..resto usable numbers
@@ -366,30 +365,28 @@ private:
             copRiempimento |= finestre_[i];
             migliori[r + 1] = migliori[r] + el_.colpi[i];
         }
-        const int massimo = somma + migliori[resto];
-        // It hits every window: nothing in this branch does better.
+        s.riempimento = riempimento;
+        s.massimo = somma + migliori[resto];
         if (copRiempimento == tutte_) {
-            if (massimo >= miglioreSomma_)
-                prendi(sceltiNumeri | el_.inNumeri(riempimento), massimo);
+            s.copre = true;
+            s.limite = s.massimo;
             return;
         }
         if (resto == 0)
             return;
 
-        // The usable candidates of each unhit window; the one with the fewest is branched on.
         const std::uint32_t scoperte = tutte_ & ~coperte;
-        std::array<Numeri, 18> candidati;
-        int scelta = -1, quanti = 91;
+        int quanti = 91;
         for (std::uint32_t r = scoperte; r != 0; r &= r - 1) {
             const int e = std::countr_zero(r);
-            candidati[e] = candidati_[e] & utili;
-            if (candidati[e] == 0)
+            s.candidati[e] = candidati_[e] & utili;
+            if (s.candidati[e] == 0)
                 return;
-            if (quanti > 1) {
-                const int q = conta(candidati[e]);
+            if (conScelta && quanti > 1) {
+                const int q = conta(s.candidati[e]);
                 if (q < quanti) {
                     quanti = q;
-                    scelta = e;
+                    s.scelta = e;
                 }
             }
         }
@@ -399,55 +396,92 @@ private:
         for (std::uint32_t r = scoperte; r != 0;) {
             const int e = std::countr_zero(r);
             ++separate;
-            sommaSeparate += el_.colpi[basso(candidati[e])];
+            sommaSeparate += el_.colpi[basso(s.candidati[e])];
             r &= ~vicine_[e];
         }
         if (separate > resto)
             return;
-        int limite = std::min(massimo, somma + sommaSeparate + migliori[resto - separate]);
+        int limite = std::min(s.massimo, somma + sommaSeparate + migliori[resto - separate]);
 
-        if (limite == massimo) {
-            // The full sum needs a swap among the tied numbers that hits what is left.
-            const Numeri pari = utili & el_.conColpiPari(el_.colpi[alto(riempimento)]);
-            bool scambio = false;
-            if ((pari & ~riempimento) != 0) {
-                std::uint32_t cop = coperte;
-                for (Numeri f = riempimento & ~pari; f != 0; f &= f - 1)
-                    cop |= finestre_[basso(f)];
-                scambio = true;
-                for (std::uint32_t r = tutte_ & ~cop; r != 0 && scambio; r &= r - 1)
-                    scambio = (candidati[std::countr_zero(r)] & pari) != 0;
-            }
-            if (!scambio)
-                --limite;
-        }
-        if (limite < miglioreSomma_)
-            return;
-        if (limite == miglioreSomma_) {
-            // The lowest numbers a completion reaching that sum could hold: with the full sum,
-            // those of the best completion; else, loosely, the lowest usable ones.
-            Numeri minimi = sceltiNumeri;
-            if (limite != massimo) {
-                for (int n = 1, r = 0; r < resto; ++n)
-                    if (utili >> el_.posto[n] & 1) {
-                        minimi |= uno << n;
-                        ++r;
-                    }
-            } else {
-                minimi |= el_.inNumeri(riempimento);
-            }
-            if (!prima(minimi, migliori_))
+        // The windows the best completion leaves unhit need numbers outside it, each with at
+        // most as many hits as its last one: separate such windows take that many places.
+        int fuori = 0, sommaFuori = 0;
+        for (std::uint32_t r = tutte_ & ~copRiempimento; r != 0;) {
+            const int e = std::countr_zero(r);
+            const Numeri altri = s.candidati[e] & ~riempimento;
+            if (altri == 0)
                 return;
+            ++fuori;
+            sommaFuori += el_.colpi[basso(altri)];
+            r &= ~vicine_[e];
         }
+        if (fuori > resto)
+            return;
+        s.limite = std::min(limite, somma + sommaFuori + migliori[resto - fuori]);
+    }
 
-        // Each candidate in turn, most hits first; the ones tried are left out of the next.
-        for (Numeri daProvare = candidati[scelta]; (daProvare &= ~bloccati) != 0;) {
+    // The largest sum, above the one known: depth first, an unhit window with the fewest
+    // candidates hit by each of them in turn, the most hits first, the earlier ones left out of
+    // the later branches. `bloccati`: the numbers a left-out number dominates.
+    void massima(Numeri scelti, Numeri esclusi, Numeri bloccati, std::uint32_t coperte,
+                 int somma, int resto) {
+        const Numeri utili = tutti_ & ~(scelti | esclusi | bloccati);
+        Stima s;
+        stima(utili, coperte, somma, resto, true, s);
+        if (s.limite <= miglioreSomma_)
+            return;
+        if (s.copre) {
+            miglioreSomma_ = s.massimo;
+            return;
+        }
+        for (Numeri daProvare = s.candidati[s.scelta]; (daProvare &= ~bloccati) != 0;) {
             const int i = basso(daProvare);
             daProvare &= daProvare - 1;
-            esplora(scelti | uno << i, sceltiNumeri | uno << el_.numero[i], esclusi, bloccati,
-                    coperte | finestre_[i], somma + el_.colpi[i], resto - 1);
+            massima(scelti | uno << i, esclusi, bloccati, coperte | finestre_[i],
+                    somma + el_.colpi[i], resto - 1);
             esclusi |= uno << i;
             bloccati |= dominati(i);
+        }
+    }
+
+    // The first combination in ascending order with the largest sum: number by number from
+    // `n` on, taken before left out, so the first one met wins. `fuori`: the places left out
+    // or dominated by one left out.
+    bool prima(int n, Numeri scelti, Numeri fuori, std::uint32_t coperte, int somma, int resto) {
+        if (resto == 0) {
+            if (coperte != tutte_ || somma < miglioreSomma_)
+                return false;
+            trovata_ = scelti;
+            return true;
+        }
+        Stima s;
+        int soglia = 0;
+        for (bool nuova = true;; ++n) {
+            if (nuova) {
+                stima(daNumero_[n] & ~fuori, coperte, somma, resto, false, s);
+                if (s.limite < miglioreSomma_)
+                    return false;
+                // The best completion reaches the sum and hits every window: the tied numbers
+                // in it are the lowest ones, so it is the first.
+                if (s.copre) {
+                    trovata_ = scelti | s.riempimento;
+                    return true;
+                }
+                soglia = el_.colpi[alto(s.riempimento)];
+            }
+            // The best completion stays usable until one of its numbers is met: until then,
+            // leaving out other numbers (and those they dominate, never in it) keeps the bound.
+            while (fuori >> el_.posto[n] & 1)
+                ++n;
+            const int i = el_.posto[n];
+            const bool inRiempimento = s.riempimento >> i & 1;
+            const int tetto = inRiempimento ? s.massimo : s.massimo - soglia + el_.colpi[i];
+            if (tetto >= miglioreSomma_ &&
+                prima(n + 1, scelti | uno << i, fuori, coperte | finestre_[i],
+                      somma + el_.colpi[i], resto - 1))
+                return true;
+            fuori |= uno << i | dominati(i);
+            nuova = inRiempimento;
         }
     }
 
@@ -460,13 +494,6 @@ private:
         return dominati_[i];
     }
 
-    void prendi(Numeri numeri, int somma) {
-        if (somma > miglioreSomma_ || (somma == miglioreSomma_ && prima(numeri, migliori_))) {
-            miglioreSomma_ = somma;
-            migliori_ = numeri;
-        }
-    }
-
     const Elenco& el_;
     int ampiezza_;
     int k_;
@@ -477,8 +504,9 @@ private:
     std::array<std::uint32_t, 18> vicine_;   // windows sharing a candidate with each window
     std::array<Numeri, 90> dominati_;
     Numeri dominatiNoti_ = 0;
-    int miglioreSomma_ = -1;
-    Numeri migliori_ = 0; // as numbers
+    std::array<Numeri, 92> daNumero_; // the places of the numbers from n on
+    int miglioreSomma_ = 0;
+    Numeri trovata_ = 0;
 };
 
 } // namespace
