@@ -3,7 +3,7 @@
 //    case on one thread, one wheel and all eleven with every core (goals: one wheel < 0.5 s, all
 //    wheels < 2 s on two cores).
 // 2. Random mode: the full searches of a set of cases against a bare bitmask kernel drawing the
-//    same picks from the same seeds (goal: ratio <= 1.5).
+//    same picks from the same seeds, on this thread's CPU clock (goal: ratio <= 1.5).
 // The machine may be shared: every figure is the best of several rounds, with the spread.
 // Options: --exact-only, --random-only, --rounds N, --profile K (Bari, exact, k = K, one thread,
 // once: for a profiler), --dump-random FILE (the random cases' combinations, to compare builds).
@@ -24,10 +24,15 @@
 
 namespace {
 
-double cpuSeconds() {
+double cpuSeconds(clockid_t clock = CLOCK_PROCESS_CPUTIME_ID) {
     timespec t{};
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    clock_gettime(clock, &t);
     return t.tv_sec + t.tv_nsec / 1e9;
+}
+
+// This thread's CPU time: on a busy machine it leaves out the time other programs ran.
+double threadSeconds() {
+    return cpuSeconds(CLOCK_THREAD_CPUTIME_ID);
 }
 
 verifica::Impostazioni exactSettings(const orvalis::DrawArchive& a, std::vector<int> ruote, int k) {
@@ -138,7 +143,7 @@ int main(int argc, char** argv) {
     if (esatta) {
         for (int k : {3, 10}) {
             // One thread over every wheel: the CPU time per case.
-            Serie perCaso, uno, tutteT;
+            Serie perCaso, uno, tutteT, tutteCpu;
             long casiUno = 0, casiTutte = 0;
             for (int i = 0; i < rounds; ++i) {
                 const Run r = exactRun(a, tutte, k, 1);
@@ -152,18 +157,20 @@ int main(int argc, char** argv) {
             for (int i = 0; i < rounds; ++i) {
                 const Run r = exactRun(a, tutte, k, threads);
                 tutteT.add(r.wall);
+                tutteCpu.add(r.cpu);
                 casiTutte = r.casi;
             }
             std::printf("exact k=%-2d step 1: one thread %.1f us per case [%.1f]; Bari %ld cases "
                         "%.3f s [%.3f] (goal < 0.5 s); all wheels %ld cases %.3f s [%.3f] "
-                        "(goal < 2 s)\n",
+                        "(goal < 2 s), %.3f s CPU\n",
                         k, perCaso.best, perCaso.worst, casiUno, uno.best, uno.worst, casiTutte,
-                        tutteT.best, tutteT.worst);
+                        tutteT.best, tutteT.worst, tutteCpu.best);
             std::fflush(stdout);
         }
     }
 
-    // Random mode: the same cases through the check and through the bare kernel.
+    // Random mode: the same cases through the check and through the bare kernel, timed on
+    // this thread's CPU clock.
     for (int k : {3, 10}) {
         if (!casuale)
             break;
@@ -176,16 +183,15 @@ int main(int argc, char** argv) {
         int diverse = 0;
         orvalis::ScriptHost host;
         for (int giro = 0; giro < std::max(5, rounds); ++giro) {
-            QElapsedTimer t;
-            t.start();
+            double t0 = threadSeconds();
             for (verifica::Caso& c : casi)
                 verifica::ValutaCaso(a, imp, c);
-            const double c1 = t.nsecsElapsed() / 1e9;
+            const double c1 = threadSeconds() - t0;
             check.add(c1);
 
             tries = 0;
             diverse = 0;
-            t.start();
+            t0 = threadSeconds();
             for (const verifica::Caso& c : casi) {
                 if (c.stato != verifica::Stato::Valutato)
                     continue;
@@ -199,7 +205,7 @@ int main(int argc, char** argv) {
                 tries += r.tries;
                 diverse += r.best != c.maxConsNeg;
             }
-            const double k1 = t.nsecsElapsed() / 1e9;
+            const double k1 = threadSeconds() - t0;
             kernel.add(k1);
             ratio.add(c1 / k1);
         }

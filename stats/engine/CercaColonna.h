@@ -2,6 +2,7 @@
 
 #include "Metriche.h"
 
+#include <array>
 #include <cstdint>
 #include <vector>
 
@@ -55,7 +56,7 @@ RisultatoRicerca CercaCombinazioneCon(const PresenceMatrix& presenze, int k, dou
 namespace detail {
 struct StatoRicerca {
     RisultatoRicerca r;
-    std::vector<std::int16_t> pick;
+    std::array<std::int16_t, 90> pick{}; // the try's picks
     std::int16_t range = 0;
     std::uint32_t finestra = 0;
     std::uint32_t maschere[91] = {};
