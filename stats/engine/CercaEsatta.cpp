@@ -454,6 +454,21 @@ private:
             trovata_ = scelti;
             return true;
         }
+        if (resto == 1) {
+            // One number left: the lowest usable one with hits enough hitting every window left.
+            const int serve = miglioreSomma_ - somma;
+            if (serve > 18)
+                return false;
+            Numeri adatti = daNumero_[n] & ~fuori;
+            if (serve > 0)
+                adatti &= tra(0, el_.inizio[serve - 1]);
+            for (std::uint32_t r = tutte_ & ~coperte; r != 0 && adatti != 0; r &= r - 1)
+                adatti &= candidati_[std::countr_zero(r)];
+            if (adatti == 0)
+                return false;
+            trovata_ = scelti | uno << el_.posto[basso(el_.inNumeri(adatti))];
+            return true;
+        }
         Stima s;
         int soglia = 0;
         for (bool nuova = true;; ++n) {
@@ -550,6 +565,21 @@ std::optional<RisultatoEsatto> CercaEsatta(const MaschereNumeri& maschere, int a
     for (int limite = longestZeroRun(unione, ampiezza);; ++limite) {
         const int nFinestre = ampiezza - limite;
         const int corsa = limite + 1;
+
+        // Windows no number hits two of need a number each: too many, and this run is out of
+        // reach without building the cover. The numbers out in a window came out, all told, at
+        // the positions `insieme`; the windows those hit share a number with it.
+        int separate = 0;
+        for (std::uint32_t r = bassi(nFinestre); r != 0 && separate <= k;) {
+            const int e = std::countr_zero(r);
+            std::uint32_t insieme = 0;
+            for (int p = e; p < e + corsa; ++p)
+                insieme |= elenco.conUscite[p];
+            ++separate;
+            r &= ~finestreDi(insieme, corsa, nFinestre);
+        }
+        if (separate > k)
+            continue;
 
         // The same for the windows each mask hits: by count of windows, then as before.
         std::array<std::uint32_t, 90> proiezioni;
