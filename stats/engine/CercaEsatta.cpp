@@ -80,7 +80,7 @@ struct Elenco {
     std::array<std::uint8_t, 90> colpi;
     std::array<std::uint8_t, 90> numero;
     std::array<std::uint8_t, 91> posto; // the place of each number
-    std::array<std::uint8_t, 20> inizio{}; // first place with c hits or fewer
+    std::array<std::uint8_t, 20> inizio{}; // first place with h hits; those before have more
     std::array<Numeri, 18> uscitiIn{};     // per position, the numbers out in it
     std::array<std::uint32_t, 18> conUscite{}; // per position, where its numbers came out
     int conColpi = 0;                      // places 0..conColpi-1 hold numbers that came out
@@ -112,9 +112,6 @@ struct Elenco {
             }
         }
     }
-
-    // The places with exactly h hits.
-    Numeri conColpiPari(int h) const { return tra(inizio[h], h > 0 ? inizio[h - 1] : 90); }
 
     // The numbers after place i whose hits are all within i's.
     Numeri dominati(int i, int ampiezza) const {
@@ -323,6 +320,7 @@ public:
         miglioreSomma_ = 0;
         for (Numeri s = scelti; s != 0; s &= s - 1)
             miglioreSomma_ += el_.colpi[basso(s)];
+        trovata_ = scelti;
         massima(0, 0, 0, 0, 0, k_);
 
         daNumero_[91] = 0;
@@ -432,6 +430,7 @@ private:
             return;
         if (s.copre) {
             miglioreSomma_ = s.massimo;
+            trovata_ = scelti | s.riempimento; // the second search finds the first such
             return;
         }
         for (Numeri daProvare = s.candidati[s.scelta]; (daProvare &= ~bloccati) != 0;) {
