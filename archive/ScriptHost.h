@@ -113,6 +113,10 @@ inline std::uint32_t ScriptHost::bounded(std::uint64_t* s, std::uint32_t span)
     return static_cast<std::uint32_t>(m >> 32);
 }
 
+// Inlined into the search loop even though it loops: a call per try costs as much as the picks.
+#if defined(__GNUC__)
+[[gnu::always_inline]]
+#endif
 inline void ScriptHost::RandomPicks(std::int16_t* d, int k, std::int16_t range)
 {
     if (k > 0 && range < 1)

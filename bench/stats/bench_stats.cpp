@@ -24,6 +24,9 @@ struct HostRandom final : stats::RandomSource {
     {
         return host.RandomBetween(lo, hi);
     }
+#if defined(__GNUC__)
+    [[gnu::always_inline]]
+#endif
     void RandomPicks(std::int16_t* d, int k, std::int16_t range) override
     {
         host.RandomPicks(d, k, range);

@@ -40,6 +40,9 @@ struct HostRandom final : stats::RandomSource {
     {
         return host.RandomBetween(low, high);
     }
+#if defined(__GNUC__)
+    [[gnu::always_inline]]
+#endif
     void RandomPicks(std::int16_t* d, int k, std::int16_t range) override
     {
         host.RandomPicks(d, k, range);

@@ -44,6 +44,9 @@ struct Generatore final : stats::RandomSource {
     std::int16_t RandomBetween(std::int16_t low, std::int16_t high) override {
         return host.RandomBetween(low, high);
     }
+#if defined(__GNUC__)
+    [[gnu::always_inline]]
+#endif
     void RandomPicks(std::int16_t* d, int k, std::int16_t range) override {
         host.RandomPicks(d, k, range);
     }
