@@ -41,9 +41,12 @@ public:
         if (hi < lo)
             throw vb::VbError(vb::ErrInvalidCall);
         const auto span = static_cast<std::uint32_t>(hi - lo) + 1;
-        return static_cast<std::int16_t>(lo + static_cast<std::int32_t>(bounded(span)));
+        return static_cast<std::int16_t>(lo + static_cast<std::int32_t>(bounded(m_state, span)));
     }
     void seed(std::uint64_t s);
+    // One try of the random search: d[0] from 1..range, each next one from the previous..range,
+    // the very numbers RandomBetween would give in turn, with the generator kept in registers.
+    void RandomPicks(std::int16_t* d, int k, std::int16_t range);
 
     QString JoinNumbers(const std::vector<std::int16_t>& numbers, const QString& sep = "-",
                         bool unused = false) const;
@@ -66,8 +69,8 @@ public:
     void adoptArchive(DrawArchive archive, const QString& path);
 
 private:
-    std::uint64_t next();
-    std::uint32_t bounded(std::uint32_t span);
+    static std::uint64_t next(std::uint64_t* s);
+    static std::uint32_t bounded(std::uint64_t* s, std::uint32_t span);
     void requireArchive() const;
 
     std::optional<DrawArchive> m_archive;
@@ -75,34 +78,53 @@ private:
     std::uint64_t m_state[4];
 };
 
-inline std::uint64_t ScriptHost::next()
+inline std::uint64_t ScriptHost::next(std::uint64_t* s)
 {
     // xoshiro256**: fast, and good enough for drawing picks.
     auto rotl = [](std::uint64_t x, int k) { return (x << k) | (x >> (64 - k)); };
-    const std::uint64_t result = rotl(m_state[1] * 5, 7) * 9;
-    const std::uint64_t t = m_state[1] << 17;
-    m_state[2] ^= m_state[0];
-    m_state[3] ^= m_state[1];
-    m_state[1] ^= m_state[2];
-    m_state[0] ^= m_state[3];
-    m_state[2] ^= t;
-    m_state[3] = rotl(m_state[3], 45);
+    const std::uint64_t result = rotl(s[1] * 5, 7) * 9;
+    const std::uint64_t t = s[1] << 17;
+    s[2] ^= s[0];
+    s[3] ^= s[1];
+    s[1] ^= s[2];
+    s[0] ^= s[3];
+    s[2] ^= t;
+    s[3] = rotl(s[3], 45);
     return result;
 }
 
-inline std::uint32_t ScriptHost::bounded(std::uint32_t span)
+inline std::uint32_t ScriptHost::bounded(std::uint64_t* s, std::uint32_t span)
 {
     // Lemire's multiply-and-reject on 32 bits: unbiased over [0, span).
-    std::uint64_t m = (next() >> 32) * span;
+    std::uint64_t m = (next(s) >> 32) * span;
     auto low = static_cast<std::uint32_t>(m);
     if (low < span) {
         const std::uint32_t threshold = (0u - span) % span;
         while (low < threshold) {
-            m = (next() >> 32) * span;
+            m = (next(s) >> 32) * span;
             low = static_cast<std::uint32_t>(m);
         }
     }
     return static_cast<std::uint32_t>(m >> 32);
+}
+
+// Inlined into the search loop even though it loops: a call per try costs as much as the picks.
+#if defined(__GNUC__)
+[[gnu::always_inline]]
+#endif
+inline void ScriptHost::RandomPicks(std::int16_t* d, int k, std::int16_t range)
+{
+    if (k > 0 && range < 1)
+        throw vb::VbError(vb::ErrInvalidCall);
+    std::uint64_t s[4] = {m_state[0], m_state[1], m_state[2], m_state[3]};
+    std::int16_t low = 1;
+    for (int i = 0; i < k; ++i) {
+        const auto span = static_cast<std::uint32_t>(range - low) + 1;
+        low = static_cast<std::int16_t>(low + static_cast<std::int32_t>(bounded(s, span)));
+        d[i] = low;
+    }
+    for (int i = 0; i < 4; ++i)
+        m_state[i] = s[i];
 }
 
 } // namespace orvalis

@@ -134,6 +134,35 @@ TEST(ScriptHost, SameSeedSameSequenceAndInstancesDiffer)
     EXPECT_LT(same, 10);
 }
 
+// A try's picks in one call are the numbers RandomBetween gives in turn, and leave the generator
+// where those calls would.
+TEST(ScriptHost, RandomPicksAreRandomBetweenInTurn)
+{
+    struct Caso {
+        int k;
+        std::int16_t range;
+    };
+    for (const Caso c : {Caso{3, 88}, Caso{10, 81}, Caso{1, 90}, Caso{4, 1}, Caso{6, 30000}}) {
+        SCOPED_TRACE(c.k);
+        ScriptHost a, b;
+        a.seed(99);
+        b.seed(99);
+        for (int prova = 0; prova < 300; ++prova) {
+            std::int16_t d[10];
+            a.RandomPicks(d, c.k, c.range);
+            std::int16_t low = 1;
+            for (int i = 0; i < c.k; ++i) {
+                low = b.RandomBetween(low, c.range);
+                ASSERT_EQ(d[i], low);
+            }
+        }
+        EXPECT_EQ(a.RandomBetween(1, 90), b.RandomBetween(1, 90));
+    }
+    ScriptHost h;
+    std::int16_t d[3];
+    EXPECT_THROW(h.RandomPicks(d, 3, 0), vb::VbError);
+}
+
 TEST(ScriptHost, StartupPrefersTheUserArchive)
 {
     QTemporaryDir home;

@@ -1,5 +1,8 @@
 // Exact optimum of "MaxConsNeg" for every wheel and every k from 3 to 10 over the 18-draw window
 // ending at the latest draw of the bundled archive. With --all, every window of the archive too.
+// With --dump FILE, only the chosen combination of every window of the archive (widths 18 and
+// 18 / k, every wheel and k) and of many synthetic windows with ties, one line each, and a hash:
+// two builds must write the same file.
 #include "stats/engine/CercaEsatta.h"
 #include "archive/DrawArchive.h"
 #include "stats/engine/PresenzaCiclo.h"
@@ -10,6 +13,7 @@
 #include <cstdio>
 #include <cstring>
 #include <optional>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -38,6 +42,69 @@ double microsecondi(const stats::MaschereNumeri& m, int ampiezza, int k,
     return std::chrono::duration<double, std::micro>(t1 - t0).count();
 }
 
+// A window of `ampiezza` draws, five different numbers each, drawn from the first `quanti`
+// numbers: many equal masks and ties.
+stats::MaschereNumeri finestraCasuale(std::mt19937& gen, int ampiezza, int quanti) {
+    stats::MaschereNumeri m{};
+    for (int p = 0; p < ampiezza; ++p) {
+        int usciti = 0;
+        while (usciti < 5) {
+            const int n = 1 + static_cast<int>(gen() % quanti);
+            if (!(m[n] >> p & 1u)) {
+                m[n] |= 1u << p;
+                ++usciti;
+            }
+        }
+    }
+    return m;
+}
+
+int scrivi(const orvalis::DrawArchive& archivio, const char* percorso) {
+    std::FILE* out = std::fopen(percorso, "w");
+    if (!out) {
+        std::fprintf(stderr, "cannot write %s\n", percorso);
+        return 1;
+    }
+    std::uint64_t hash = 1469598103934665603ull;
+    long casi = 0;
+    auto riga = [&](const char* testa, const stats::MaschereNumeri& m, int ampiezza, int k) {
+        const auto r = stats::CercaEsatta(m, ampiezza, k);
+        std::string testo = std::string(testa) + " " + std::to_string(r->maxConsNeg) + ":";
+        for (int n : r->numeri)
+            testo += " " + std::to_string(n);
+        testo += "\n";
+        for (unsigned char c : testo)
+            hash = (hash ^ c) * 1099511628211ull;
+        std::fputs(testo.c_str(), out);
+        ++casi;
+    };
+    const auto t0 = std::chrono::steady_clock::now();
+    char testa[64];
+    for (int k = 3; k <= 10; ++k) {
+        const int corta = 18 % k == 0 ? 18 / k : static_cast<int>(18.0 / k + 1.5);
+        for (int ampiezza : {18, corta})
+            for (int u = ampiezza; u <= archivio.drawCount(); ++u)
+                for (int ruota = 0; ruota < kRuote; ++ruota) {
+                    std::snprintf(testa, sizeof testa, "%d %s w%d k%d", u, kSigle[ruota],
+                                  ampiezza, k);
+                    riga(testa, maschere(archivio, ruota, u, ampiezza), ampiezza, k);
+                }
+    }
+    std::mt19937 gen(7);
+    for (int prova = 0; prova < 40000; ++prova) {
+        const int k = 3 + prova % 8;
+        const int ampiezza = 2 + static_cast<int>(gen() % 17);
+        const int quanti = 8 + static_cast<int>(gen() % 83);
+        std::snprintf(testa, sizeof testa, "synthetic %d w%d n%d k%d", prova, ampiezza, quanti, k);
+        riga(testa, finestraCasuale(gen, ampiezza, quanti), ampiezza, k);
+    }
+    const double s = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    std::fclose(out);
+    std::printf("%ld combinations written to %s in %.1f s, hash %016llx\n", casi, percorso, s,
+                static_cast<unsigned long long>(hash));
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -49,6 +116,8 @@ int main(int argc, char** argv) {
         return 1;
     }
     const orvalis::DrawArchive& archivio = *caricato;
+    if (argc > 2 && std::strcmp(argv[1], "--dump") == 0)
+        return scrivi(archivio, argv[2]);
     const int ultima = archivio.drawCount();
     if (ultima < kAmpiezza) {
         std::printf("archive too short: %d draws\n", ultima);

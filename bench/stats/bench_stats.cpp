@@ -1,4 +1,5 @@
 // One full run (all eleven wheels, k = 10, 18-draw window, latest draw) and the archive load.
+// With --rows, only the rows of seeded runs, to compare two builds.
 #include "bench/common/BareKernel.h"
 #include "stats/engine/CercaColonna.h"
 #include "archive/DrawArchive.h"
@@ -10,22 +11,40 @@
 #include <QElapsedTimer>
 
 #include <bit>
+#include <cstring>
 #include <cstdio>
+#include <ctime>
 
 using vantero::Form1;
 
 namespace {
 
-struct HostRandom : stats::RandomSource {
+// As the window's own source: a try's picks in one inlined call.
+struct HostRandom final : stats::RandomSource {
     orvalis::ScriptHost& host = ModOrvalisScript::Host();
     std::int16_t RandomBetween(std::int16_t lo, std::int16_t hi) override
     {
         return host.RandomBetween(lo, hi);
     }
+#if defined(__GNUC__)
+    [[gnu::always_inline]]
+#endif
+    void RandomPicks(std::int16_t* d, int k, std::int16_t range) override
+    {
+        host.RandomPicks(d, k, range);
+    }
 };
 struct NoWait : stats::SearchProgress {
     bool Avanzamento(std::int16_t) override { return false; }
 };
+
+// This thread's CPU time.
+double threadSeconds()
+{
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return t.tv_sec + t.tv_nsec / 1e9;
+}
 
 
 stats::PresenceMatrix presenze(std::int16_t wheel, int last)
@@ -65,51 +84,86 @@ int main(int argc, char** argv)
     app.processEvents();
     const int last = form.HScroll1->value();
 
-    // 1. The engine with a no-op wait.
-    {
-        QElapsedTimer t;
-        t.start();
-        std::int64_t tries = 0;
-        for (std::int16_t wheel : orvalis::kWheelNumbers) {
-            const stats::PresenceMatrix m = presenze(wheel, last);
-            HostRandom rng;
-            NoWait wait;
-            tries += stats::CercaCombinazione(m, 10, stats::BudgetRicerca(ModOrvalisScript::CombinationCount(90, 10)), rng, wait).tentativi;
-        }
-        const double s = t.nsecsElapsed() / 1e9;
-        std::printf("run, no-op event wait:    %.3f s, %lld tries, %.2f M tries/s\n", s,
-                    static_cast<long long>(tries), tries / s / 1e6);
-    }
-
-    // 2. The real window: eleven wheels checked, k = 10, the 18-draw window, "ESEGUI".
-    double windowRate = 0;
-    {
+    // --rows: the rows of seeded runs (k = 3 and 10, all wheels), to compare two builds.
+    if (argc > 1 && std::strcmp(argv[1], "--rows") == 0) {
         for (int i = 1; i <= 11; ++i)
             form.ChkRuota[i]->setValue(1);
-        form.CmbQuantita->setCurrentText("10");
-        form.CmbAmpiezzaDerivata->setListIndex(0);
-        QElapsedTimer t;
-        t.start();
-        form.Command1->click();
-        const double s = t.nsecsElapsed() / 1e9;
-        windowRate = form.tentativi() / s;
-        std::printf("run, real window wait:    %.3f s, %lld tries, %.2f M tries/s, %d rows "
-                    "(goal < 0.5 s and >= 5 M tries/s)\n",
-                    s, static_cast<long long>(form.tentativi()), windowRate / 1e6, form.ListView1->count());
+        for (const char* k : {"3", "10"}) {
+            ModOrvalisScript::Host().seed(20261216);
+            form.ChkClearList->setValue(1);
+            form.CmbQuantita->setCurrentText(k);
+            form.Command1->click();
+            for (int r = 1; r <= form.ListView1->count(); ++r) {
+                const vb::ListItem* it = form.ListView1->item(r);
+                std::printf("k=%s %s", k, qPrintable(it->text()));
+                for (int c = 1; c <= 5; ++c)
+                    std::printf(" | %s", qPrintable(it->subItem(c)));
+                std::printf("\n");
+            }
+        }
+        form.close();
+        return 0;
     }
 
-    // 3. The bare kernel as the physical reference.
-    {
-        QElapsedTimer t;
-        t.start();
-        std::int64_t tries = 0;
-        for (std::int16_t wheel : orvalis::kWheelNumbers)
-            tries += bench::bareKernel(presenze(wheel, last), 10, 60000, ModOrvalisScript::Host()).tries;
-        const double s = t.nsecsElapsed() / 1e9;
-        const double rate = tries / s;
-        std::printf("bare kernel (masks, OR):  %.3f s, %lld tries, %.2f M tries/s; window run / kernel = %.2f\n",
-                    s, static_cast<long long>(tries), rate / 1e6, windowRate / rate);
+    // Five rounds of the three, each figure the best of them: the machine may be shared. The
+    // window run is timed on the wall clock and on this thread's CPU clock (which leaves out
+    // the time other programs ran).
+    for (int i = 1; i <= 11; ++i)
+        form.ChkRuota[i]->setValue(1);
+    form.CmbQuantita->setCurrentText("10");
+    form.CmbAmpiezzaDerivata->setListIndex(0);
+    double engine = 1e9, window = 1e9, windowCpu = 1e9, kernel = 1e9, kernelCpu = 1e9;
+    std::int64_t engineTries = 0, windowTries = 0, kernelTries = 0;
+    int rows = 0;
+    for (int round = 0; round < 5; ++round) {
+        // 1. The engine with a no-op wait.
+        {
+            QElapsedTimer t;
+            t.start();
+            engineTries = 0;
+            for (std::int16_t wheel : orvalis::kWheelNumbers) {
+                const stats::PresenceMatrix m = presenze(wheel, last);
+                HostRandom rng;
+                NoWait wait;
+                engineTries += stats::CercaCombinazioneCon(m, 10, stats::BudgetRicerca(ModOrvalisScript::CombinationCount(90, 10)), rng, wait).tentativi;
+            }
+            engine = std::min(engine, t.nsecsElapsed() / 1e9);
+        }
+        // 2. The real window: eleven wheels checked, k = 10, the 18-draw window, "ESEGUI".
+        {
+            form.ChkClearList->setValue(1);
+            QElapsedTimer t;
+            t.start();
+            const double c0 = threadSeconds();
+            form.Command1->click();
+            windowCpu = std::min(windowCpu, threadSeconds() - c0);
+            window = std::min(window, t.nsecsElapsed() / 1e9);
+            windowTries = form.tentativi();
+            rows = form.ListView1->count();
+        }
+        // 3. The bare kernel as the physical reference.
+        {
+            QElapsedTimer t;
+            t.start();
+            const double c0 = threadSeconds();
+            kernelTries = 0;
+            for (std::int16_t wheel : orvalis::kWheelNumbers)
+                kernelTries += bench::bareKernel(presenze(wheel, last), 10, 60000, ModOrvalisScript::Host()).tries;
+            kernelCpu = std::min(kernelCpu, threadSeconds() - c0);
+            kernel = std::min(kernel, t.nsecsElapsed() / 1e9);
+        }
     }
+    std::printf("run, no-op event wait:    %.3f s, %lld tries, %.2f M tries/s\n", engine,
+                static_cast<long long>(engineTries), engineTries / engine / 1e6);
+    std::printf("run, real window wait:    %.3f s (%.3f s CPU), %lld tries, %.2f M tries/s, %d rows "
+                "(goal < 0.5 s and >= 5 M tries/s)\n",
+                window, windowCpu, static_cast<long long>(windowTries), windowTries / window / 1e6, rows);
+    const double windowRate = windowTries / window, kernelRate = kernelTries / kernel;
+    std::printf("bare kernel (masks, OR):  %.3f s (%.3f s CPU), %lld tries, %.2f M tries/s; window run / "
+                "kernel = %.2f (CPU: %.2f)\n",
+                kernel, kernelCpu, static_cast<long long>(kernelTries), kernelRate / 1e6,
+                windowRate / kernelRate,
+                (windowTries / windowCpu) / (kernelTries / kernelCpu));
     form.close();
     return 0;
 }

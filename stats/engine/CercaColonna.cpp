@@ -17,7 +17,6 @@ void IniziaRicerca(StatoRicerca& s, const PresenceMatrix& presenze, int k)
     if (k < 1 || k > 90)
         throw vb::VbError(vb::ErrSubscript);
     s.range = static_cast<std::int16_t>(91 - k);
-    s.pick.assign(k, 0);
     const int width = presenze.width();
     s.finestra = width >= 32 ? ~0u : (std::uint32_t{1} << width) - 1;
     for (int n = 1; n <= 90; ++n)

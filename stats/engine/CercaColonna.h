@@ -2,6 +2,7 @@
 
 #include "stats/engine/Metriche.h"
 
+#include <array>
 #include <cstdint>
 #include <vector>
 
@@ -55,7 +56,7 @@ RisultatoRicerca CercaCombinazioneCon(const PresenceMatrix& presenze, int k, dou
 namespace detail {
 struct StatoRicerca {
     RisultatoRicerca r;
-    std::vector<std::int16_t> pick;
+    std::array<std::int16_t, 90> pick{}; // the try's picks
     std::int16_t range = 0;
     std::uint32_t finestra = 0;
     std::uint32_t maschere[91] = {};
@@ -84,19 +85,28 @@ RisultatoRicerca CercaCombinazioneCon(const PresenceMatrix& presenze, int k, dou
 {
     detail::StatoRicerca s;
     detail::IniziaRicerca(s, presenze, k);
+    // The loop's state in locals, not in `s`, which the calls below see: the compiler can
+    // keep them in registers.
+    std::array<std::int16_t, 90> pick;
+    std::int64_t tentativi = 0;
+    std::int16_t migliore = s.r.maxConsNeg;
+    const std::uint32_t finestra = s.finestra;
+    const std::int16_t range = s.range;
     std::int32_t stale = 0;
     do {
         // Non-decreasing picks; equal picks become consecutive numbers, so the k numbers are
         // always different, ascending and within 1..90. A try costs k mask reads: the series
         // is only built for a new best.
-        rng.RandomPicks(s.pick.data(), k, s.range);
+        rng.RandomPicks(pick.data(), k, range);
         std::uint32_t colpite = 0;
         for (int i = 0; i < k; ++i)
-            colpite |= s.maschere[s.pick[i] + i];
-        ++s.r.tentativi;
+            colpite |= s.maschere[pick[i] + i];
+        ++tentativi;
 
-        const std::int16_t m = detail::corsaVuota(colpite, s.finestra);
-        if (m < s.r.maxConsNeg) {
+        const std::int16_t m = detail::corsaVuota(colpite, finestra);
+        if (m < migliore) {
+            migliore = m;
+            s.pick = pick;
             detail::NuovoMigliore(s, presenze, k, m);
             stale = 0;
         } else {
@@ -108,6 +118,7 @@ RisultatoRicerca CercaCombinazioneCon(const PresenceMatrix& presenze, int k, dou
             break;
         }
     } while (stale < budget);
+    s.r.tentativi = tentativi;
     return std::move(s.r);
 }
 

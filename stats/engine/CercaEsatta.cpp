@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <array>
 #include <bit>
-#include <bitset>
 #include <utility>
 
 namespace stats {
@@ -19,11 +18,115 @@ std::uint32_t bassi(int n) {
     return n >= 32 ? ~0u : (std::uint32_t{1} << n) - 1;
 }
 
-// One candidate for the cover: the windows of length L+1 its mask hits (before that projection,
-// the presence mask itself), and the smallest number carrying that mask.
-struct Insieme {
-    std::uint32_t finestre;
-    int numero;
+// Bit counts. A generic x86-64 build has no popcnt instruction and std::popcount becomes a
+// library call, slower than this.
+inline int conta(std::uint32_t x) {
+#if defined(__POPCNT__) || !(defined(__x86_64__) || defined(__i386__))
+    return std::popcount(x);
+#else
+    x = x - ((x >> 1) & 0x55555555u);
+    x = (x & 0x33333333u) + ((x >> 2) & 0x33333333u);
+    x = (x + (x >> 4)) & 0x0F0F0F0Fu;
+    return static_cast<int>((x * 0x01010101u) >> 24);
+#endif
+}
+
+inline int conta(std::uint64_t x) {
+#if defined(__POPCNT__) || !(defined(__x86_64__) || defined(__i386__))
+    return std::popcount(x);
+#else
+    x = x - ((x >> 1) & 0x5555555555555555ull);
+    x = (x & 0x3333333333333333ull) + ((x >> 2) & 0x3333333333333333ull);
+    x = (x + (x >> 4)) & 0x0F0F0F0F0F0F0F0Full;
+    return static_cast<int>((x * 0x0101010101010101ull) >> 56);
+#endif
+}
+
+// A set of the 90 numbers, bit i standing for the i-th of the window's order (see Elenco).
+using Numeri = unsigned __int128;
+constexpr Numeri uno = 1;
+
+inline int conta(Numeri x) {
+    return conta(static_cast<std::uint64_t>(x)) + conta(static_cast<std::uint64_t>(x >> 64));
+}
+inline int basso(Numeri x) {
+    const auto b = static_cast<std::uint64_t>(x);
+    return b != 0 ? std::countr_zero(b)
+                  : 64 + std::countr_zero(static_cast<std::uint64_t>(x >> 64));
+}
+inline int alto(Numeri x) {
+    const auto h = static_cast<std::uint64_t>(x >> 64);
+    return h != 0 ? 127 - std::countl_zero(h)
+                  : 63 - std::countl_zero(static_cast<std::uint64_t>(x));
+}
+// Bits a..b-1.
+inline Numeri tra(int a, int b) {
+    return ((uno << b) - 1) & ~((uno << a) - 1);
+}
+
+// The windows of `corsa` consecutive positions (of `nFinestre`) that a presence mask hits.
+inline std::uint32_t finestreDi(std::uint32_t maschera, int corsa, int nFinestre) {
+    std::uint32_t colpite = maschera;
+    for (int j = 1; j < corsa; ++j)
+        colpite |= maschera >> j;
+    return colpite & bassi(nFinestre);
+}
+
+// The 90 numbers in the window, most hits first and the lower number first on a tie. In that
+// order a number's hits are contained only in those of numbers before it (or equal ones after
+// it), so "dominated by an earlier one" is a matter of bits.
+struct Elenco {
+    std::array<std::uint32_t, 90> maschera;
+    std::array<std::uint8_t, 90> colpi;
+    std::array<std::uint8_t, 90> numero;
+    std::array<std::uint8_t, 91> posto; // the place of each number
+    std::array<std::uint8_t, 20> inizio{}; // first place with h hits; those before have more
+    std::array<Numeri, 18> uscitiIn{};     // per position, the numbers out in it
+    std::array<std::uint32_t, 18> conUscite{}; // per position, where its numbers came out
+    int conColpi = 0;                      // places 0..conColpi-1 hold numbers that came out
+
+    Elenco(const MaschereNumeri& maschere, int ampiezza) {
+        std::array<std::uint8_t, 91> c;
+        std::array<int, 20> quanti{};
+        for (int n = 1; n <= 90; ++n) {
+            c[n] = static_cast<std::uint8_t>(conta(maschere[n] & bassi(ampiezza)));
+            ++quanti[c[n]];
+        }
+        std::array<int, 20> primo{};
+        for (int h = 18, p = 0; h >= 0; --h) {
+            primo[h] = p;
+            p += quanti[h];
+        }
+        for (int h = 0; h < 20; ++h)
+            inizio[h] = static_cast<std::uint8_t>(h <= 18 ? primo[h] : 90);
+        conColpi = 90 - quanti[0];
+        for (int n = 1; n <= 90; ++n) {
+            const int i = primo[c[n]]++;
+            maschera[i] = maschere[n] & bassi(ampiezza);
+            colpi[i] = c[n];
+            numero[i] = static_cast<std::uint8_t>(n);
+            posto[n] = static_cast<std::uint8_t>(i);
+            for (std::uint32_t r = maschera[i]; r != 0; r &= r - 1) {
+                uscitiIn[std::countr_zero(r)] |= uno << i;
+                conUscite[std::countr_zero(r)] |= maschera[i];
+            }
+        }
+    }
+
+    // The numbers after place i whose hits are all within i's.
+    Numeri dominati(int i, int ampiezza) const {
+        Numeri fuori = 0;
+        for (std::uint32_t r = ~maschera[i] & bassi(ampiezza); r != 0; r &= r - 1)
+            fuori |= uscitiIn[std::countr_zero(r)];
+        return ~fuori & tra(i + 1, 90);
+    }
+
+    Numeri inNumeri(Numeri posti) const {
+        Numeri out = 0;
+        for (; posti != 0; posti &= posti - 1)
+            out |= uno << numero[basso(posti)];
+        return out;
+    }
 };
 
 // Per coverage, 1 + the largest budget known to fail, 0 when unknown. One table per thread,
@@ -69,27 +172,31 @@ private:
 // Can every window of L+1 consecutive positions be hit with at most `resto` sets? Depth-first,
 // always branching on the unhit window with the fewest candidates; a failed coverage is
 // remembered with the largest budget it failed for, since many orders reach the same coverage.
+// The sets are the windows each candidate hits, with the number carrying them.
 class Copertura {
 public:
-    Copertura(std::vector<Insieme> insiemi, int nFinestre)
-        : insiemi_(std::move(insiemi)), tutte_(bassi(nFinestre)), perFinestra_(nFinestre),
-          vicine_(nFinestre, 0), fallito_(Fallimenti::per(nFinestre)) {
+    Copertura(const std::uint32_t* finestre, const int* numeri, int n, int nFinestre)
+        : n_(n), tutte_(bassi(nFinestre)), fallito_(Fallimenti::per(nFinestre)) {
         for (int e = 0; e < nFinestre; ++e) {
-            for (int i = 0; i < static_cast<int>(insiemi_.size()); ++i) {
-                if (insiemi_[i].finestre >> e & 1u) {
-                    perFinestra_[e].push_back(i);
-                    vicine_[e] |= insiemi_[i].finestre;
-                }
+            quanti_[e] = 0;
+            vicine_[e] = 0;
+        }
+        for (int i = 0; i < n; ++i) {
+            finestre_[i] = finestre[i];
+            numero_[i] = numeri[i];
+            for (std::uint32_t r = finestre[i]; r != 0; r &= r - 1) {
+                const int e = std::countr_zero(r);
+                perFinestra_[e][quanti_[e]++] = static_cast<std::uint8_t>(i);
+                vicine_[e] |= finestre[i];
             }
         }
     }
 
     bool risolvi(int budget) { return cerca(0, budget); }
-    std::vector<int> numeriScelti() const {
-        std::vector<int> numeri;
-        for (int i : scelti_)
-            numeri.push_back(insiemi_[i].numero);
-        return numeri;
+    int numeriScelti(int* out) const {
+        for (int i = 0; i < nScelti_; ++i)
+            out[i] = numero_[scelti_[i]];
+        return nScelti_;
     }
 
 private:
@@ -117,15 +224,15 @@ private:
             return ricorda(noto, resto);
 
         int guadagnoMax = 0;
-        for (const Insieme& s : insiemi_)
-            guadagnoMax = std::max(guadagnoMax, std::popcount(s.finestre & scoperte));
-        if (std::popcount(scoperte) > resto * guadagnoMax)
+        for (int i = 0; i < n_; ++i)
+            guadagnoMax = std::max(guadagnoMax, conta(finestre_[i] & scoperte));
+        if (conta(scoperte) > resto * guadagnoMax)
             return ricorda(noto, resto);
 
         int scelta = -1;
         for (std::uint32_t r = scoperte; r != 0; r &= r - 1) {
             const int e = std::countr_zero(r);
-            if (scelta < 0 || perFinestra_[e].size() < perFinestra_[scelta].size())
+            if (scelta < 0 || quanti_[e] < quanti_[scelta])
                 scelta = e;
         }
 
@@ -133,18 +240,20 @@ private:
             int guadagno;
             int indice;
         };
-        std::array<Candidato, 91> candidati;
-        int n = 0;
-        for (int i : perFinestra_[scelta])
-            candidati[n++] = {std::popcount(insiemi_[i].finestre & scoperte), i};
+        std::array<Candidato, 90> candidati;
+        const int n = quanti_[scelta];
+        for (int c = 0; c < n; ++c) {
+            const int i = perFinestra_[scelta][c];
+            candidati[c] = {conta(finestre_[i] & scoperte), i};
+        }
         std::sort(candidati.begin(), candidati.begin() + n, [](const auto& a, const auto& b) {
             return a.guadagno != b.guadagno ? a.guadagno > b.guadagno : a.indice < b.indice;
         });
         for (int c = 0; c < n; ++c) {
-            scelti_.push_back(candidati[c].indice);
-            if (cerca(coperte | insiemi_[candidati[c].indice].finestre, resto - 1))
+            scelti_[nScelti_++] = candidati[c].indice;
+            if (cerca(coperte | finestre_[candidati[c].indice], resto - 1))
                 return true;
-            scelti_.pop_back();
+            --nScelti_;
         }
         return ricorda(noto, resto);
     }
@@ -154,266 +263,264 @@ private:
         return false;
     }
 
-    std::vector<Insieme> insiemi_;
+    int n_;
     std::uint32_t tutte_;
-    std::vector<std::vector<int>> perFinestra_;
-    std::vector<std::uint32_t> vicine_; // windows sharing a set with each window
-    Fallimenti& fallito_; // per coverage: 1 + largest budget known to fail
-    std::vector<int> scelti_;
+    std::array<std::uint32_t, 90> finestre_;
+    std::array<int, 90> numero_;
+    std::array<std::array<std::uint8_t, 90>, 18> perFinestra_;
+    std::array<int, 18> quanti_;
+    std::array<std::uint32_t, 18> vicine_; // windows sharing a set with each window
+    Fallimenti& fallito_;                  // per coverage: 1 + largest budget known to fail
+    std::array<int, kClasseMax> scelti_;
+    int nScelti_ = 0;
 };
-
-// Keeps the first of equal keys and drops a key contained in another: a number whose hits are a
-// subset of another's never does better than that one.
-template <typename Chiave>
-std::vector<Insieme> senzaDominati(const std::vector<Insieme>& tutti, Chiave chiave) {
-    std::vector<Insieme> utili;
-    std::array<std::uint32_t, 91> chiavi; // each key once, not once per pair
-    for (std::size_t a = 0; a < tutti.size(); ++a)
-        chiavi[a] = chiave(tutti[a]);
-    for (std::size_t a = 0; a < tutti.size(); ++a) {
-        const std::uint32_t ka = chiavi[a];
-        if (ka == 0)
-            continue;
-        bool dominato = false;
-        for (std::size_t b = 0; b < tutti.size() && !dominato; ++b) {
-            const std::uint32_t kb = chiavi[b];
-            if (b != a && (ka & kb) == ka && (ka != kb || b < a))
-                dominato = true;
-        }
-        if (!dominato)
-            utili.push_back({ka, tutti[a].numero});
-    }
-    return utili;
-}
 
 // Among the k-number combinations whose hits leave no empty run longer than the optimum, the
 // one with the largest sum of hits (the "Derivata" total), then the lowest numbers in ascending
-// order.
-//
-// Depth first, as the cover: an unhit window with the fewest candidates is hit by each of its
-// candidates in turn, the earlier ones left out of the later branches, so each combination is
-// met once. Once every window is hit the rest is free: the numbers with most hits, the lower
-// number first on a tie, fill it.
+// order. Two searches: the largest sum, then the first combination in ascending order reaching
+// it. Each only cuts branches that cannot reach (or beat) the sum, so ties never keep a branch
+// open as they would in a single search for both.
 //
 // A number whose hits are contained in another's (or equal to a lower number's) is "dominated"
 // by it: swapping it for its dominator keeps every window hit and never lowers the sum, and
 // with an equal sum it lowers the numbers. So the preferred combination never holds a number
 // whose dominator was left out, and such numbers are skipped.
+//
+// The sets are of places in the window's order (Elenco), so the best completion ignoring the
+// windows is the lowest places usable.
 class Preferita {
-    using Insieme = unsigned __int128; // bit n: number n
-    static constexpr Insieme uno = 1;
-
 public:
-    template <typename Finestre>
-    Preferita(const MaschereNumeri& maschere, int ampiezza, int k, int nFinestre,
-              Finestre finestreDi)
-        : k_(k), tutte_(bassi(nFinestre)) {
-        std::array<int, 32> perColpi{};
-        for (int n = 1; n <= 90; ++n) {
-            maschera_[n] = maschere[n] & bassi(ampiezza);
-            colpi_[n] = std::popcount(maschera_[n]);
-            finestre_[n] = finestreDi(maschera_[n]);
-            numeri_ |= uno << n;
-            ++perColpi[colpi_[n]];
-        }
-        // Most hits first, then the lower number: a dominator always comes before the numbers
-        // it dominates.
-        std::array<int, 32> inizio{};
-        for (int c = 31, posto = 0; c >= 0; --c) {
-            inizio[c] = posto;
-            posto += perColpi[c];
-        }
-        for (int n = 1; n <= 90; ++n)
-            ordine_[inizio[colpi_[n]]++] = n;
-        for (int a = 1; a <= 90; ++a)
-            for (int b = a + 1; b <= 90; ++b) {
-                const std::uint32_t ma = maschera_[a], mb = maschera_[b];
-                const std::uint32_t comuni = ma & mb;
-                if (comuni == mb) // a holds b's hits; on equal masks the lower number a wins
-                    dominati_[a] |= uno << b;
-                else if (comuni == ma)
-                    dominati_[b] |= uno << a;
+    Preferita(const Elenco& elenco, int ampiezza, int k, int nFinestre, int corsa)
+        : el_(elenco), ampiezza_(ampiezza), k_(k), tutte_(bassi(nFinestre)) {
+        for (int i = 0; i < elenco.conColpi; ++i)
+            finestre_[i] = finestreDi(elenco.maschera[i], corsa, nFinestre);
+        for (int i = elenco.conColpi; i < 90; ++i)
+            finestre_[i] = 0;
+        // The windows sharing a number with window e are those hit by the positions where the
+        // numbers out in e came out too.
+        for (int e = 0; e < nFinestre; ++e) {
+            Numeri c = 0;
+            std::uint32_t insieme = 0;
+            for (int p = e; p < e + corsa; ++p) {
+                c |= elenco.uscitiIn[p];
+                insieme |= elenco.conUscite[p];
             }
-        for (int e = 0; e < nFinestre; ++e)
-            for (int n = 1; n <= 90; ++n)
-                if (finestre_[n] >> e & 1u) {
-                    candidati_[e] |= uno << n;
-                    vicine_[e] |= finestre_[n];
-                }
+            candidati_[e] = c;
+            vicine_[e] = finestreDi(insieme, corsa, nFinestre);
+        }
     }
 
-    std::vector<int> cerca(const std::vector<int>& copertura) {
-        // The cover found, filled up, is a first combination.
-        Insieme scelti = 0;
-        int somma = 0;
-        for (int n : copertura) {
-            scelti |= uno << n;
-            somma += colpi_[n];
-        }
-        for (int i = 0, resto = k_ - static_cast<int>(copertura.size()); i < 90 && resto > 0; ++i)
-            if (!(scelti >> ordine_[i] & 1)) {
-                scelti |= uno << ordine_[i];
-                somma += colpi_[ordine_[i]];
-                --resto;
-            }
-        miglioreSomma_ = somma;
-        migliori_ = scelti;
-        esplora(0, 0, 0, 0, 0, k_);
+    // `copertura`: numbers hitting every window, at most k, for a first sum.
+    std::vector<int> cerca(const int* copertura, int nCopertura) {
+        Numeri scelti = 0;
+        for (int c = 0; c < nCopertura; ++c)
+            scelti |= uno << el_.posto[copertura[c]];
+        for (Numeri liberi = tutti_ & ~scelti; conta(scelti) < k_; liberi &= liberi - 1)
+            scelti |= liberi & (~liberi + 1);
+        miglioreSomma_ = 0;
+        for (Numeri s = scelti; s != 0; s &= s - 1)
+            miglioreSomma_ += el_.colpi[basso(s)];
+        trovata_ = scelti;
+        massima(0, 0, 0, 0, 0, k_);
+
+        daNumero_[91] = 0;
+        for (int n = 90; n >= 1; --n)
+            daNumero_[n] = daNumero_[n + 1] | uno << el_.posto[n];
+        prima(1, 0, 0, 0, 0, k_);
         std::vector<int> numeri;
         for (int n = 1; n <= 90; ++n)
-            if (migliori_ >> n & 1)
+            if (trovata_ >> el_.posto[n] & 1)
                 numeri.push_back(n);
         return numeri;
     }
 
 private:
-    // For two sets of k numbers: whether a's numbers, in ascending order, come first.
-    static bool prima(Insieme a, Insieme b) {
-        const Insieme diverse = a ^ b;
-        return diverse != 0 && (a & (diverse & (~diverse + 1))) != 0;
-    }
+    // What a node can still reach, with `resto` of the `utili` places to add.
+    struct Stima {
+        Numeri riempimento; // the best completion ignoring the windows: the lowest places
+        int massimo;        // the sum with it
+        int limite;         // at most the sum of any completion hitting every window; -1: none
+        bool copre;         // the best completion hits every window
+        int scelta;         // an unhit window with the fewest usable candidates
+        std::array<Numeri, 18> candidati; // per unhit window, its usable candidates
+    };
 
-    void prendi(Insieme tutti, int somma) {
-        if (somma > miglioreSomma_ || (somma == miglioreSomma_ && prima(tutti, migliori_))) {
-            miglioreSomma_ = somma;
-            migliori_ = tutti;
+    void stima(Numeri utili, std::uint32_t coperte, int somma, int resto, bool conScelta,
+               Stima& s) const {
+        s.limite = -1;
+        s.copre = false;
+        Numeri riempimento = 0;
+        std::uint32_t copRiempimento = coperte;
+        std::array<int, kClasseMax + 1> migliori; // sums of the best 0..resto usable numbers
+        migliori[0] = 0;
+        Numeri u = utili;
+        for (int r = 0; r < resto; ++r) {
+            if (u == 0)
+                return;
+            const int i = basso(u);
+            u &= u - 1;
+            riempimento |= uno << i;
+            copRiempimento |= finestre_[i];
+            migliori[r + 1] = migliori[r] + el_.colpi[i];
         }
-    }
-
-    // `bloccati`: the numbers a left-out number dominates, never worth taking.
-    void esplora(Insieme scelti, Insieme esclusi, Insieme bloccati, std::uint32_t coperte,
-                 int somma, int resto) {
-        const Insieme utili = numeri_ & ~(scelti | esclusi | bloccati);
-        // The best completion ignoring the windows: the `resto` usable numbers with most hits
-        // (the lower number first on a tie). Those with the fewest hits among them could be
-        // swapped for other usable numbers with as many: `pari` collects all of those.
-        Insieme riempimento = 0, pari = 0;
-        std::uint32_t copRiempimento = coperte, copPari = 0;
-        int migliori[11] = {}; // sums of the best 0..resto usable numbers
-        int soglia = -1, presi = 0;
-        for (int i = 0; i < 90; ++i) {
-            const int n = ordine_[i];
-            if (!(utili >> n & 1))
-                continue;
-            if (presi < resto) {
-                riempimento |= uno << n;
-                copRiempimento |= finestre_[n];
-                migliori[presi + 1] = migliori[presi] + colpi_[n];
-                ++presi;
-                if (colpi_[n] != soglia) {
-                    soglia = colpi_[n];
-                    pari = 0;
-                    copPari = 0;
-                }
-                pari |= uno << n;
-                copPari |= finestre_[n];
-            } else if (colpi_[n] == soglia) {
-                pari |= uno << n;
-                copPari |= finestre_[n];
-            } else {
-                break;
-            }
-        }
-        if (presi < resto)
-            return;
-        const int massimo = somma + migliori[resto];
-        // It hits every window: nothing in this branch does better.
+        s.riempimento = riempimento;
+        s.massimo = somma + migliori[resto];
         if (copRiempimento == tutte_) {
-            prendi(scelti | riempimento, massimo);
+            s.copre = true;
+            s.limite = s.massimo;
             return;
         }
         if (resto == 0)
             return;
 
-        // The usable candidates of each unhit window; the one with the fewest is branched on.
         const std::uint32_t scoperte = tutte_ & ~coperte;
-        std::array<Insieme, 18> candidati;
-        int scelta = -1, quanti = 91;
+        int quanti = 91;
         for (std::uint32_t r = scoperte; r != 0; r &= r - 1) {
             const int e = std::countr_zero(r);
-            candidati[e] = candidati_[e] & utili;
-            const int q = conta(candidati[e]);
-            if (q == 0)
+            s.candidati[e] = candidati_[e] & utili;
+            if (s.candidati[e] == 0)
                 return;
-            if (q < quanti) {
-                quanti = q;
-                scelta = e;
+            if (conScelta && quanti > 1) {
+                const int q = conta(s.candidati[e]);
+                if (q < quanti) {
+                    quanti = q;
+                    s.scelta = e;
+                }
             }
         }
         // Windows no single number hits two of need a number each, at best the candidate with
-        // most hits; the other numbers add at most the best of the rest.
+        // most hits (the first place); the other numbers add at most the best of the rest.
         int separate = 0, sommaSeparate = 0;
         for (std::uint32_t r = scoperte; r != 0;) {
             const int e = std::countr_zero(r);
             ++separate;
-            int piu = 0;
-            for (Insieme c = candidati[e]; c != 0; c &= c - 1)
-                piu = std::max(piu, colpi_[basso(c)]);
-            sommaSeparate += piu;
+            sommaSeparate += el_.colpi[basso(s.candidati[e])];
             r &= ~vicine_[e];
         }
         if (separate > resto)
             return;
-        int limite = std::min(massimo, somma + sommaSeparate + migliori[resto - separate]);
+        int limite = std::min(s.massimo, somma + sommaSeparate + migliori[resto - separate]);
 
-        // The full sum needs a swap among the tied numbers that hits what is left.
-        std::uint32_t copForzati = coperte;
-        for (Insieme f = riempimento & ~pari; f != 0; f &= f - 1)
-            copForzati |= finestre_[basso(f)];
-        const bool scambio = (pari & ~riempimento) != 0 && (copForzati | copPari) == tutte_;
-        if (limite == massimo && !scambio)
-            --limite;
-        if (limite < miglioreSomma_)
-            return;
-        if (limite == miglioreSomma_) {
-            // The lowest numbers a completion reaching that sum could hold: with the full sum,
-            // those of the best completion; else, loosely, the lowest usable ones.
-            Insieme minimi = scelti | riempimento;
-            if (limite != massimo) {
-                minimi = scelti;
-                Insieme u = utili;
-                for (int r = 0; r < resto; ++r, u &= u - 1)
-                    minimi |= u & (~u + 1);
-            }
-            if (!prima(minimi, migliori_))
+        // The windows the best completion leaves unhit need numbers outside it, each with at
+        // most as many hits as its last one: separate such windows take that many places.
+        int fuori = 0, sommaFuori = 0;
+        for (std::uint32_t r = tutte_ & ~copRiempimento; r != 0;) {
+            const int e = std::countr_zero(r);
+            const Numeri altri = s.candidati[e] & ~riempimento;
+            if (altri == 0)
                 return;
+            ++fuori;
+            sommaFuori += el_.colpi[basso(altri)];
+            r &= ~vicine_[e];
         }
+        if (fuori > resto)
+            return;
+        s.limite = std::min(limite, somma + sommaFuori + migliori[resto - fuori]);
+    }
 
-        // Each candidate in turn, most hits first; the ones tried are left out of the next.
-        const Insieme daProvare = candidati[scelta];
-        for (int i = 0; i < 90; ++i) {
-            const int n = ordine_[i];
-            if (!(daProvare >> n & 1) || (bloccati >> n & 1))
-                continue;
-            esplora(scelti | uno << n, esclusi, bloccati, coperte | finestre_[n], somma + colpi_[n],
-                    resto - 1);
-            esclusi |= uno << n;
-            bloccati |= dominati_[n];
+    // The largest sum, above the one known: depth first, an unhit window with the fewest
+    // candidates hit by each of them in turn, the most hits first, the earlier ones left out of
+    // the later branches. `bloccati`: the numbers a left-out number dominates.
+    void massima(Numeri scelti, Numeri esclusi, Numeri bloccati, std::uint32_t coperte,
+                 int somma, int resto) {
+        const Numeri utili = tutti_ & ~(scelti | esclusi | bloccati);
+        Stima s;
+        stima(utili, coperte, somma, resto, true, s);
+        if (s.limite <= miglioreSomma_)
+            return;
+        if (s.copre) {
+            miglioreSomma_ = s.massimo;
+            trovata_ = scelti | s.riempimento; // the second search finds the first such
+            return;
+        }
+        for (Numeri daProvare = s.candidati[s.scelta]; (daProvare &= ~bloccati) != 0;) {
+            const int i = basso(daProvare);
+            daProvare &= daProvare - 1;
+            massima(scelti | uno << i, esclusi, bloccati, coperte | finestre_[i],
+                    somma + el_.colpi[i], resto - 1);
+            esclusi |= uno << i;
+            bloccati |= dominati(i);
         }
     }
 
-    static int basso(Insieme x) {
-        const auto b = static_cast<std::uint64_t>(x);
-        return b != 0 ? std::countr_zero(b)
-                      : 64 + std::countr_zero(static_cast<std::uint64_t>(x >> 64));
-    }
-    static int conta(Insieme x) {
-        return std::popcount(static_cast<std::uint64_t>(x)) +
-               std::popcount(static_cast<std::uint64_t>(x >> 64));
+    // The first combination in ascending order with the largest sum: number by number from
+    // `n` on, taken before left out, so the first one met wins. `fuori`: the places left out
+    // or dominated by one left out.
+    bool prima(int n, Numeri scelti, Numeri fuori, std::uint32_t coperte, int somma, int resto) {
+        if (resto == 0) {
+            if (coperte != tutte_ || somma < miglioreSomma_)
+                return false;
+            trovata_ = scelti;
+            return true;
+        }
+        if (resto == 1) {
+            // One number left: the lowest usable one with hits enough hitting every window left.
+            const int serve = miglioreSomma_ - somma;
+            if (serve > 18)
+                return false;
+            Numeri adatti = daNumero_[n] & ~fuori;
+            if (serve > 0)
+                adatti &= tra(0, el_.inizio[serve - 1]);
+            for (std::uint32_t r = tutte_ & ~coperte; r != 0 && adatti != 0; r &= r - 1)
+                adatti &= candidati_[std::countr_zero(r)];
+            if (adatti == 0)
+                return false;
+            trovata_ = scelti | uno << el_.posto[basso(el_.inNumeri(adatti))];
+            return true;
+        }
+        Stima s;
+        int soglia = 0;
+        for (bool nuova = true;; ++n) {
+            if (nuova) {
+                stima(daNumero_[n] & ~fuori, coperte, somma, resto, false, s);
+                if (s.limite < miglioreSomma_)
+                    return false;
+                // The best completion reaches the sum and hits every window: the tied numbers
+                // in it are the lowest ones, so it is the first.
+                if (s.copre) {
+                    trovata_ = scelti | s.riempimento;
+                    return true;
+                }
+                soglia = el_.colpi[alto(s.riempimento)];
+            }
+            // The best completion stays usable until one of its numbers is met: until then,
+            // leaving out other numbers (and those they dominate, never in it) keeps the bound.
+            while (fuori >> el_.posto[n] & 1)
+                ++n;
+            const int i = el_.posto[n];
+            const bool inRiempimento = s.riempimento >> i & 1;
+            const int tetto = inRiempimento ? s.massimo : s.massimo - soglia + el_.colpi[i];
+            if (tetto >= miglioreSomma_ &&
+                prima(n + 1, scelti | uno << i, fuori, coperte | finestre_[i],
+                      somma + el_.colpi[i], resto - 1))
+                return true;
+            fuori |= uno << i | dominati(i);
+            nuova = inRiempimento;
+        }
     }
 
+    // Computed when first needed: few numbers are ever left out.
+    Numeri dominati(int i) {
+        if (!(dominatiNoti_ >> i & 1)) {
+            dominati_[i] = el_.dominati(i, ampiezza_);
+            dominatiNoti_ |= uno << i;
+        }
+        return dominati_[i];
+    }
+
+    const Elenco& el_;
+    int ampiezza_;
     int k_;
     std::uint32_t tutte_;
-    Insieme numeri_ = 0;                       // 1..90
-    std::array<std::uint32_t, 91> maschera_{}; // hits in the window
-    std::array<int, 91> colpi_{};              // how many
-    std::array<std::uint32_t, 91> finestre_{}; // windows hit
-    std::array<int, 90> ordine_{};             // most hits first
-    std::array<Insieme, 91> dominati_{};       // the numbers each one dominates
-    std::array<Insieme, 18> candidati_{};      // per window, the numbers hitting it
-    std::array<std::uint32_t, 18> vicine_{};   // windows sharing a candidate with each window
-    int miglioreSomma_ = -1;
-    Insieme migliori_ = 0;
+    const Numeri tutti_ = tra(0, 90);
+    std::array<std::uint32_t, 90> finestre_; // windows hit, per place
+    std::array<Numeri, 18> candidati_;       // per window, the places hitting it
+    std::array<std::uint32_t, 18> vicine_;   // windows sharing a candidate with each window
+    std::array<Numeri, 90> dominati_;
+    Numeri dominatiNoti_ = 0;
+    std::array<Numeri, 92> daNumero_; // the places of the numbers from n on
+    int miglioreSomma_ = 0;
+    Numeri trovata_ = 0;
 };
 
 } // namespace
@@ -435,38 +542,86 @@ std::optional<RisultatoEsatto> CercaEsatta(const MaschereNumeri& maschere, int a
     if (ampiezza < kAmpiezzaMin || ampiezza > kAmpiezzaMax || k < kClasseMin || k > kClasseMax)
         return std::nullopt;
 
-    std::vector<Insieme> numeri;
-    for (int n = 1; n <= 90; ++n)
-        numeri.push_back({maschere[n] & bassi(ampiezza), n});
-    const std::vector<Insieme> distinte =
-        senzaDominati(numeri, [](const Insieme& s) { return s.finestre; });
+    const Elenco elenco(maschere, ampiezza);
 
+    // The masks worth covering with: one per distinct mask, none contained in another. In the
+    // window's order a mask can only be contained in (or equal to) an earlier one's.
+    std::array<std::uint32_t, 90> distinte;
+    std::array<int, 90> numeroDi;
+    int nDistinte = 0;
     std::uint32_t unione = 0;
-    for (const Insieme& s : distinte)
-        unione |= s.finestre;
+    for (int i = 0; i < elenco.conColpi; ++i) {
+        Numeri contengono = tra(0, i);
+        for (std::uint32_t r = elenco.maschera[i]; r != 0 && contengono != 0; r &= r - 1)
+            contengono &= elenco.uscitiIn[std::countr_zero(r)];
+        if (contengono != 0)
+            continue;
+        distinte[nDistinte] = elenco.maschera[i];
+        numeroDi[nDistinte++] = elenco.numero[i];
+        unione |= elenco.maschera[i];
+    }
 
     for (int limite = longestZeroRun(unione, ampiezza);; ++limite) {
         const int nFinestre = ampiezza - limite;
         const int corsa = limite + 1;
-        auto finestreDi = [&](std::uint32_t maschera) {
-            std::uint32_t colpite = 0;
-            for (int j = 0; j < corsa; ++j)
-                colpite |= maschera >> j;
-            return colpite & bassi(nFinestre);
-        };
-        std::vector<Insieme> perFinestre =
-            senzaDominati(distinte, [&](const Insieme& s) { return finestreDi(s.finestre); });
-        Copertura copertura(std::move(perFinestre), nFinestre);
+
+        // Windows no number hits two of need a number each: too many, and this run is out of
+        // reach without building the cover. The numbers out in a window came out, all told, at
+        // the positions `insieme`; the windows those hit share a number with it.
+        int separate = 0;
+        for (std::uint32_t r = bassi(nFinestre); r != 0 && separate <= k;) {
+            const int e = std::countr_zero(r);
+            std::uint32_t insieme = 0;
+            for (int p = e; p < e + corsa; ++p)
+                insieme |= elenco.conUscite[p];
+            ++separate;
+            r &= ~finestreDi(insieme, corsa, nFinestre);
+        }
+        if (separate > k)
+            continue;
+
+        // The same for the windows each mask hits: by count of windows, then as before.
+        std::array<std::uint32_t, 90> proiezioni;
+        std::array<std::uint8_t, 90> perQuante;
+        std::array<int, 20> quanti{};
+        for (int i = 0; i < nDistinte; ++i) {
+            proiezioni[i] = finestreDi(distinte[i], corsa, nFinestre);
+            ++quanti[conta(proiezioni[i])];
+        }
+        std::array<int, 20> posto{};
+        for (int h = 19, p = 0; h >= 0; --h) {
+            posto[h] = p;
+            p += quanti[h];
+        }
+        for (int i = 0; i < nDistinte; ++i)
+            perQuante[posto[conta(proiezioni[i])]++] = static_cast<std::uint8_t>(i);
+        std::array<std::uint32_t, 90> utili;
+        std::array<int, 90> numeri;
+        int nUtili = 0;
+        for (int j = 0; j < nDistinte; ++j) {
+            const std::uint32_t f = proiezioni[perQuante[j]];
+            bool dominato = false;
+            for (int u = 0; u < nUtili && !dominato; ++u)
+                dominato = (f & utili[u]) == f;
+            if (!dominato) {
+                utili[nUtili] = f;
+                numeri[nUtili++] = numeroDi[perQuante[j]];
+            }
+        }
+
+        Copertura copertura(utili.data(), numeri.data(), nUtili, nFinestre);
         if (!copertura.risolvi(k))
             continue;
 
         // The optimum is reached: among the combinations reaching it, the one with the most
         // hits in the window, then the lowest numbers. The cover just found gives a first
         // bound.
+        std::array<int, kClasseMax> scelti;
+        const int nScelti = copertura.numeriScelti(scelti.data());
         RisultatoEsatto risultato;
         risultato.maxConsNeg = limite;
         risultato.numeri =
-            Preferita(maschere, ampiezza, k, nFinestre, finestreDi).cerca(copertura.numeriScelti());
+            Preferita(elenco, ampiezza, k, nFinestre, corsa).cerca(scelti.data(), nScelti);
         return risultato;
     }
 }

@@ -32,12 +32,19 @@ namespace {
 static_assert(orvalis::kWheelTable.size() == 11, "one toggle per wheel");
 const orvalis::WheelInfo& toggleWheel(int i) { return orvalis::kWheelTable[std::size_t(i - 1)]; }
 
-// The search draws its picks from the host's generator.
-struct HostRandom : stats::RandomSource {
+// The search draws its picks from the host's generator, a try's picks in one inlined call.
+struct HostRandom final : stats::RandomSource {
     orvalis::ScriptHost& host = ModOrvalisScript::Host();
     std::int16_t RandomBetween(std::int16_t low, std::int16_t high) override
     {
         return host.RandomBetween(low, high);
+    }
+#if defined(__GNUC__)
+    [[gnu::always_inline]]
+#endif
+    void RandomPicks(std::int16_t* d, int k, std::int16_t range) override
+    {
+        host.RandomPicks(d, k, range);
     }
 };
 
@@ -429,7 +436,7 @@ void Form1::CercaColonna(std::int16_t nClasse, std::int16_t nRuota)
         const double budget = stats::BudgetRicerca(ModOrvalisScript::CombinationCount(90, nClasse));
         HostRandom rng;
         RunProgress progress(PanPerc, &mStopRichiesto);
-        stats::RisultatoRicerca r = stats::CercaCombinazione(mPresCiclo, nClasse, budget, rng, progress);
+        stats::RisultatoRicerca r = stats::CercaCombinazioneCon(mPresCiclo, nClasse, budget, rng, progress);
         m_tentativi += r.tentativi;
         migliori = std::move(r.numeri);
         derivata = std::move(r.derivata);

@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <cmath>
 #include <exception>
+#include <utility>
 
 namespace verifica {
 
@@ -38,10 +39,11 @@ struct Generatore final : stats::RandomSource {
     std::int16_t RandomBetween(std::int16_t low, std::int16_t high) override {
         return host.RandomBetween(low, high);
     }
+#if defined(__GNUC__)
+    [[gnu::always_inline]]
+#endif
     void RandomPicks(std::int16_t* d, int k, std::int16_t range) override {
-        d[0] = host.RandomBetween(1, range);
-        for (int i = 1; i < k; ++i)
-            d[i] = host.RandomBetween(d[i - 1], range);
+        host.RandomPicks(d, k, range);
     }
 };
 
@@ -221,7 +223,10 @@ void ValutaCaso(const orvalis::DrawArchive& archivio, const Impostazioni& imp, C
                 presi[quanti++] = n;
         }
         if (quanti >= imp.esitoMinimo) {
-            std::sort(presi.begin(), presi.begin() + quanti);
+            // At most five: in place, without std::sort's false array-bounds warning.
+            for (int i = 1; i < quanti; ++i)
+                for (int j = i; j > 0 && presi[j - 1] > presi[j]; --j)
+                    std::swap(presi[j - 1], presi[j]);
             caso.colpo = c;
             caso.presi.assign(presi.begin(), presi.begin() + quanti);
             break;

@@ -1,4 +1,12 @@
 #include "stats/ui/Form1.h"
+#include "stats/engine/CercaColonna.h"
+#include "archive/DrawArchive.h"
+#include "platform/FileDialog.h"
+#include "platform/testing/GuiTestSupport.h"
+#include "stats/ui/ModOrvalisScript.h"
+#include "platform/Twips.h"
+#include "platform/Controls.h"
+#include "stats/ui/Form1.h"
 #include "archive/DrawArchive.h"
 #include "platform/FileDialog.h"
 #include "platform/testing/GuiTestSupport.h"
@@ -330,6 +338,45 @@ TEST_F(Window, InputsAreLockedDuringARunAndCloseWaitsForIt)
     QCoreApplication::processEvents();
     EXPECT_FALSE(form->isVisible());
     EXPECT_FALSE(ModOrvalisScript::HostOpen());
+}
+
+// The run takes a try's picks in one call; they must be the numbers the host gives one at a time,
+// so a seed gives the same rows as before.
+TEST_F(Window, RunPicksAreTheHostsNumbersOneByOne)
+{
+    struct UnoAllaVolta : stats::RandomSource {
+        std::int16_t RandomBetween(std::int16_t low, std::int16_t high) override
+        {
+            return ModOrvalisScript::Host().RandomBetween(low, high);
+        }
+    };
+    struct MaiFermo : stats::SearchProgress {
+        bool Avanzamento(std::int16_t) override { return false; }
+    };
+    load();
+    check({1});
+    for (const char* k : {"3", "10"}) {
+        SCOPED_TRACE(k);
+        form->ChkClearList->setValue(1);
+        form->CmbQuantita->setCurrentText(k);
+        ModOrvalisScript::Host().seed(77);
+        run();
+        ASSERT_EQ(form->ListView1->count(), 1);
+        const std::int64_t tentativi = form->tentativi();
+        const int poi = ModOrvalisScript::Host().RandomBetween(1, 30000);
+
+        ModOrvalisScript::Host().seed(77);
+        UnoAllaVolta uno;
+        MaiFermo mai;
+        const int n = QString(k).toInt();
+        const auto r = stats::CercaCombinazione(
+            form->mPresCiclo, n, stats::BudgetRicerca(ModOrvalisScript::CombinationCount(90, n)),
+            uno, mai);
+        EXPECT_EQ(row(1)[1], ModOrvalisScript::JoinNumbers(r.numeri, QStringLiteral("-"), false));
+        EXPECT_EQ(tentativi, r.tentativi);
+        // Both left the generator at the same point.
+        EXPECT_EQ(ModOrvalisScript::Host().RandomBetween(1, 30000), poi);
+    }
 }
 
 TEST_F(Window, FixedSeedRowOnAFixtureArchive)
