@@ -4,8 +4,7 @@
 
 namespace orvalis {
 
-QString csvField(const QString& field)
-{
+QString csvField(const QString& field) {
     if (!field.contains(';') && !field.contains('"') && !field.contains('\n') &&
         !field.contains('\r'))
         return field;
@@ -14,13 +13,12 @@ QString csvField(const QString& field)
     return '"' + q + '"';
 }
 
-vb::VbError exportError(const QString& reason)
-{
+vb::VbError exportError(const QString& reason) {
     return vb::VbError(vb::ErrPathAccess, reason.toStdString());
 }
 
-vb::Result<void> writeCsv(const QString& path, const QStringList& headers, const QList<QStringList>& rows)
-{
+vb::Result<void> writeCsv(const QString& path, const QStringList& headers,
+                          const QList<QStringList>& rows) {
     QByteArray out("\xEF\xBB\xBF");
     auto appendRow = [&out](const QStringList& fields) {
         QStringList quoted;
@@ -37,8 +35,7 @@ vb::Result<void> writeCsv(const QString& path, const QStringList& headers, const
     return saveWhole(path, out);
 }
 
-vb::Result<void> saveWhole(const QString& path, const QByteArray& bytes)
-{
+vb::Result<void> saveWhole(const QString& path, const QByteArray& bytes) {
     QSaveFile f(path);
     if (!f.open(QIODevice::WriteOnly))
         return exportError(f.errorString());

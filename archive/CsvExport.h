@@ -11,7 +11,8 @@ namespace orvalis {
 // Writes a table as CSV for Italian spreadsheets: ';' between fields, a field quoted when it
 // holds ';', '"' or a line break, UTF-8 with a byte-order mark. The file is written under a
 // temporary name and renamed at the end, so a failure never leaves a partial file.
-vb::Result<void> writeCsv(const QString& path, const QStringList& headers, const QList<QStringList>& rows);
+vb::Result<void> writeCsv(const QString& path, const QStringList& headers,
+                          const QList<QStringList>& rows);
 
 QString csvField(const QString& field);
 

@@ -12,10 +12,12 @@ namespace orvalis {
 namespace {
 
 // A fault of `file` at a 1-based line (0: the file as a whole).
-vb::VbError archiveFault(const QString& file, int line, const QString& fault)
-{
+vb::VbError archiveFault(const QString& file, int line, const QString& fault) {
     const QString text =
-        line > 0 ? QStringLiteral("Archivio delle estrazioni \"%1\", riga %2: %3").arg(file).arg(line).arg(fault)
+        line > 0 ? QStringLiteral("Archivio delle estrazioni \"%1\", riga %2: %3")
+                       .arg(file)
+                       .arg(line)
+                       .arg(fault)
                  : QStringLiteral("Archivio delle estrazioni \"%1\": %2").arg(file, fault);
     return vb::VbError(kErrArchive, text.toStdString());
 }
@@ -29,8 +31,7 @@ constexpr auto kCodes = [] {
 }();
 } // namespace
 
-int DrawArchive::wheelOfCode(QByteArrayView code)
-{
+int DrawArchive::wheelOfCode(QByteArrayView code) {
     // Two letters compared as they are: this runs once per line of the archive.
     if (code.size() != 2)
         return 0;
@@ -40,8 +41,7 @@ int DrawArchive::wheelOfCode(QByteArrayView code)
     return 0;
 }
 
-QString DrawArchive::dateText(int yyyymmdd)
-{
+QString DrawArchive::dateText(int yyyymmdd) {
     const QDate d(yyyymmdd / 10000, yyyymmdd / 100 % 100, yyyymmdd % 100);
     static constexpr const char* days[] = {"lun", "mar", "mer", "gio", "ven", "sab", "dom"};
     if (!d.isValid())
@@ -50,16 +50,14 @@ QString DrawArchive::dateText(int yyyymmdd)
            d.toString(QStringLiteral("dd/MM/yyyy"));
 }
 
-void DrawArchive::appendDraw(int date, const Draw& numbers)
-{
+void DrawArchive::appendDraw(int date, const Draw& numbers) {
     Q_ASSERT(m_dates.empty() || date > m_dates.back());
     m_dates.push_back(date);
     m_numbers.push_back(numbers);
 }
 
 namespace {
-void appendLine(QByteArray& out, int date, int wheel, const std::array<std::uint8_t, 5>& n)
-{
+void appendLine(QByteArray& out, int date, int wheel, const std::array<std::uint8_t, 5>& n) {
     // Written by hand: formatting seventy thousand lines through printf costs more than the
     // rest of an update together.
     char buf[40];
@@ -85,8 +83,7 @@ void appendLine(QByteArray& out, int date, int wheel, const std::array<std::uint
 }
 } // namespace
 
-QByteArray DrawArchive::lineText(int draw, int wheel) const
-{
+QByteArray DrawArchive::lineText(int draw, int wheel) const {
     QByteArray out;
     if (draw < 1 || draw > drawCount() || !wheelByNumber(wheel))
         return out;
@@ -96,8 +93,7 @@ QByteArray DrawArchive::lineText(int draw, int wheel) const
     return out;
 }
 
-QByteArray DrawArchive::toText() const
-{
+QByteArray DrawArchive::toText() const {
     QByteArray out;
     out.reserve(static_cast<qsizetype>(m_dates.size()) * 11 * 30);
     for (std::size_t d = 0; d < m_dates.size(); ++d)
@@ -120,11 +116,12 @@ struct Line {
     std::array<std::uint8_t, 5> numbers;
 };
 
-bool isLeap(int y) { return (y % 4 == 0 && y % 100 != 0) || y % 400 == 0; }
+bool isLeap(int y) {
+    return (y % 4 == 0 && y % 100 != 0) || y % 400 == 0;
+}
 
 // yyyymmdd of "YYYY/MM/DD", or 0 when it is no valid date.
-int parseDate(QByteArrayView f)
-{
+int parseDate(QByteArrayView f) {
     if (f.size() != 10 || f[4] != '/' || f[7] != '/')
         return 0;
     int v[3] = {0, 0, 0};
@@ -147,8 +144,7 @@ int parseDate(QByteArrayView f)
 
 // A decimal number of a few digits (an optional '+' first), read without the general
 // conversion: the archive holds some four hundred thousand of them.
-int smallNumber(QByteArrayView f, bool* ok)
-{
+int smallNumber(QByteArrayView f, bool* ok) {
     if (!f.isEmpty() && f[0] == '+')
         f = f.sliced(1);
     *ok = false;
@@ -172,8 +168,7 @@ int smallNumber(QByteArrayView f, bool* ok)
 
 // A field as a message quotes it: at most kQuoteChars characters, then "…". Only the bytes that
 // can show are decoded, so a huge field costs nothing and the message box lays out one line.
-QString quoted(QByteArrayView f)
-{
+QString quoted(QByteArrayView f) {
     constexpr qsizetype kQuoteChars = 40;
     // At most 4 bytes a character in UTF-8: enough bytes for the characters shown.
     constexpr qsizetype kQuoteBytes = kQuoteChars * 4;
@@ -190,8 +185,7 @@ QString quoted(QByteArrayView f)
 
 // The next line of `text` from `p`, whatever its end: "\n", "\r\n" or a lone "\r" (old Mac
 // editors). `p` moves past the line end.
-QByteArrayView nextLine(const char*& p, const char* end)
-{
+QByteArrayView nextLine(const char*& p, const char* end) {
     const char* start = p;
     while (p < end && *p != '\n' && *p != '\r')
         ++p;
@@ -205,8 +199,7 @@ QByteArrayView nextLine(const char*& p, const char* end)
 }
 
 // The first byte of a line that no field may hold (tabs separate fields); -1 when there is none.
-qsizetype controlCharAt(QByteArrayView row)
-{
+qsizetype controlCharAt(QByteArrayView row) {
     for (qsizetype i = 0; i < row.size(); ++i) {
         const auto c = static_cast<unsigned char>(row[i]);
         if ((c < 0x20 && c != '\t') || c == 0x7F)
@@ -217,8 +210,7 @@ qsizetype controlCharAt(QByteArrayView row)
 
 } // namespace
 
-vb::Result<DrawArchive> DrawArchive::parse(const QByteArray& text, const QString& source)
-{
+vb::Result<DrawArchive> DrawArchive::parse(const QByteArray& text, const QString& source) {
     auto fail = [&](int lineNo, const QString& fault) -> vb::Result<DrawArchive> {
         return archiveFault(source, lineNo, fault);
     };
@@ -235,7 +227,8 @@ vb::Result<DrawArchive> DrawArchive::parse(const QByteArray& text, const QString
         ++lineNo;
         const QByteArrayView row = nextLine(p, end);
         if (const qsizetype bad = controlCharAt(row); bad >= 0) {
-            const int field = 1 + static_cast<int>(std::count(row.begin(), row.begin() + bad, '\t'));
+            const int field =
+                1 + static_cast<int>(std::count(row.begin(), row.begin() + bad, '\t'));
             return fail(lineNo, QStringLiteral("carattere di controllo (codice %1) nel campo %2")
                                     .arg(static_cast<unsigned char>(row[bad]))
                                     .arg(field));
@@ -255,7 +248,9 @@ vb::Result<DrawArchive> DrawArchive::parse(const QByteArray& text, const QString
             }
         }
         if (n != 7)
-            return fail(lineNo, QStringLiteral("attesi 7 campi separati da tabulazioni, trovati %1").arg(n));
+            return fail(
+                lineNo,
+                QStringLiteral("attesi 7 campi separati da tabulazioni, trovati %1").arg(n));
 
         Line l{};
         l.lineNo = lineNo;
@@ -273,7 +268,9 @@ vb::Result<DrawArchive> DrawArchive::parse(const QByteArray& text, const QString
                                         .arg(quoted(fields[2 + i])));
             for (int j = 0; j < i; ++j)
                 if (l.numbers[j] == v)
-                    return fail(lineNo, QStringLiteral("numero %1 ripetuto nella stessa estrazione").arg(v));
+                    return fail(
+                        lineNo,
+                        QStringLiteral("numero %1 ripetuto nella stessa estrazione").arg(v));
             l.numbers[i] = static_cast<std::uint8_t>(v);
         }
         lines.push_back(l);
@@ -296,8 +293,10 @@ vb::Result<DrawArchive> DrawArchive::parse(const QByteArray& text, const QString
         if (seenLine[l.wheel - 1] != 0) {
             if (slot == l.numbers)
                 continue; // an exact repeat of a line counts once
-            return fail(l.lineNo, QStringLiteral("estrazione in conflitto con la riga %1 (stessa data e ruota)")
-                                      .arg(seenLine[l.wheel - 1]));
+            return fail(
+                l.lineNo,
+                QStringLiteral("estrazione in conflitto con la riga %1 (stessa data e ruota)")
+                    .arg(seenLine[l.wheel - 1]));
         }
         seenLine[l.wheel - 1] = l.lineNo;
         slot = l.numbers;
@@ -307,11 +306,11 @@ vb::Result<DrawArchive> DrawArchive::parse(const QByteArray& text, const QString
     return a;
 }
 
-vb::Result<DrawArchive> DrawArchive::load(const QString& path)
-{
+vb::Result<DrawArchive> DrawArchive::load(const QString& path) {
     QFile f(path);
     if (!f.open(QIODevice::ReadOnly))
-        return archiveFault(path, 0, QStringLiteral("impossibile leggere il file (%1)").arg(f.errorString()));
+        return archiveFault(
+            path, 0, QStringLiteral("impossibile leggere il file (%1)").arg(f.errorString()));
     return parse(f.readAll(), path);
 }
 

@@ -35,8 +35,7 @@ public:
     int date(int draw) const { return m_dates[draw - 1]; }
     // The number drawn on a wheel at a position (1..5); 0 when the wheel has no draw that date,
     // or for any index out of range.
-    int number(int draw, int wheel, int position) const
-    {
+    int number(int draw, int wheel, int position) const {
         if (draw < 1 || draw > drawCount() || wheel < 1 || wheel > kWheels || position < 1 ||
             position > 5)
             return 0;

@@ -12,8 +12,7 @@ namespace orvalis {
 namespace {
 constexpr const char* kPrizeNames[6] = {"", "Estratto", "Ambo", "Terno", "Quaterna", "Cinquina"};
 
-std::uint64_t splitmix(std::uint64_t& x)
-{
+std::uint64_t splitmix(std::uint64_t& x) {
     std::uint64_t z = (x += 0x9E3779B97F4A7C15ull);
     z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
     z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
@@ -21,8 +20,7 @@ std::uint64_t splitmix(std::uint64_t& x)
 }
 } // namespace
 
-ScriptHost::ScriptHost()
-{
+ScriptHost::ScriptHost() {
     // Seeded once per host from a high-resolution clock and the system's entropy, so two
     // searches started within the same second never replay one sequence.
     std::random_device rd;
@@ -31,74 +29,67 @@ ScriptHost::ScriptHost()
     seed(t ^ (static_cast<std::uint64_t>(rd()) << 32) ^ rd());
 }
 
-void ScriptHost::seed(std::uint64_t s)
-{
+void ScriptHost::seed(std::uint64_t s) {
     for (auto& word : m_state)
         word = splitmix(s);
 }
 
-QString ScriptHost::userArchivePath()
-{
+QString ScriptHost::userArchivePath() {
     return QDir(QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation))
         .filePath(QStringLiteral("orvalis/storico.txt"));
 }
 
-QString ScriptHost::builtInArchivePath() { return QStringLiteral(":/orvalis/storico.txt"); }
+QString ScriptHost::builtInArchivePath() {
+    return QStringLiteral(":/orvalis/storico.txt");
+}
 
-void ScriptHost::Startup()
-{
+void ScriptHost::Startup() {
     const QString user = userArchivePath();
     Startup(QFileInfo::exists(user) ? user : builtInArchivePath());
 }
 
-void ScriptHost::Startup(const QString& archivePath)
-{
+void ScriptHost::Startup(const QString& archivePath) {
     // The host raises, as the scripting object it stands for: the reader's error as it is.
     m_archive = DrawArchive::load(archivePath).value();
     m_archivePath = archivePath;
 }
 
-void ScriptHost::adoptArchive(DrawArchive archive, const QString& path)
-{
+void ScriptHost::adoptArchive(DrawArchive archive, const QString& path) {
     m_archive = std::move(archive);
     m_archivePath = path;
 }
 
-void ScriptHost::Shutdown()
-{
+void ScriptHost::Shutdown() {
     m_archive.reset();
     m_archivePath.clear();
 }
 
-void ScriptHost::requireArchive() const
-{
+void ScriptHost::requireArchive() const {
     if (!m_archive)
         throw vb::VbError(vb::ErrObjectNotSet);
 }
 
-const DrawArchive& ScriptHost::archive() const
-{
+const DrawArchive& ScriptHost::archive() const {
     requireArchive();
     return *m_archive;
 }
 
-std::int32_t ScriptHost::DrawCount(std::int16_t) const { return archive().drawCount(); }
+std::int32_t ScriptHost::DrawCount(std::int16_t) const {
+    return archive().drawCount();
+}
 
-QString ScriptHost::WheelName(std::int16_t wheel) const
-{
+QString ScriptHost::WheelName(std::int16_t wheel) const {
     if (!wheelByNumber(wheel))
         throw vb::VbError(vb::ErrInvalidCall);
     return wheelName(wheel);
 }
 
 std::int16_t ScriptHost::DrawnNumber(std::int32_t draw, std::int16_t wheel, std::int32_t position,
-                                     std::int16_t) const
-{
+                                     std::int16_t) const {
     return static_cast<std::int16_t>(archive().number(draw, wheel, position));
 }
 
-double ScriptHost::CombinationCount(std::int16_t n, std::int16_t k) const
-{
+double ScriptHost::CombinationCount(std::int16_t n, std::int16_t k) const {
     if (k < 0 || n < 0 || k > n)
         return 0;
     // Exact in a double for every n up to 90: each partial product is itself a binomial.
@@ -109,8 +100,7 @@ double ScriptHost::CombinationCount(std::int16_t n, std::int16_t k) const
 }
 
 QString ScriptHost::JoinNumbers(const std::vector<std::int16_t>& numbers, const QString& sep,
-                                bool) const
-{
+                                bool) const {
     QString out;
     for (std::size_t i = 0; i < numbers.size(); ++i) {
         if (i)
@@ -121,8 +111,7 @@ QString ScriptHost::JoinNumbers(const std::vector<std::int16_t>& numbers, const 
 }
 
 void ScriptHost::SplitNumbers(const QString& text, const QString& sep,
-                              std::vector<std::int16_t>& out) const
-{
+                              std::vector<std::int16_t>& out) const {
     out.clear();
     for (const QString& piece : text.split(sep, Qt::SkipEmptyParts)) {
         bool ok = false;
@@ -136,8 +125,7 @@ void ScriptHost::SplitNumbers(const QString& text, const QString& sep,
 bool ScriptHost::CheckOutcome(const std::vector<std::int16_t>& numbers,
                               const std::vector<QVariant>& wheels, double firstDraw,
                               std::int16_t minHits, std::int16_t maxDraws, QString& outcome,
-                              std::int16_t& draws) const
-{
+                              std::int16_t& draws) const {
     const DrawArchive& a = archive();
     const auto first = static_cast<std::int64_t>(firstDraw);
     std::int64_t last = a.drawCount();

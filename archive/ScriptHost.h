@@ -36,8 +36,7 @@ public:
     double CombinationCount(std::int16_t n, std::int16_t k) const;
 
     // A random integer lo <= n <= hi from the host's own generator.
-    std::int16_t RandomBetween(std::int16_t lo, std::int16_t hi)
-    {
+    std::int16_t RandomBetween(std::int16_t lo, std::int16_t hi) {
         if (hi < lo)
             throw vb::VbError(vb::ErrInvalidCall);
         const auto span = static_cast<std::uint32_t>(hi - lo) + 1;
@@ -50,15 +49,15 @@ public:
 
     QString JoinNumbers(const std::vector<std::int16_t>& numbers, const QString& sep = "-",
                         bool unused = false) const;
-    void SplitNumbers(const QString& text, const QString& sep, std::vector<std::int16_t>& out) const;
+    void SplitNumbers(const QString& text, const QString& sep,
+                      std::vector<std::int16_t>& out) const;
 
     // From draw `firstDraw` on, the first draw where at least `minHits` of the numbers came out
     // on one of the wheels (wheels[1..]); `maxDraws` > 0 limits how many draws are looked at.
     // True with the prize text ("Ambo 05-38") and the draw count; false leaves them empty.
-    bool CheckOutcome(const std::vector<std::int16_t>& numbers,
-                      const std::vector<QVariant>& wheels, double firstDraw,
-                      std::int16_t minHits, std::int16_t maxDraws, QString& outcome,
-                      std::int16_t& draws) const;
+    bool CheckOutcome(const std::vector<std::int16_t>& numbers, const std::vector<QVariant>& wheels,
+                      double firstDraw, std::int16_t minHits, std::int16_t maxDraws,
+                      QString& outcome, std::int16_t& draws) const;
 
     const DrawArchive& archive() const;
     bool started() const { return m_archive.has_value(); }
@@ -78,8 +77,7 @@ private:
     std::uint64_t m_state[4];
 };
 
-inline std::uint64_t ScriptHost::next(std::uint64_t* s)
-{
+inline std::uint64_t ScriptHost::next(std::uint64_t* s) {
     // xoshiro256**: fast, and good enough for drawing picks.
     auto rotl = [](std::uint64_t x, int k) { return (x << k) | (x >> (64 - k)); };
     const std::uint64_t result = rotl(s[1] * 5, 7) * 9;
@@ -93,8 +91,7 @@ inline std::uint64_t ScriptHost::next(std::uint64_t* s)
     return result;
 }
 
-inline std::uint32_t ScriptHost::bounded(std::uint64_t* s, std::uint32_t span)
-{
+inline std::uint32_t ScriptHost::bounded(std::uint64_t* s, std::uint32_t span) {
     // Lemire's multiply-and-reject on 32 bits: unbiased over [0, span).
     std::uint64_t m = (next(s) >> 32) * span;
     auto low = static_cast<std::uint32_t>(m);
@@ -112,8 +109,8 @@ inline std::uint32_t ScriptHost::bounded(std::uint64_t* s, std::uint32_t span)
 #if defined(__GNUC__)
 [[gnu::always_inline]]
 #endif
-inline void ScriptHost::RandomPicks(std::int16_t* d, int k, std::int16_t range)
-{
+inline void
+ScriptHost::RandomPicks(std::int16_t* d, int k, std::int16_t range) {
     if (k > 0 && range < 1)
         throw vb::VbError(vb::ErrInvalidCall);
     std::uint64_t s[4] = {m_state[0], m_state[1], m_state[2], m_state[3]};

@@ -53,8 +53,7 @@ inline constexpr std::array<int, kWheelTable.size()> kWheelFileOrder = [] {
 }();
 
 // The wheel with this host number; null for 11 and out of range.
-constexpr const WheelInfo* wheelByNumber(int number)
-{
+constexpr const WheelInfo* wheelByNumber(int number) {
     for (const WheelInfo& w : kWheelTable)
         if (w.number == number)
             return &w;
@@ -62,8 +61,7 @@ constexpr const WheelInfo* wheelByNumber(int number)
 }
 
 // "Bari" .. "Nazionale"; empty for no wheel.
-inline QString wheelName(int number)
-{
+inline QString wheelName(int number) {
     const WheelInfo* w = wheelByNumber(number);
     return w ? QString::fromLatin1(w->name) : QString();
 }

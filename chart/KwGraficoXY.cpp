@@ -1,10 +1,10 @@
 #include "chart/KwGraficoXY.h"
 
-#include "platform/MsgBox.h"
 #include "chart/Rotator.h"
-#include "platform/Twips.h"
 #include "core/VbError.h"
 #include "core/VbMath.h"
+#include "platform/MsgBox.h"
+#include "platform/Twips.h"
 
 #include <QFontMetrics>
 #include <QResizeEvent>
@@ -106,11 +106,11 @@ struct KwGraficoXY::Stored {
 
 // A member held as it is stored, converted on the way in.
 #define KW_FIELD(Field, Convert)                                                                   \
-    [](const KwGraficoXY& c) -> QVariant { return c.Field; },                                     \
+    [](const KwGraficoXY& c) -> QVariant { return c.Field; },                                      \
         [](KwGraficoXY& c, const QVariant& v) { c.Field = vb::Convert(v); }
 // A detail of the chart's own font.
 #define KW_FONT(Get, Convert, Stmt)                                                                \
-    [](const KwGraficoXY& c) -> QVariant { return c.PicGraf->Font().Get; },                       \
+    [](const KwGraficoXY& c) -> QVariant { return c.PicGraf->Font().Get; },                        \
         [](KwGraficoXY& c, const QVariant& v) {                                                    \
             vb::StdFont f = c.PicGraf->Font();                                                     \
             const auto x = vb::Convert(v);                                                         \
@@ -149,8 +149,7 @@ const std::vector<KwGraficoXY::Stored>& KwGraficoXY::storedProperties() {
         {"FontUnderline", false, KW_FONT(Underline, bagBool, f.Underline = x)},
         {"Font", std::nullopt,
          [](const KwGraficoXY& c) { return QVariant::fromValue(c.PicGraf->Font()); },
-         [](KwGraficoXY& c, const QVariant& v) { c.PicGraf->setFont(vb::bagFont(v)); },
-         QVariant()},
+         [](KwGraficoXY& c, const QVariant& v) { c.PicGraf->setFont(vb::bagFont(v)); }, QVariant()},
         {"LenCaratteriLegenda", 10,
          [](const KwGraficoXY& c) { return QVariant::fromValue<short>(c.mvarLenCaratteriLegenda); },
          [](KwGraficoXY& c, const QVariant& v) { c.mvarLenCaratteriLegenda = vb::bagInteger(v); }},

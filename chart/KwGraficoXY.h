@@ -1,10 +1,10 @@
 #pragma once
 
+#include "chart/clsLineaGrafico.h"
 #include "platform/DrawingDevice.h"
 #include "platform/PropertyBag.h"
 #include "platform/StdFont.h"
 #include "platform/Variant.h"
-#include "chart/clsLineaGrafico.h"
 
 #include <QLabel>
 #include <QWidget>

@@ -1,8 +1,8 @@
 #include "chart/Rotator.h"
 
-#include "platform/Twips.h"
 #include "core/VbError.h"
 #include "core/VbMath.h"
+#include "platform/Twips.h"
 
 namespace {
 

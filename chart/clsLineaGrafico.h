@@ -1,7 +1,7 @@
 #pragma once
 
-#include "platform/Variant.h"
 #include "core/VbError.h"
+#include "platform/Variant.h"
 
 #include <QString>
 

@@ -11,8 +11,7 @@ namespace vb {
 
 // What an engine or a reader gives back: the value it made, or the error (number and Italian
 // text) that kept it from making one. Success reads as success: `if (r)`, `r.ok()`.
-template <typename T>
-class [[nodiscard]] Result {
+template <typename T> class [[nodiscard]] Result {
 public:
     Result(const T& value) : m_state(std::in_place_index<0>, value) {}
     Result(T&& value) : m_state(std::in_place_index<0>, std::move(value)) {}
@@ -22,18 +21,15 @@ public:
     explicit operator bool() const noexcept { return ok(); }
 
     // The value; asked of a failed result, the error is raised.
-    T& value() &
-    {
+    T& value() & {
         raiseIfFailed();
         return std::get<0>(m_state);
     }
-    const T& value() const&
-    {
+    const T& value() const& {
         raiseIfFailed();
         return std::get<0>(m_state);
     }
-    T&& value() &&
-    {
+    T&& value() && {
         raiseIfFailed();
         return std::get<0>(std::move(m_state));
     }
@@ -45,15 +41,13 @@ public:
     const T* operator->() const { return std::get_if<0>(&m_state); }
 
     // Only after checking !ok().
-    const VbError& error() const
-    {
+    const VbError& error() const {
         assert(!ok());
         return *std::get_if<1>(&m_state);
     }
 
 private:
-    void raiseIfFailed() const
-    {
+    void raiseIfFailed() const {
         if (const VbError* e = std::get_if<1>(&m_state))
             throw *e;
     }
@@ -62,8 +56,7 @@ private:
 };
 
 // The outcome of an operation that makes no value.
-template <>
-class [[nodiscard]] Result<void> {
+template <> class [[nodiscard]] Result<void> {
 public:
     Result() = default; // success; vb::success() says it in words
     Result(VbError error) : m_error(std::move(error)) {}
@@ -72,15 +65,13 @@ public:
     explicit operator bool() const noexcept { return ok(); }
 
     // Raises the error of a failed result; nothing else.
-    void value() const
-    {
+    void value() const {
         if (m_error)
             throw *m_error;
     }
 
     // Only after checking !ok().
-    const VbError& error() const
-    {
+    const VbError& error() const {
         assert(!ok());
         return *m_error;
     }
@@ -89,6 +80,8 @@ private:
     std::optional<VbError> m_error;
 };
 
-inline Result<void> success() { return {}; }
+inline Result<void> success() {
+    return {};
+}
 
 } // namespace vb

@@ -27,7 +27,8 @@ enum ErrNum : int {
     ErrNoMember = 438,
 };
 
-// The standard text of an error number ("Errore definito dall'applicazione o dall'oggetto" when unknown).
+// The standard text of an error number ("Errore definito dall'applicazione o dall'oggetto" when
+// unknown).
 std::string standardErrorText(int number);
 
 // An error as the programs raise it: a number, a description and, optionally, the line of the

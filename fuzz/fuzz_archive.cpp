@@ -12,10 +12,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const auto archive = orvalis::DrawArchive::parse(text, QStringLiteral("storico.txt"));
     if (!archive) {
         const QString message = QString::fromStdString(archive.error().description());
-        fuzzRequire(archive.error().number() == orvalis::kErrArchive, "a fault is an archive error");
-        fuzzRequire(message.startsWith(QStringLiteral("Archivio delle estrazioni \"storico.txt\"")) &&
-                        !message.endsWith(QStringLiteral(": ")),
-                    "a refused archive names the file and its fault");
+        fuzzRequire(archive.error().number() == orvalis::kErrArchive,
+                    "a fault is an archive error");
+        fuzzRequire(
+            message.startsWith(QStringLiteral("Archivio delle estrazioni \"storico.txt\"")) &&
+                !message.endsWith(QStringLiteral(": ")),
+            "a refused archive names the file and its fault");
         // The file name, the line, a fixed text and at most 40 quoted characters.
         fuzzRequire(message.size() < 160, "a message stays short");
         return 0;

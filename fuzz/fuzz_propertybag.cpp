@@ -1,7 +1,7 @@
 // The property-bag text: whatever is read prints as a text that reads back to the same print.
+#include "core/VbError.h"
 #include "fuzz/FuzzCheck.h"
 #include "platform/PropertyBag.h"
-#include "core/VbError.h"
 
 #include <cstddef>
 #include <cstdint>

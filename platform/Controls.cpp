@@ -7,8 +7,7 @@
 
 namespace vb {
 
-QFont formFont(double points, bool bold)
-{
+QFont formFont(double points, bool bold) {
     QFont q(renderFamily(QStringLiteral("MS Sans Serif")));
     q.setPointSizeF(points);
     q.setBold(bold);
@@ -17,14 +16,12 @@ QFont formFont(double points, bool bold)
     return q;
 }
 
-Label::Label(QWidget* parent) : QLabel(parent)
-{
+Label::Label(QWidget* parent) : QLabel(parent) {
     setFont(formFont());
     setAlignment(Qt::AlignLeft | Qt::AlignTop);
 }
 
-void Label::setCaption(const QString& caption)
-{
+void Label::setCaption(const QString& caption) {
     if (caption == text())
         return;
     setText(caption);
@@ -33,41 +30,38 @@ void Label::setCaption(const QString& caption)
     emit Change();
 }
 
-void Label::setBorderSingle(bool on)
-{
+void Label::setBorderSingle(bool on) {
     setFrameStyle(on ? (QFrame::Panel | QFrame::Sunken) : QFrame::NoFrame);
     setLineWidth(1);
 }
 
-void Label::setBackColor(OleColor c)
-{
+void Label::setBackColor(OleColor c) {
     setAutoFillBackground(true);
     QPalette p = palette();
     p.setColor(QPalette::Window, toQColor(c));
     setPalette(p);
 }
 
-void Label::setForeColor(OleColor c)
-{
+void Label::setForeColor(OleColor c) {
     QPalette p = palette();
     p.setColor(QPalette::WindowText, toQColor(c));
     setPalette(p);
 }
 
-void Label::setAutoSize(bool on)
-{
+void Label::setAutoSize(bool on) {
     m_autoSize = on;
     setWordWrap(!on);
     if (on)
         adjustSize();
 }
 
-QColor focusColor() { return QColor(0xe0, 0x7b, 0x00); }
+QColor focusColor() {
+    return QColor(0xe0, 0x7b, 0x00);
+}
 
 namespace {
 // A frame any style leaves visible: the focus must be seen at a glance, also on a scroll bar.
-void drawFocusFrame(QWidget* w)
-{
+void drawFocusFrame(QWidget* w) {
     if (!w->hasFocus())
         return;
     QPainter p(w);
@@ -77,14 +71,12 @@ void drawFocusFrame(QWidget* w)
 }
 } // namespace
 
-void HScrollBar::paintEvent(QPaintEvent* e)
-{
+void HScrollBar::paintEvent(QPaintEvent* e) {
     QScrollBar::paintEvent(e);
     drawFocusFrame(this);
 }
 
-void HScrollBar::keyPressEvent(QKeyEvent* e)
-{
+void HScrollBar::keyPressEvent(QKeyEvent* e) {
     // As a Windows scroll bar: the value grows to the right, and Page Down moves right.
     SliderAction a = SliderNoAction;
     switch (e->key()) {
@@ -116,14 +108,12 @@ void HScrollBar::keyPressEvent(QKeyEvent* e)
     e->accept();
 }
 
-void PictureButton::paintEvent(QPaintEvent* e)
-{
+void PictureButton::paintEvent(QPaintEvent* e) {
     QToolButton::paintEvent(e);
     drawFocusFrame(this);
 }
 
-HScrollBar::HScrollBar(QWidget* parent) : QScrollBar(Qt::Horizontal, parent), m_lastValue(value())
-{
+HScrollBar::HScrollBar(QWidget* parent) : QScrollBar(Qt::Horizontal, parent), m_lastValue(value()) {
     setPageStep(10);
     auto report = [this] {
         if (value() != m_lastValue) {
@@ -138,8 +128,7 @@ HScrollBar::HScrollBar(QWidget* parent) : QScrollBar(Qt::Horizontal, parent), m_
     connect(this, &QScrollBar::sliderReleased, this, report);
 }
 
-ComboList::ComboList(QWidget* parent) : QComboBox(parent)
-{
+ComboList::ComboList(QWidget* parent) : QComboBox(parent) {
     setEditable(false);
     setFont(formFont());
     connect(this, &QComboBox::currentIndexChanged, this, [this](int i) {
@@ -148,8 +137,7 @@ ComboList::ComboList(QWidget* parent) : QComboBox(parent)
     });
 }
 
-ToggleCheck::ToggleCheck(const QString& caption, QWidget* parent) : QPushButton(caption, parent)
-{
+ToggleCheck::ToggleCheck(const QString& caption, QWidget* parent) : QPushButton(caption, parent) {
     setCheckable(true);
     setFont(formFont());
     // A pressed toggle must read as "chosen" at a glance, whatever the desktop style.
@@ -161,21 +149,18 @@ ToggleCheck::ToggleCheck(const QString& caption, QWidget* parent) : QPushButton(
     connect(this, &QPushButton::toggled, this, [this] { emit Click(); });
 }
 
-CheckBox::CheckBox(const QString& caption, QWidget* parent) : QCheckBox(caption, parent)
-{
+CheckBox::CheckBox(const QString& caption, QWidget* parent) : QCheckBox(caption, parent) {
     setFont(formFont());
     connect(this, &QCheckBox::toggled, this, [this] { emit Click(); });
 }
 
-PictureButton::PictureButton(QWidget* parent) : QToolButton(parent)
-{
+PictureButton::PictureButton(QWidget* parent) : QToolButton(parent) {
     setFont(formFont());
     setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
     setAutoRaise(false);
 }
 
-void PictureButton::setPicture(const QPixmap& p)
-{
+void PictureButton::setPicture(const QPixmap& p) {
     setIcon(QIcon(p));
     setIconSize(p.size());
     setToolButtonStyle(text().isEmpty() ? Qt::ToolButtonIconOnly : Qt::ToolButtonTextUnderIcon);
@@ -183,13 +168,11 @@ void PictureButton::setPicture(const QPixmap& p)
 
 SSPanel::SSPanel(QWidget* parent)
     : QFrame(parent), m_back(toQColor(SystemColor(15))), m_fore(toQColor(SystemColor(18))),
-      m_flood(toQColor(SystemColor(13)))
-{
+      m_flood(toQColor(SystemColor(13))) {
     setFont(formFont());
 }
 
-void SSPanel::setFloodPercent(int percent)
-{
+void SSPanel::setFloodPercent(int percent) {
     percent = std::clamp(percent, 0, 100);
     if (percent == m_percent)
         return;
@@ -197,32 +180,27 @@ void SSPanel::setFloodPercent(int percent)
     update();
 }
 
-void SSPanel::setBackColor(OleColor c)
-{
+void SSPanel::setBackColor(OleColor c) {
     m_back = toQColor(c);
     update();
 }
 
-void SSPanel::setForeColor(OleColor c)
-{
+void SSPanel::setForeColor(OleColor c) {
     m_fore = toQColor(c);
     update();
 }
 
-void SSPanel::setFloodColor(OleColor c)
-{
+void SSPanel::setFloodColor(OleColor c) {
     m_flood = toQColor(c);
     update();
 }
 
-void SSPanel::setCaption(const QString& c)
-{
+void SSPanel::setCaption(const QString& c) {
     m_caption = c;
     update();
 }
 
-void SSPanel::paintEvent(QPaintEvent*)
-{
+void SSPanel::paintEvent(QPaintEvent*) {
     QPainter p(this);
     const QRect r = rect();
     p.fillRect(r, m_back);

@@ -1,7 +1,7 @@
 #include "platform/Events.h"
 
-#include "platform/MsgBox.h"
 #include "core/VbError.h"
+#include "platform/MsgBox.h"
 
 #include <QElapsedTimer>
 #include <QLibraryInfo>
@@ -12,10 +12,11 @@
 
 namespace vb {
 
-void DoEvents() { QCoreApplication::processEvents(QEventLoop::AllEvents); }
+void DoEvents() {
+    QCoreApplication::processEvents(QEventLoop::AllEvents);
+}
 
-void EventYield::operator()()
-{
+void EventYield::operator()() {
     static QElapsedTimer clock;
     if (!clock.isValid())
         clock.start();
@@ -26,8 +27,7 @@ void EventYield::operator()()
     }
 }
 
-void reportFatal(const QString& text)
-{
+void reportFatal(const QString& text) {
     MsgBox(text, MsgIcon::Critical);
     if (const FatalHook* hook = ScopedFatalHook::active())
         (*hook)(text);
@@ -35,8 +35,7 @@ void reportFatal(const QString& text)
     std::_Exit(EXIT_FAILURE);
 }
 
-void reportFatal(const std::exception& e)
-{
+void reportFatal(const std::exception& e) {
     if (const auto* vbe = dynamic_cast<const VbError*>(&e))
         reportFatal(QString::fromStdString(vbe->reportText()));
     reportFatal(QString::fromLocal8Bit(e.what()));
@@ -44,8 +43,7 @@ void reportFatal(const std::exception& e)
 
 Application::Application(int& argc, char** argv) : QApplication(argc, argv) {}
 
-void Application::installItalianTranslations()
-{
+void Application::installItalianTranslations() {
     auto* qt = new QTranslator(this);
     if (qt->load(QLocale(QLocale::Italian, QLocale::Italy), QStringLiteral("qtbase"),
                  QStringLiteral("_"), QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
@@ -54,8 +52,7 @@ void Application::installItalianTranslations()
         delete qt;
 }
 
-bool Application::notify(QObject* receiver, QEvent* event)
-{
+bool Application::notify(QObject* receiver, QEvent* event) {
     try {
         return QApplication::notify(receiver, event);
     } catch (const std::exception& e) {

@@ -35,9 +35,7 @@ using FatalHook = std::function<void(const QString& text)>;
 using ScopedFatalHook = ScopedSeam<FatalHook, struct FatalSeam>;
 
 // Runs an event handler; an error escaping it is reported as a fatal error.
-template <typename F>
-void guarded(F&& handler)
-{
+template <typename F> void guarded(F&& handler) {
     try {
         std::forward<F>(handler)();
     } catch (const std::exception& e) {

@@ -1,8 +1,8 @@
 #include "platform/Gdi.h"
 
+#include "core/VbError.h"
 #include "platform/DrawingDevice.h"
 #include "platform/StdFont.h"
-#include "core/VbError.h"
 
 #include <QFontMetrics>
 #include <QPainter>

@@ -2,9 +2,9 @@
 
 #include <QKeyEvent>
 
+#include "core/VbError.h"
 #include "platform/ImageList.h"
 #include "platform/Twips.h"
-#include "core/VbError.h"
 
 #include <QAbstractTableModel>
 #include <QCollator>

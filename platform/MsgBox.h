@@ -31,9 +31,7 @@ public:
     explicit ScopedMsgBoxHandler(MsgBoxHandler handler) : ScopedSeam(std::move(handler)) {}
     // Answers every box with `result`.
     explicit ScopedMsgBoxHandler(MsgResult result)
-        : ScopedSeam([result](const MsgBoxRequest&) { return result; })
-    {
-    }
+        : ScopedSeam([result](const MsgBoxRequest&) { return result; }) {}
 };
 
 } // namespace vb

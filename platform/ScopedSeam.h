@@ -9,15 +9,12 @@ namespace vb {
 // lives: the answer before it comes back in its destructor, so a failed assertion that leaves a
 // test early cannot leave an answer behind for the next one. Guards nest (the newest answers)
 // and must end in reverse order, as scoped objects do.
-template <typename Answer, typename Tag>
-class ScopedSeam {
+template <typename Answer, typename Tag> class ScopedSeam {
 public:
-    explicit ScopedSeam(Answer answer) : m_answer(std::move(answer)), m_previous(top())
-    {
+    explicit ScopedSeam(Answer answer) : m_answer(std::move(answer)), m_previous(top()) {
         top() = this;
     }
-    ~ScopedSeam()
-    {
+    ~ScopedSeam() {
         assert(top() == this && "test seam guards must end in reverse order");
         top() = m_previous;
     }
@@ -28,8 +25,7 @@ public:
     static const Answer* active() { return top() ? &top()->m_answer : nullptr; }
 
 private:
-    static ScopedSeam*& top()
-    {
+    static ScopedSeam*& top() {
         static ScopedSeam* t = nullptr;
         return t;
     }

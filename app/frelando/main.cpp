@@ -1,8 +1,7 @@
-#include "platform/Events.h"
 #include "converter/ui/Form1.h"
+#include "platform/Events.h"
 
-int main(int argc, char** argv)
-{
+int main(int argc, char** argv) {
     QCoreApplication::setOrganizationName(QStringLiteral("orvalis"));
     QCoreApplication::setApplicationName(QStringLiteral("Frelando"));
     vb::Application app(argc, argv);

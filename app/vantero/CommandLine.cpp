@@ -8,8 +8,8 @@
 #include <QCoreApplication>
 #include <QLibraryInfo>
 #include <QLocale>
-#include <QTranslator>
 #include <QStringList>
+#include <QTranslator>
 
 #include <cstdio>
 
@@ -17,14 +17,13 @@ namespace vantero {
 
 namespace {
 
-bool asksForWindowlessWork(int argc, char** argv)
-{
+bool asksForWindowlessWork(int argc, char** argv) {
     // Anything else (Qt's own -platform, -style, ...) belongs to the window.
     for (int i = 1; i < argc; ++i) {
         const QString a = QString::fromLocal8Bit(argv[i]);
-        if (a == QLatin1String("--help") || a == QLatin1String("-h") || a == QLatin1String("-?")
-            || a == QLatin1String("--version") || a == QLatin1String("-v")
-            || a == QLatin1String("--aggiorna-archivio") || a == QLatin1String("--verifica"))
+        if (a == QLatin1String("--help") || a == QLatin1String("-h") || a == QLatin1String("-?") ||
+            a == QLatin1String("--version") || a == QLatin1String("-v") ||
+            a == QLatin1String("--aggiorna-archivio") || a == QLatin1String("--verifica"))
             return true;
     }
     return false;
@@ -32,8 +31,7 @@ bool asksForWindowlessWork(int argc, char** argv)
 
 } // namespace
 
-std::optional<int> runCommandLine(int argc, char** argv)
-{
+std::optional<int> runCommandLine(int argc, char** argv) {
     if (!asksForWindowlessWork(argc, argv))
         return std::nullopt;
 
@@ -44,8 +42,8 @@ std::optional<int> runCommandLine(int argc, char** argv)
                         QStringLiteral("_"), QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
         app.installTranslator(&qtItaliano);
     QCommandLineParser parser;
-    parser.setApplicationDescription(
-        QStringLiteral("Vantero: per ogni ruota scelta, la combinazione con il ritardo massimo più breve."));
+    parser.setApplicationDescription(QStringLiteral(
+        "Vantero: per ogni ruota scelta, la combinazione con il ritardo massimo più breve."));
     parser.addHelpOption();
     parser.addVersionOption();
     const QCommandLineOption aggiorna(

@@ -1,12 +1,11 @@
+#include "app/vantero/CommandLine.h"
 #include "platform/Events.h"
 #include "stats/ui/Form1.h"
 #include "stats/ui/ModOrvalisScript.h"
-#include "app/vantero/CommandLine.h"
 
 #include <QCoreApplication>
 
-int main(int argc, char** argv)
-{
+int main(int argc, char** argv) {
     QCoreApplication::setOrganizationName(QStringLiteral("orvalis"));
     QCoreApplication::setApplicationName(QStringLiteral("Vantero"));
     QCoreApplication::setApplicationVersion(QStringLiteral(VANTERO_VERSION));
@@ -19,7 +18,7 @@ int main(int argc, char** argv)
     app.installItalianTranslations();
     vantero::Form1 form;
     bool rinuncia = false; // the user chose to quit over a damaged archive of their own
-    vb::guarded([&] { // no window without a working host
+    vb::guarded([&] {      // no window without a working host
         try {
             form.Form_Load();
         } catch (const ModOrvalisScript::AvvioRifiutato&) {

@@ -235,8 +235,8 @@ TEST_F(UpdateOnDisk, NothingChangesUnlessThereIsSomethingGoodAndNew) {
          "Il file non contiene estrazioni nuove: ultima lun 20/01/2020"},
         {"a bad line", badLine, std::nullopt,
          "Archivio delle estrazioni \"storico.zip (storico.txt)\", riga 7:"},
-        {"a disagreement", withChangedLine(fixtureArchive(22), "2020/01/02", "BA"),
-         std::nullopt, "non concorda"},
+        {"a disagreement", withChangedLine(fixtureArchive(22), "2020/01/02", "BA"), std::nullopt,
+         "non concorda"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

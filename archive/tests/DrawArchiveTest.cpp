@@ -8,8 +8,7 @@ using orvalis::DrawArchive;
 
 namespace {
 // The message of a failed read, as the user reads it.
-QString messageOf(const vb::Result<DrawArchive>& r)
-{
+QString messageOf(const vb::Result<DrawArchive>& r) {
     return r ? QString() : QString::fromStdString(r.error().description());
 }
 
@@ -18,10 +17,9 @@ const QByteArray kSmall = "2020/01/02\tBA\t1\t2\t3\t4\t5\n"
                           "2020/01/04\tBA\t6\t7\t8\t9\t10\r\n"
                           "2020/01/04\tBA\t6\t7\t8\t9\t10\n" // exact repeat: counts once
                           "2020/01/07\tVE\t11\t12\t13\t14\t15\n";
-}
+} // namespace
 
-TEST(DrawArchive, IndexesDistinctDatesAndAnswersZeroForAbsentWheels)
-{
+TEST(DrawArchive, IndexesDistinctDatesAndAnswersZeroForAbsentWheels) {
     auto a = DrawArchive::parse(kSmall, "mem");
     ASSERT_TRUE(a) << messageOf(a).toStdString();
     EXPECT_EQ(a->drawCount(), 3);
@@ -31,14 +29,13 @@ TEST(DrawArchive, IndexesDistinctDatesAndAnswersZeroForAbsentWheels)
     EXPECT_EQ(a->number(1, 1, 5), 5);
     EXPECT_EQ(a->number(1, 12, 1), 90); // RN is the national wheel, host wheel 12
     EXPECT_EQ(a->number(2, 1, 3), 8);
-    EXPECT_EQ(a->number(2, 10, 1), 0);  // Venezia absent that day
+    EXPECT_EQ(a->number(2, 10, 1), 0); // Venezia absent that day
     EXPECT_EQ(a->number(3, 10, 2), 12);
-    EXPECT_EQ(a->number(4, 1, 1), 0);   // past the last draw
-    EXPECT_EQ(a->number(1, 11, 1), 0);  // wheel 11 is never used
+    EXPECT_EQ(a->number(4, 1, 1), 0);  // past the last draw
+    EXPECT_EQ(a->number(1, 11, 1), 0); // wheel 11 is never used
 }
 
-TEST(DrawArchive, OutOfOrderDatesAreSorted)
-{
+TEST(DrawArchive, OutOfOrderDatesAreSorted) {
     auto a = DrawArchive::parse("2021/05/01\tBA\t1\t2\t3\t4\t5\n2021/04/01\tBA\t6\t7\t8\t9\t10\n",
                                 "mem");
     ASSERT_TRUE(a);
@@ -46,8 +43,7 @@ TEST(DrawArchive, OutOfOrderDatesAreSorted)
     EXPECT_EQ(a->number(1, 1, 1), 6);
 }
 
-TEST(DrawArchive, BadLinesNameFileLineAndFault)
-{
+TEST(DrawArchive, BadLinesNameFileLineAndFault) {
     struct Case {
         const char* text;
         int line;
@@ -64,7 +60,8 @@ TEST(DrawArchive, BadLinesNameFileLineAndFault)
         {"2020/01/02\tBA\t0\t2\t3\t4\t5\n", 1, "fuori dall'intervallo"},
         {"2020/01/02\tBA\tx\t2\t3\t4\t5\n", 1, "fuori dall'intervallo"},
         {"2020/01/02\tBA\t1\t2\t3\t2\t5\n", 1, "ripetuto"},
-        {"\n\n2020/01/02\tBA\t1\t2\t3\t4\t5\n2020/01/02\tBA\t1\t2\t3\t4\t6\n", 4, "conflitto con la riga 3"},
+        {"\n\n2020/01/02\tBA\t1\t2\t3\t4\t5\n2020/01/02\tBA\t1\t2\t3\t4\t6\n", 4,
+         "conflitto con la riga 3"},
         {"", 0, "nessuna estrazione"},
     };
     for (const auto& c : cases) {
@@ -74,9 +71,11 @@ TEST(DrawArchive, BadLinesNameFileLineAndFault)
         EXPECT_EQ(a.error().number(), orvalis::kErrArchive);
         const QString message = messageOf(a);
         EXPECT_TRUE(message.contains(QString::fromUtf8(c.fault))) << message.toStdString();
-        EXPECT_TRUE(message.startsWith("Archivio delle estrazioni \"prova.txt\"")) << message.toStdString();
+        EXPECT_TRUE(message.startsWith("Archivio delle estrazioni \"prova.txt\""))
+            << message.toStdString();
         if (c.line > 0) {
-            EXPECT_TRUE(message.contains(QStringLiteral(", riga %1: ").arg(c.line))) << message.toStdString();
+            EXPECT_TRUE(message.contains(QStringLiteral(", riga %1: ").arg(c.line)))
+                << message.toStdString();
         } else {
             EXPECT_FALSE(message.contains("riga")) << message.toStdString();
         }
@@ -139,7 +138,8 @@ TEST(DrawArchive, ControlCharactersInFieldsAreErrors) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.fault);
         const QString message = messageOf(DrawArchive::parse(c.text, "prova.txt"));
-        EXPECT_TRUE(message.contains(QStringLiteral(", riga %1: ").arg(c.line))) << message.toStdString();
+        EXPECT_TRUE(message.contains(QStringLiteral(", riga %1: ").arg(c.line)))
+            << message.toStdString();
         EXPECT_TRUE(message.contains(QString::fromUtf8(c.fault))) << message.toStdString();
     }
     const QString message = messageOf(DrawArchive::load(TEST_DATA_DIR "/nul-in-number.txt"));
@@ -169,10 +169,11 @@ TEST(DrawArchive, QuotedFieldsAreCut) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.field.left(50).toStdString());
-        EXPECT_EQ(messageOf(DrawArchive::parse("2020/01/02\tBA\t1\t2\t3\t4\t" + c.field + "\n", "m")),
-                  QStringLiteral("Archivio delle estrazioni \"m\", riga 1: numero fuori "
-                                 "dall'intervallo 1-90 ") +
-                      c.shown);
+        EXPECT_EQ(
+            messageOf(DrawArchive::parse("2020/01/02\tBA\t1\t2\t3\t4\t" + c.field + "\n", "m")),
+            QStringLiteral("Archivio delle estrazioni \"m\", riga 1: numero fuori "
+                           "dall'intervallo 1-90 ") +
+                c.shown);
     }
     const auto a = DrawArchive::parse(huge + "\tBA\t1\t2\t3\t4\t5\n", "m");
     ASSERT_FALSE(a);
@@ -192,13 +193,13 @@ TEST(DrawArchive, FixtureArchiveReadsAsWritten) {
         int draw, wheel, position, number;
     };
     const Case cases[] = {
-        {1, 1, 1, 20},  {1, 1, 5, 80},  // 2019/01/03 BA 20 65 88 24 80
-        {5, 2, 1, 0},   {6, 2, 1, 10},  // Cagliari from draw 6 (2019/01/15)
-        {5, 4, 1, 0},   {6, 4, 5, 58},  // Genova too
-        {20, 12, 1, 0}, {21, 12, 1, 2}, // Nazionale from draw 21 (2019/02/19)
-        {11, 7, 1, 76}, {12, 7, 1, 0},  {13, 7, 1, 58}, // Palermo misses draw 12
-        {30, 1, 5, 71},                 // the line written twice
-        {60, 10, 5, 86},                // 2019/05/21 VE 1 59 51 2 86
+        {1, 1, 1, 20},   {1, 1, 5, 80},                  // 2019/01/03 BA 20 65 88 24 80
+        {5, 2, 1, 0},    {6, 2, 1, 10},                  // Cagliari from draw 6 (2019/01/15)
+        {5, 4, 1, 0},    {6, 4, 5, 58},                  // Genova too
+        {20, 12, 1, 0},  {21, 12, 1, 2},                 // Nazionale from draw 21 (2019/02/19)
+        {11, 7, 1, 76},  {12, 7, 1, 0},  {13, 7, 1, 58}, // Palermo misses draw 12
+        {30, 1, 5, 71},                                  // the line written twice
+        {60, 10, 5, 86},                                 // 2019/05/21 VE 1 59 51 2 86
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(::testing::Message() << "draw " << c.draw << " wheel " << c.wheel);
@@ -214,8 +215,7 @@ TEST(DrawArchive, FixtureArchiveReadsAsWritten) {
     EXPECT_EQ(a->toText(), text);
 }
 
-TEST(DrawArchive, MissingFileIsAnError)
-{
+TEST(DrawArchive, MissingFileIsAnError) {
     const auto a = DrawArchive::load("/nonexistent/storico.txt");
     ASSERT_FALSE(a);
     EXPECT_TRUE(messageOf(a).startsWith("Archivio delle estrazioni \"/nonexistent/storico.txt\": "

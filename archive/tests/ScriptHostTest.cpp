@@ -24,8 +24,7 @@ const QByteArray kFixture = "2020/01/01\tBA\t1\t2\t3\t4\t5\n"
 struct HostWithFixture : ::testing::Test {
     QTemporaryDir dir;
     ScriptHost host;
-    void SetUp() override
-    {
+    void SetUp() override {
         QFile f(dir.filePath("storico.txt"));
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
         f.write(kFixture);
@@ -35,8 +34,7 @@ struct HostWithFixture : ::testing::Test {
 };
 } // namespace
 
-TEST_F(HostWithFixture, AnswersDrawData)
-{
+TEST_F(HostWithFixture, AnswersDrawData) {
     EXPECT_EQ(host.DrawCount(0), 4);
     EXPECT_EQ(host.DrawnNumber(2, 8, 2, 0), 38);
     EXPECT_EQ(host.DrawnNumber(1, 8, 2, 0), 0);
@@ -45,8 +43,7 @@ TEST_F(HostWithFixture, AnswersDrawData)
     EXPECT_THROW(host.WheelName(11), vb::VbError);
 }
 
-TEST_F(HostWithFixture, CheckOutcomeFindsFirstQualifyingDraw)
-{
+TEST_F(HostWithFixture, CheckOutcomeFindsFirstQualifyingDraw) {
     struct Case {
         std::vector<std::int16_t> numbers;
         int wheel;
@@ -58,31 +55,31 @@ TEST_F(HostWithFixture, CheckOutcomeFindsFirstQualifyingDraw)
         std::int16_t draws;
     };
     const Case cases[] = {
-        {{5, 38, 77}, 8, 1, 1, 0, true, "Terno 05-38-77", 2},  // Roma: draw 1 absent, draw 2 hits
-        {{5, 38, 77}, 1, 2, 1, 0, true, "Terno 05-38-77", 2},  // Bari from draw 2: draw 3
+        {{5, 38, 77}, 8, 1, 1, 0, true, "Terno 05-38-77", 2}, // Roma: draw 1 absent, draw 2 hits
+        {{5, 38, 77}, 1, 2, 1, 0, true, "Terno 05-38-77", 2}, // Bari from draw 2: draw 3
         {{38, 5}, 1, 4, 1, 0, true, "Ambo 05-38", 1},
         {{3}, 1, 1, 1, 0, true, "Estratto 03", 1},
         {{1, 2, 3, 5, 38}, 1, 2, 1, 0, true, "Ambo 05-38", 2},
         {{1, 2, 3, 5, 38}, 1, 4, 1, 0, true, "Cinquina 01-02-03-05-38", 1},
         {{1, 2, 3, 5, 38}, 1, 1, 5, 0, true, "Cinquina 01-02-03-05-38", 4},
-        {{1, 2, 3, 5, 38}, 1, 1, 5, 3, false, "", 0},           // limited to draws 1..3
+        {{1, 2, 3, 5, 38}, 1, 1, 5, 3, false, "", 0}, // limited to draws 1..3
         {{70, 71}, 1, 1, 1, 0, false, "", 0},
-        {{5}, 1, 5, 1, 0, false, "", 0},                         // first draw past the last
+        {{5}, 1, 5, 1, 0, false, "", 0}, // first draw past the last
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.outcome);
         QString outcome;
         std::int16_t draws = 0;
         std::vector<QVariant> wheels{QVariant(), QVariant(c.wheel)};
-        EXPECT_EQ(host.CheckOutcome(c.numbers, wheels, c.first, c.minHits, c.maxDraws, outcome, draws),
-                  c.found);
+        EXPECT_EQ(
+            host.CheckOutcome(c.numbers, wheels, c.first, c.minHits, c.maxDraws, outcome, draws),
+            c.found);
         EXPECT_EQ(outcome, QString::fromLatin1(c.outcome));
         EXPECT_EQ(draws, c.draws);
     }
 }
 
-TEST(ScriptHost, JoinAndSplitNumbers)
-{
+TEST(ScriptHost, JoinAndSplitNumbers) {
     ScriptHost host;
     EXPECT_EQ(host.JoinNumbers({5, 38, 77}, "-", false), "05-38-77");
     EXPECT_EQ(host.JoinNumbers({}, "-", false), "");
@@ -92,20 +89,22 @@ TEST(ScriptHost, JoinAndSplitNumbers)
     EXPECT_THROW(host.SplitNumbers("05-x", "-", back), vb::VbError);
 }
 
-TEST(ScriptHost, CombinationCountIsExact)
-{
+TEST(ScriptHost, CombinationCountIsExact) {
     ScriptHost host;
-    struct Case { int k; double count; };
-    const Case cases[] = {{1, 90}, {2, 4005}, {3, 117480}, {4, 2555190}, {5, 43949268},
-                          {10, 5720645481903.0}, {0, 1}, {91, 0}};
+    struct Case {
+        int k;
+        double count;
+    };
+    const Case cases[] = {{1, 90},      {2, 4005},     {3, 117480},
+                          {4, 2555190}, {5, 43949268}, {10, 5720645481903.0},
+                          {0, 1},       {91, 0}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.k);
         EXPECT_EQ(host.CombinationCount(90, static_cast<std::int16_t>(c.k)), c.count);
     }
 }
 
-TEST(ScriptHost, RandomBetweenKeepsBoundsAndCoversThem)
-{
+TEST(ScriptHost, RandomBetweenKeepsBoundsAndCoversThem) {
     ScriptHost host;
     host.seed(42);
     std::set<int> seen;
@@ -120,8 +119,7 @@ TEST(ScriptHost, RandomBetweenKeepsBoundsAndCoversThem)
     EXPECT_THROW(host.RandomBetween(5, 4), vb::VbError);
 }
 
-TEST(ScriptHost, SameSeedSameSequenceAndInstancesDiffer)
-{
+TEST(ScriptHost, SameSeedSameSequenceAndInstancesDiffer) {
     ScriptHost a, b;
     a.seed(7);
     b.seed(7);
@@ -136,8 +134,7 @@ TEST(ScriptHost, SameSeedSameSequenceAndInstancesDiffer)
 
 // A try's picks in one call are the numbers RandomBetween gives in turn, and leave the generator
 // where those calls would.
-TEST(ScriptHost, RandomPicksAreRandomBetweenInTurn)
-{
+TEST(ScriptHost, RandomPicksAreRandomBetweenInTurn) {
     struct Caso {
         int k;
         std::int16_t range;
@@ -163,8 +160,7 @@ TEST(ScriptHost, RandomPicksAreRandomBetweenInTurn)
     EXPECT_THROW(h.RandomPicks(d, 3, 0), vb::VbError);
 }
 
-TEST(ScriptHost, StartupPrefersTheUserArchive)
-{
+TEST(ScriptHost, StartupPrefersTheUserArchive) {
     QTemporaryDir home;
     qputenv("XDG_DATA_HOME", home.path().toLocal8Bit());
     const auto restore = qScopeGuard([] { qunsetenv("XDG_DATA_HOME"); });

@@ -19,8 +19,8 @@ QString conflictText(const DrawArchive& current, int i, const DrawArchive& incom
                           "ruota di %2:\n"
                           "archivio in uso: %3\n"
                           "file: %4")
-        .arg(DrawArchive::dateText(current.date(i)), wheelName(wheel),
-             shown(current, i, wheel), shown(incoming, j, wheel));
+        .arg(DrawArchive::dateText(current.date(i)), wheelName(wheel), shown(current, i, wheel),
+             shown(incoming, j, wheel));
 }
 
 } // namespace
@@ -40,8 +40,8 @@ vb::Result<MergeResult> mergeArchives(const DrawArchive& current, const DrawArch
             if (current.draw(i) != incoming.draw(j))
                 for (int w = 1; w <= DrawArchive::kWheels; ++w)
                     if (current.draw(i)[w - 1] != incoming.draw(j)[w - 1])
-                        return vb::VbError(
-                            kErrArchive, conflictText(current, i, incoming, j, w).toStdString());
+                        return vb::VbError(kErrArchive,
+                                           conflictText(current, i, incoming, j, w).toStdString());
             ++i, ++j;
         } else if (a < b) {
             ++i;

@@ -43,8 +43,8 @@ vb::Result<ArchiveText> unzip(const QByteArray& data, const QString& name, qint6
     // Read in place from memory: no member is ever written to disk under its own name.
     zip_error_t zerr;
     zip_error_init(&zerr);
-    zip_source_t* source = zip_source_buffer_create(data.constData(),
-                                                    static_cast<zip_uint64_t>(data.size()), 0, &zerr);
+    zip_source_t* source = zip_source_buffer_create(
+        data.constData(), static_cast<zip_uint64_t>(data.size()), 0, &zerr);
     if (!source) {
         zip_error_fini(&zerr);
         return fail(broken);
@@ -68,8 +68,8 @@ vb::Result<ArchiveText> unzip(const QByteArray& data, const QString& name, qint6
     for (zip_int64_t i = 0; i < entries; ++i) {
         zip_stat_t st;
         zip_stat_init(&st);
-        if (zip_stat_index(zip.get(), static_cast<zip_uint64_t>(i), 0, &st) != 0
-            || !(st.valid & ZIP_STAT_NAME))
+        if (zip_stat_index(zip.get(), static_cast<zip_uint64_t>(i), 0, &st) != 0 ||
+            !(st.valid & ZIP_STAT_NAME))
             return fail(broken);
         const QString entry = QString::fromUtf8(st.name);
         if (entry.endsWith('/') || entry.startsWith(QLatin1String("__MACOSX/")))
@@ -79,26 +79,28 @@ vb::Result<ArchiveText> unzip(const QByteArray& data, const QString& name, qint6
         ++texts;
         member = entry;
         memberIndex = static_cast<zip_uint64_t>(i);
-        declared = (st.valid & ZIP_STAT_SIZE) ? static_cast<qint64>(std::min<zip_uint64_t>(
-                                                    st.size, static_cast<zip_uint64_t>(maxBytes) + 1))
-                                              : 0;
+        declared = (st.valid & ZIP_STAT_SIZE)
+                       ? static_cast<qint64>(std::min<zip_uint64_t>(
+                             st.size, static_cast<zip_uint64_t>(maxBytes) + 1))
+                       : 0;
         encrypted = (st.valid & ZIP_STAT_ENCRYPTION_METHOD) && st.encryption_method != ZIP_EM_NONE;
     }
     if (texts == 0)
         return fail(QStringLiteral("Il file zip \"%1\" non contiene un file di testo (.txt) "
                                    "con le estrazioni.")
-                   .arg(name));
+                        .arg(name));
     if (texts > 1)
         return fail(QStringLiteral("Il file zip \"%1\" contiene %2 file di testo (.txt): "
                                    "ne è atteso uno solo, con le estrazioni.")
-                   .arg(name)
-                   .arg(texts));
+                        .arg(name)
+                        .arg(texts));
     const QString tooBig = QStringLiteral("\"%1\" in \"%2\" supera il limite di %3 MB.")
-                   .arg(member, name, megabytes(maxBytes));
+                               .arg(member, name, megabytes(maxBytes));
     if (declared > maxBytes)
         return fail(tooBig);
     if (encrypted)
-        return fail(QStringLiteral("\"%1\" in \"%2\" è protetto da una password.").arg(member, name));
+        return fail(
+            QStringLiteral("\"%1\" in \"%2\" è protetto da una password.").arg(member, name));
 
     std::unique_ptr<zip_file_t, ZipFileClose> file(zip_fopen_index(zip.get(), memberIndex, 0));
     if (!file)
@@ -130,13 +132,14 @@ vb::Result<ArchiveText> extractArchiveText(const QByteArray& data, const QString
     if (name.endsWith(QLatin1String(".zip"), Qt::CaseInsensitive))
         return fail(QStringLiteral("\"%1\" non è un file zip valido: è danneggiato o "
                                    "incompleto.")
-                   .arg(name));
+                        .arg(name));
     if (looksLikeHtml(data))
         return fail(QStringLiteral("Da \"%1\" è arrivata una pagina web (HTML), non "
                                    "l'archivio delle estrazioni.")
-                   .arg(name));
+                        .arg(name));
     if (data.size() > maxBytes)
-        return fail(QStringLiteral("\"%1\" supera il limite di %2 MB.").arg(name, megabytes(maxBytes)));
+        return fail(
+            QStringLiteral("\"%1\" supera il limite di %2 MB.").arg(name, megabytes(maxBytes)));
     QByteArray text = data;
     if (text.startsWith("\xEF\xBB\xBF")) // a byte-order mark from an editor
         text.remove(0, 3);
@@ -148,7 +151,8 @@ vb::Result<ArchiveText> readArchiveFile(const QString& path, qint64 maxBytes) {
     if (!f.open(QIODevice::ReadOnly))
         return fail(QStringLiteral("Impossibile leggere \"%1\": %2.").arg(path, f.errorString()));
     if (f.size() > maxBytes)
-        return fail(QStringLiteral("\"%1\" supera il limite di %2 MB.").arg(path, megabytes(maxBytes)));
+        return fail(
+            QStringLiteral("\"%1\" supera il limite di %2 MB.").arg(path, megabytes(maxBytes)));
     const QByteArray data = f.readAll();
     if (f.error() != QFileDevice::NoError)
         return fail(QStringLiteral("Impossibile leggere \"%1\": %2.").arg(path, f.errorString()));

@@ -42,10 +42,9 @@ vb::VbError failedUpdate(const QString& reason) {
 vb::Result<void> writeArchiveFile(const DrawArchive& archive, const QString& path) {
     const QFileInfo info(path);
     if (!QDir().mkpath(info.absolutePath()))
-        return vb::VbError(kErrArchive,
-                           QStringLiteral("impossibile creare la cartella \"%1\"")
-                               .arg(info.absolutePath())
-                               .toStdString());
+        return vb::VbError(kErrArchive, QStringLiteral("impossibile creare la cartella \"%1\"")
+                                            .arg(info.absolutePath())
+                                            .toStdString());
     // The new text goes to a temporary file first: a full disk shows here, before the backup
     // is touched. Each file then takes its place with one rename.
     QSaveFile target(path);

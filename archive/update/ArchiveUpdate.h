@@ -34,6 +34,8 @@ vb::Result<void> writeArchiveFile(const DrawArchive& archive, const QString& pat
 vb::VbError failedUpdate(const QString& reason);
 
 // The text of an error, as a message box shows it.
-inline QString errorText(const vb::VbError& e) { return QString::fromStdString(e.description()); }
+inline QString errorText(const vb::VbError& e) {
+    return QString::fromStdString(e.description());
+}
 
 } // namespace orvalis

@@ -1,14 +1,14 @@
 // From the official zip of the whole archive, picked as a file, to a window serving it: read,
 // unzip, check, merge with the archive in use (the bundled one less its last ten draws), save
 // with a backup, reload the draw selector and the panel.
-#include "stats/ui/DialogoAggiornaArchivio.h"
-#include "platform/Events.h"
-#include "stats/ui/Form1.h"
 #include "archive/tests/support/LocalHttpServer.h"
-#include "stats/ui/ModOrvalisScript.h"
-#include "platform/MsgBox.h"
 #include "archive/update/ArchiveMerge.h"
 #include "archive/update/ArchiveSource.h"
+#include "platform/Events.h"
+#include "platform/MsgBox.h"
+#include "stats/ui/DialogoAggiornaArchivio.h"
+#include "stats/ui/Form1.h"
+#include "stats/ui/ModOrvalisScript.h"
 
 #include <QDir>
 #include <QElapsedTimer>

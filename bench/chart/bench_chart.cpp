@@ -1,7 +1,7 @@
 // What one row click of the statistics window costs the chart: ClearGrafico and five property
 // writes (six full redraws of a 760 x 160 chart), then ten lines of 18 points.
-#include "platform/Events.h"
 #include "chart/KwGraficoXY.h"
+#include "platform/Events.h"
 #include "platform/PropertyBag.h"
 
 #include <QElapsedTimer>

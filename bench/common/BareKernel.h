@@ -1,7 +1,7 @@
 #pragma once
 
-#include "stats/engine/PresenzaCiclo.h"
 #include "archive/ScriptHost.h"
+#include "stats/engine/PresenzaCiclo.h"
 
 #include <cstdint>
 
@@ -15,8 +15,7 @@ struct KernelResult {
 // The yardstick of the random searches: per-number presence masks, OR, longest zero run, with
 // the same picks from the host, the same budget and the same stop rule, and nothing else.
 inline KernelResult bareKernel(const stats::PresenceMatrix& m, int k, double budget,
-                               orvalis::ScriptHost& host)
-{
+                               orvalis::ScriptHost& host) {
     std::uint32_t masks[91];
     for (int n = 1; n <= 90; ++n)
         masks[n] = m.mask(n);

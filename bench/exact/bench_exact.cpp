@@ -3,8 +3,8 @@
 // With --dump FILE, only the chosen combination of every window of the archive (widths 18 and
 // 18 / k, every wheel and k) and of many synthetic windows with ties, one line each, and a hash:
 // two builds must write the same file.
-#include "stats/engine/CercaEsatta.h"
 #include "archive/DrawArchive.h"
+#include "stats/engine/CercaEsatta.h"
 #include "stats/engine/PresenzaCiclo.h"
 
 #include <algorithm>
@@ -20,13 +20,16 @@
 namespace {
 
 constexpr int kRuote = static_cast<int>(orvalis::kWheelTable.size());
-const char* sigla(int ruota) { return orvalis::kWheelTable[std::size_t(ruota)].code; }
+const char* sigla(int ruota) {
+    return orvalis::kWheelTable[std::size_t(ruota)].code;
+}
 
 stats::MaschereNumeri maschere(const orvalis::DrawArchive& archivio, int ruota, int ultima,
                                int ampiezza) {
     stats::PresenceMatrix m;
     stats::CalcolaPresCiclo(m, ampiezza, ultima, [&](std::int32_t d, std::int32_t pos) {
-        return static_cast<std::int16_t>(archivio.number(d, orvalis::kWheelNumbers[std::size_t(ruota)], pos));
+        return static_cast<std::int16_t>(
+            archivio.number(d, orvalis::kWheelNumbers[std::size_t(ruota)], pos));
     });
     stats::MaschereNumeri out{};
     for (int n = 1; n <= 90; ++n)
@@ -85,8 +88,8 @@ int scrivi(const orvalis::DrawArchive& archivio, const char* percorso) {
         for (int ampiezza : {18, corta})
             for (int u = ampiezza; u <= archivio.drawCount(); ++u)
                 for (int ruota = 0; ruota < kRuote; ++ruota) {
-                    std::snprintf(testa, sizeof testa, "%d %s w%d k%d", u, kSigle[ruota],
-                                  ampiezza, k);
+                    std::snprintf(testa, sizeof testa, "%d %s w%d k%d", u, sigla(ruota), ampiezza,
+                                  k);
                     riga(testa, maschere(archivio, ruota, u, ampiezza), ampiezza, k);
                 }
     }

@@ -1,9 +1,9 @@
 // Sorts a result list of 10,000 rows by a number, a date and a text column and prints the time
 // of each sort and how many times the rows area was repainted for it.
-#include "sortlist/ui/ClsSortListView.h"
 #include "platform/Events.h"
-#include "sortlist/ui/FrecceOrdinamento.h"
 #include "platform/ListView.h"
+#include "sortlist/ui/ClsSortListView.h"
+#include "sortlist/ui/FrecceOrdinamento.h"
 
 #include <QElapsedTimer>
 #include <QRandomGenerator>

@@ -1,18 +1,18 @@
 // One full run (all eleven wheels, k = 10, 18-draw window, latest draw) and the archive load.
 // With --rows, only the rows of seeded runs, to compare two builds.
-#include "bench/common/BareKernel.h"
-#include "stats/engine/CercaColonna.h"
 #include "archive/DrawArchive.h"
+#include "archive/ScriptHost.h"
+#include "bench/common/BareKernel.h"
 #include "platform/Events.h"
+#include "stats/engine/CercaColonna.h"
 #include "stats/ui/Form1.h"
 #include "stats/ui/ModOrvalisScript.h"
-#include "archive/ScriptHost.h"
 
 #include <QElapsedTimer>
 
 #include <bit>
-#include <cstring>
 #include <cstdio>
+#include <cstring>
 #include <ctime>
 
 using vantero::Form1;
@@ -22,15 +22,14 @@ namespace {
 // As the window's own source: a try's picks in one inlined call.
 struct HostRandom final : stats::RandomSource {
     orvalis::ScriptHost& host = ModOrvalisScript::Host();
-    std::int16_t RandomBetween(std::int16_t lo, std::int16_t hi) override
-    {
+    std::int16_t RandomBetween(std::int16_t lo, std::int16_t hi) override {
         return host.RandomBetween(lo, hi);
     }
 #if defined(__GNUC__)
     [[gnu::always_inline]]
 #endif
-    void RandomPicks(std::int16_t* d, int k, std::int16_t range) override
-    {
+    void
+    RandomPicks(std::int16_t* d, int k, std::int16_t range) override {
         host.RandomPicks(d, k, range);
     }
 };
@@ -39,16 +38,13 @@ struct NoWait : stats::SearchProgress {
 };
 
 // This thread's CPU time.
-double threadSeconds()
-{
+double threadSeconds() {
     timespec t{};
     clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
     return t.tv_sec + t.tv_nsec / 1e9;
 }
 
-
-stats::PresenceMatrix presenze(std::int16_t wheel, int last)
-{
+stats::PresenceMatrix presenze(std::int16_t wheel, int last) {
     stats::PresenceMatrix m;
     stats::CalcolaPresCiclo(m, 18, last, [wheel](std::int32_t d, std::int32_t p) {
         return ModOrvalisScript::DrawnNumber(d, wheel, p, 0);
@@ -58,14 +54,15 @@ stats::PresenceMatrix presenze(std::int16_t wheel, int last)
 
 } // namespace
 
-int main(int argc, char** argv)
-{
-    qputenv("QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? "offscreen" : qgetenv("QT_QPA_PLATFORM"));
+int main(int argc, char** argv) {
+    qputenv("QT_QPA_PLATFORM",
+            qgetenv("QT_QPA_PLATFORM").isEmpty() ? "offscreen" : qgetenv("QT_QPA_PLATFORM"));
     vb::Application app(argc, argv);
     app.setApplicationName("Vantero");
 
     // Archive load, from the compressed built-in copy and from the plain file.
-    for (const QString& path : {orvalis::ScriptHost::builtInArchivePath(), QStringLiteral(ARCHIVE_FILE)}) {
+    for (const QString& path :
+         {orvalis::ScriptHost::builtInArchivePath(), QStringLiteral(ARCHIVE_FILE)}) {
         double best = 1e9;
         for (int i = 0; i < 5; ++i) {
             QElapsedTimer t;
@@ -74,8 +71,8 @@ int main(int argc, char** argv)
             host.Startup(path);
             best = std::min(best, t.nsecsElapsed() / 1e6);
         }
-        std::printf("archive load (%s): %.1f ms (best of 5; goal < 100 ms)\n",
-                    qPrintable(path), best);
+        std::printf("archive load (%s): %.1f ms (best of 5; goal < 100 ms)\n", qPrintable(path),
+                    best);
     }
 
     Form1 form;
@@ -125,7 +122,11 @@ int main(int argc, char** argv)
                 const stats::PresenceMatrix m = presenze(wheel, last);
                 HostRandom rng;
                 NoWait wait;
-                engineTries += stats::CercaCombinazioneCon(m, 10, stats::BudgetRicerca(ModOrvalisScript::CombinationCount(90, 10)), rng, wait).tentativi;
+                engineTries +=
+                    stats::CercaCombinazioneCon(
+                        m, 10, stats::BudgetRicerca(ModOrvalisScript::CombinationCount(90, 10)),
+                        rng, wait)
+                        .tentativi;
             }
             engine = std::min(engine, t.nsecsElapsed() / 1e9);
         }
@@ -148,22 +149,25 @@ int main(int argc, char** argv)
             const double c0 = threadSeconds();
             kernelTries = 0;
             for (std::int16_t wheel : orvalis::kWheelNumbers)
-                kernelTries += bench::bareKernel(presenze(wheel, last), 10, 60000, ModOrvalisScript::Host()).tries;
+                kernelTries +=
+                    bench::bareKernel(presenze(wheel, last), 10, 60000, ModOrvalisScript::Host())
+                        .tries;
             kernelCpu = std::min(kernelCpu, threadSeconds() - c0);
             kernel = std::min(kernel, t.nsecsElapsed() / 1e9);
         }
     }
     std::printf("run, no-op event wait:    %.3f s, %lld tries, %.2f M tries/s\n", engine,
                 static_cast<long long>(engineTries), engineTries / engine / 1e6);
-    std::printf("run, real window wait:    %.3f s (%.3f s CPU), %lld tries, %.2f M tries/s, %d rows "
-                "(goal < 0.5 s and >= 5 M tries/s)\n",
-                window, windowCpu, static_cast<long long>(windowTries), windowTries / window / 1e6, rows);
+    std::printf(
+        "run, real window wait:    %.3f s (%.3f s CPU), %lld tries, %.2f M tries/s, %d rows "
+        "(goal < 0.5 s and >= 5 M tries/s)\n",
+        window, windowCpu, static_cast<long long>(windowTries), windowTries / window / 1e6, rows);
     const double windowRate = windowTries / window, kernelRate = kernelTries / kernel;
-    std::printf("bare kernel (masks, OR):  %.3f s (%.3f s CPU), %lld tries, %.2f M tries/s; window run / "
-                "kernel = %.2f (CPU: %.2f)\n",
-                kernel, kernelCpu, static_cast<long long>(kernelTries), kernelRate / 1e6,
-                windowRate / kernelRate,
-                (windowTries / windowCpu) / (kernelTries / kernelCpu));
+    std::printf(
+        "bare kernel (masks, OR):  %.3f s (%.3f s CPU), %lld tries, %.2f M tries/s; window run / "
+        "kernel = %.2f (CPU: %.2f)\n",
+        kernel, kernelCpu, static_cast<long long>(kernelTries), kernelRate / 1e6,
+        windowRate / kernelRate, (windowTries / windowCpu) / (kernelTries / kernelCpu));
     form.close();
     return 0;
 }

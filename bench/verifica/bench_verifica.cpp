@@ -7,9 +7,9 @@
 // The machine may be shared: every figure is the best of several rounds, with the spread.
 // Options: --exact-only, --random-only, --rounds N, --profile K (Bari, exact, k = K, one thread,
 // once: for a profiler), --dump-random FILE (the random cases' combinations, to compare builds).
+#include "archive/ScriptHost.h"
 #include "bench/common/BareKernel.h"
 #include "stats/engine/PresenzaCiclo.h"
-#include "archive/ScriptHost.h"
 #include "stats/verifica/Verifica.h"
 
 #include <QElapsedTimer>

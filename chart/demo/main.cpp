@@ -1,7 +1,7 @@
 // chart_demo        a sample chart: title, headings, three lines
 // chart_demo stat   the chart as the statistics window stores and feeds it
-#include "platform/Events.h"
 #include "chart/KwGraficoXY.h"
+#include "platform/Events.h"
 #include "platform/PropertyBag.h"
 #include "platform/Twips.h"
 

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "chart/KwGraficoXY.h"
-#include "platform/Twips.h"
 #include "core/VbMath.h"
+#include "platform/Twips.h"
 
 #include <QImage>
 

@@ -94,7 +94,8 @@ vb::Result<FrzIo::Handle> PosixFrzIo::createNew(const std::string& path) {
     return fd;
 }
 
-vb::Result<void> PosixFrzIo::readAt(Handle h, std::uint64_t offset, void* buffer, std::size_t size) {
+vb::Result<void> PosixFrzIo::readAt(Handle h, std::uint64_t offset, void* buffer,
+                                    std::size_t size) {
     auto* p = static_cast<char*>(buffer);
     while (size > 0) {
         const ssize_t got = ::pread(h, p, size, static_cast<off_t>(offset));

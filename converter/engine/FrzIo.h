@@ -31,7 +31,8 @@ public:
     // Creates a new, empty file; fails when the name exists.
     virtual vb::Result<Handle> createNew(const std::string& path) = 0;
     // Fails with error 62 when the file ends before the bytes asked for.
-    virtual vb::Result<void> readAt(Handle h, std::uint64_t offset, void* buffer, std::size_t size) = 0;
+    virtual vb::Result<void> readAt(Handle h, std::uint64_t offset, void* buffer,
+                                    std::size_t size) = 0;
     virtual vb::Result<void> writeAt(Handle h, std::uint64_t offset, const void* buffer,
                                      std::size_t size) = 0;
     // Flushes the file's data to stable storage.
@@ -66,7 +67,8 @@ public:
     vb::Result<void> moveNoReplace(const std::string& from, const std::string& to) override;
     vb::Result<Handle> openRead(const std::string& path) override;
     vb::Result<Handle> createNew(const std::string& path) override;
-    vb::Result<void> readAt(Handle h, std::uint64_t offset, void* buffer, std::size_t size) override;
+    vb::Result<void> readAt(Handle h, std::uint64_t offset, void* buffer,
+                            std::size_t size) override;
     vb::Result<void> writeAt(Handle h, std::uint64_t offset, const void* buffer,
                              std::size_t size) override;
     vb::Result<void> sync(Handle h) override;

@@ -1,7 +1,7 @@
 #include "converter/engine/ConvertiFile.h"
+#include "converter/engine/FrzLayout.h"
 #include "converter/tests/FaultyIo.h"
 #include "converter/tests/FrzFixture.h"
-#include "converter/engine/FrzLayout.h"
 
 #include <gtest/gtest.h>
 
@@ -253,9 +253,13 @@ TEST(ConvertiFile, NameInTheWayStopsTheFileAndStaysUntouched) {
         const char* message;
     };
     const Case cases[] = {
-        {"a.frz.bak", {'v', 'e', 'c', 'c', 'h', 'i', 'o'}, 51,
+        {"a.frz.bak",
+         {'v', 'e', 'c', 'c', 'h', 'i', 'o'},
+         51,
          "58- File gi\u00e0 esistente: a.frz.bak (copia di riserva di a.frz)"},
-        {"a.frz.frelando.tmp", {'m', 'e', 'z', 'z', 'o'}, 52,
+        {"a.frz.frelando.tmp",
+         {'m', 'e', 'z', 'z', 'o'},
+         52,
          "58- File gi\u00e0 esistente: a.frz.frelando.tmp (conversione interrotta di a.frz)"},
     };
     for (const Case& c : cases) {

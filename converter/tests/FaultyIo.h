@@ -19,7 +19,8 @@ public:
     vb::Result<void> moveNoReplace(const std::string& from, const std::string& to) override;
     vb::Result<Handle> openRead(const std::string& path) override;
     vb::Result<Handle> createNew(const std::string& path) override;
-    vb::Result<void> readAt(Handle h, std::uint64_t offset, void* buffer, std::size_t size) override;
+    vb::Result<void> readAt(Handle h, std::uint64_t offset, void* buffer,
+                            std::size_t size) override;
     vb::Result<void> writeAt(Handle h, std::uint64_t offset, const void* buffer,
                              std::size_t size) override;
     vb::Result<void> sync(Handle h) override;

@@ -1,11 +1,11 @@
 #include "converter/ui/Form1.h"
-#include "converter/tests/FaultyIo.h"
-#include "platform/FileListBox.h"
-#include "converter/tests/FrzFixture.h"
-#include "platform/testing/GuiTestSupport.h"
-#include "platform/KwBrwFld.h"
 #include "converter/engine/Percorsi.h"
+#include "converter/tests/FaultyIo.h"
+#include "converter/tests/FrzFixture.h"
+#include "platform/FileListBox.h"
+#include "platform/KwBrwFld.h"
 #include "platform/Twips.h"
+#include "platform/testing/GuiTestSupport.h"
 
 #include <QApplication>
 #include <QCoreApplication>
@@ -346,10 +346,12 @@ TEST(Form1, ClosingIsRefusedDuringARun) {
     EXPECT_TRUE(f.isVisible());
     ASSERT_EQ(boxes.boxes.size(), 1u);
     // The fixture's two files that are no formation are named after "Fine".
-    EXPECT_TRUE(boxes.boxes[0].text.startsWith("Fine\n\nNon aggiornati:\n")) << boxes.boxes[0].text.toStdString();
+    EXPECT_TRUE(boxes.boxes[0].text.startsWith("Fine\n\nNon aggiornati:\n"))
+        << boxes.boxes[0].text.toStdString();
     for (const auto& file : frzfix::fixtureFolder())
         EXPECT_EQ(frzfix::readBytes(tmp.filePath(QString::fromStdString(file.name)).toStdString()),
-                  file.after) << file.name;
+                  file.after)
+            << file.name;
 
     // Then it closes by itself.
     QCoreApplication::processEvents();
@@ -383,7 +385,8 @@ TEST(Form1, AFolderThatIsNotThereRunsNothing) {
     EXPECT_TRUE(f.Command2->isEnabled());
     for (const auto& file : frzfix::fixtureFolder())
         EXPECT_EQ(frzfix::readBytes(tmp.filePath(QString::fromStdString(file.name)).toStdString()),
-                  file.content) << file.name;
+                  file.content)
+            << file.name;
 }
 
 TEST(Form1, TheLastFolderIsRememberedWhileItExists) {
@@ -423,7 +426,8 @@ TEST(Form1, FolderButtonTakesTheChosenFolder) {
     EXPECT_EQ(f.Text1->text(), before) << "cancel changes nothing";
 
     {
-        const vb::KwBrwFld::ScopedAnswer pick([&](const QString&) { return tmp.filePath("scelta"); });
+        const vb::KwBrwFld::ScopedAnswer pick(
+            [&](const QString&) { return tmp.filePath("scelta"); });
         f.Command1->click();
     }
     EXPECT_EQ(f.Text1->text(), tmp.filePath("scelta"));

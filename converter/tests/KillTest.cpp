@@ -1,7 +1,7 @@
 // The conversion killed at random moments: after each kill the next run's recovery must leave
 // every file whole under its own name, old or exactly converted, and nothing else.
-#include "converter/tests/FrzFixture.h"
 #include "converter/engine/Recupero.h"
+#include "converter/tests/FrzFixture.h"
 
 #include <gtest/gtest.h>
 

@@ -1,11 +1,11 @@
 #include "converter/ui/Form1.h"
 
 #include "converter/engine/ConvertiFile.h"
+#include "converter/engine/Percorsi.h"
 #include "platform/Events.h"
 #include "platform/FileListBox.h"
 #include "platform/KwBrwFld.h"
 #include "platform/MsgBox.h"
-#include "converter/engine/Percorsi.h"
 #include "platform/ProgramIcon.h"
 #include "platform/Twips.h"
 
@@ -13,17 +13,17 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QMessageBox>
-#include <QSettings>
-#include <QTimer>
 #include <QGroupBox>
 #include <QIcon>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidgetItem>
+#include <QMessageBox>
 #include <QPainter>
 #include <QPixmap>
 #include <QPushButton>
+#include <QSettings>
+#include <QTimer>
 
 namespace {
 

@@ -7,19 +7,20 @@
 #include <memory>
 #include <string>
 
-TEST(Nearest, RoundsHalvesToEven)
-{
-    struct Case { double in; int out; };
-    const Case cases[] = {{0.5, 0}, {1.5, 2}, {2.5, 2}, {-0.5, 0}, {-1.5, -2}, {2.8, 3},
-                          {5.5, 6}, {3.25, 3}, {7.49, 7}};
+TEST(Nearest, RoundsHalvesToEven) {
+    struct Case {
+        double in;
+        int out;
+    };
+    const Case cases[] = {{0.5, 0}, {1.5, 2}, {2.5, 2},  {-0.5, 0}, {-1.5, -2},
+                          {2.8, 3}, {5.5, 6}, {3.25, 3}, {7.49, 7}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.in);
         EXPECT_EQ(vb::nearest(c.in), c.out);
     }
 }
 
-TEST(Nearest, OutOfRangeIsOverflow)
-{
+TEST(Nearest, OutOfRangeIsOverflow) {
     try {
         (void)vb::nearest<std::int16_t>(40000.0);
         FAIL() << "no error";
@@ -28,8 +29,7 @@ TEST(Nearest, OutOfRangeIsOverflow)
     }
 }
 
-TEST(VbError, ReportTextCarriesNumberDescriptionAndLine)
-{
+TEST(VbError, ReportTextCarriesNumberDescriptionAndLine) {
     EXPECT_EQ(vb::VbError(58).reportText(), "58- File gi\u00e0 esistente");
     EXPECT_EQ(vb::VbError(75, "Accesso negato", 12).reportText(),
               "75- Accesso negato Linea errore 12");
@@ -37,15 +37,15 @@ TEST(VbError, ReportTextCarriesNumberDescriptionAndLine)
 
 // A result says success as success, gives its value, and raises its error only when the value
 // is asked of a failure.
-TEST(Result, ValueOrErrorAndSuccessReadsAsSuccess)
-{
+TEST(Result, ValueOrErrorAndSuccessReadsAsSuccess) {
     const vb::Result<std::string> good = std::string("storico.txt");
     ASSERT_TRUE(good);
     EXPECT_TRUE(good.ok());
     EXPECT_EQ(*good, "storico.txt");
     EXPECT_EQ(good->size(), 11u);
 
-    const vb::Result<std::string> bad = vb::VbError(vb::ErrFileNotFound, "Impossibile trovare il file: a.frz");
+    const vb::Result<std::string> bad =
+        vb::VbError(vb::ErrFileNotFound, "Impossibile trovare il file: a.frz");
     ASSERT_FALSE(bad);
     EXPECT_EQ(bad.error().reportText(), "53- Impossibile trovare il file: a.frz");
     try {

@@ -14,9 +14,7 @@ MsgBoxRecorder::MsgBoxRecorder(vb::MsgResult answer)
     : m_handler([this, answer](const vb::MsgBoxRequest& r) {
           boxes.push_back(r);
           return answer;
-      })
-{
-}
+      }) {}
 
 // Every test starts from no remembered settings, whatever the tests before it left.
 class FreshSettings : public ::testing::EmptyTestEventListener {
@@ -25,8 +23,7 @@ class FreshSettings : public ::testing::EmptyTestEventListener {
 
 } // namespace vbtest
 
-int main(int argc, char** argv)
-{
+int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     // A private home, so no test reads or writes the user's own data folders.

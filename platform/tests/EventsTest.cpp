@@ -1,6 +1,6 @@
 #include "platform/Events.h"
-#include "platform/testing/GuiTestSupport.h"
 #include "core/VbError.h"
+#include "platform/testing/GuiTestSupport.h"
 
 #include <QPushButton>
 #include <QTest>
@@ -14,8 +14,7 @@
 namespace {
 
 // Runs `deliver` and gives the text the fatal path reported, or "" when it never ran.
-QString fatalTextOf(const std::function<void()>& deliver)
-{
+QString fatalTextOf(const std::function<void()>& deliver) {
     try {
         deliver();
     } catch (const vbtest::FatalCalled& f) {
@@ -28,8 +27,7 @@ QString fatalTextOf(const std::function<void()>& deliver)
 
 // The windows connect their handlers with no guard of their own: an error escaping a handler,
 // however the handler was reached, must end in the critical box and the program's end.
-TEST(ApplicationGuard, AnErrorEscapingAHandlerIsFatalHoweverItArrives)
-{
+TEST(ApplicationGuard, AnErrorEscapingAHandlerIsFatalHoweverItArrives) {
     struct Case {
         const char* what;
         // Reaches `handler` from the event loop; `ran` turns true once it has run.

@@ -1,9 +1,9 @@
 #include "platform/ListView.h"
+#include "core/VbError.h"
 #include "platform/ImageList.h"
 #include "platform/RepaintLock.h"
 #include "platform/Screen.h"
 #include "platform/Twips.h"
-#include "core/VbError.h"
 
 #include <QGuiApplication>
 #include <QHeaderView>

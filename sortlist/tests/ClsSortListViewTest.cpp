@@ -1,10 +1,10 @@
 #include "sortlist/ui/ClsSortListView.h"
+#include "core/VbError.h"
 #include "platform/Events.h"
-#include "sortlist/ui/FrecceOrdinamento.h"
 #include "platform/ListView.h"
 #include "platform/RepaintLock.h"
 #include "platform/Screen.h"
-#include "core/VbError.h"
+#include "sortlist/ui/FrecceOrdinamento.h"
 
 #include <QGuiApplication>
 #include <QHeaderView>
@@ -229,8 +229,7 @@ TEST_F(SortListShown, KindsSortByValueTimeAndText) {
 // In a number column a word reads as 0 and an empty cell too: they sort with the zeros,
 // in the order they had. The first non-empty cell alone decides the kind, so once the word
 // leads, the column sorts as text.
-TEST_F(SortListShown, WordsInANumberColumnSortWithTheZeros)
-{
+TEST_F(SortListShown, WordsInANumberColumnSortWithTheZeros) {
     const std::vector<QString> cells = {"7", "abc", "0", "3", ""};
     for (int i = 1; i <= 5; ++i)
         lv.item(i)->setSubItem(4, cells[std::size_t(i - 1)]);

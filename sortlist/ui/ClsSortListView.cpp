@@ -1,10 +1,10 @@
 #include "sortlist/ui/ClsSortListView.h"
 
+#include "core/VbError.h"
 #include "platform/ListView.h"
 #include "platform/RepaintLock.h"
 #include "platform/Screen.h"
 #include "sortlist/engine/SortKeys.h"
-#include "core/VbError.h"
 
 #include <limits>
 

@@ -4,16 +4,14 @@
 
 namespace stats {
 
-double BudgetRicerca(double combinationCount)
-{
+double BudgetRicerca(double combinationCount) {
     const double budget = combinationCount / 10.0;
     return budget > 60000 ? 60000 : budget;
 }
 
 namespace detail {
 
-void IniziaRicerca(StatoRicerca& s, const PresenceMatrix& presenze, int k)
-{
+void IniziaRicerca(StatoRicerca& s, const PresenceMatrix& presenze, int k) {
     if (k < 1 || k > 90)
         throw vb::VbError(vb::ErrSubscript);
     s.range = static_cast<std::int16_t>(91 - k);
@@ -23,8 +21,7 @@ void IniziaRicerca(StatoRicerca& s, const PresenceMatrix& presenze, int k)
         s.maschere[n] = presenze.mask(n);
 }
 
-void NuovoMigliore(StatoRicerca& s, const PresenceMatrix& presenze, int k, std::int16_t m)
-{
+void NuovoMigliore(StatoRicerca& s, const PresenceMatrix& presenze, int k, std::int16_t m) {
     s.r.maxConsNeg = m;
     s.r.numeri.resize(k);
     for (int i = 0; i < k; ++i)
@@ -36,8 +33,7 @@ void NuovoMigliore(StatoRicerca& s, const PresenceMatrix& presenze, int k, std::
 } // namespace detail
 
 RisultatoRicerca CercaCombinazione(const PresenceMatrix& presenze, int k, double budget,
-                                   RandomSource& rng, SearchProgress& progress)
-{
+                                   RandomSource& rng, SearchProgress& progress) {
     return CercaCombinazioneCon(presenze, k, budget, rng, progress);
 }
 

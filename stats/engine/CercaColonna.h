@@ -15,8 +15,7 @@ public:
     virtual std::int16_t RandomBetween(std::int16_t low, std::int16_t high) = 0;
     // One try's k picks: d[0] from 1..range, each next one from the previous..range. A source
     // may answer them in one call; the picks must be those RandomBetween would give in turn.
-    virtual void RandomPicks(std::int16_t* d, int k, std::int16_t range)
-    {
+    virtual void RandomPicks(std::int16_t* d, int k, std::int16_t range) {
         d[0] = RandomBetween(1, range);
         for (int i = 1; i < k; ++i)
             d[i] = RandomBetween(d[i - 1], range);
@@ -32,11 +31,11 @@ public:
 };
 
 struct RisultatoRicerca {
-    std::int16_t maxConsNeg = 100;      // best longest negative run met
-    std::vector<std::int16_t> numeri;   // its combination, ascending
-    Derivata derivata;                  // its derived series
-    std::int64_t tentativi = 0;         // combinations tried
-    bool interrotta = false;            // ended by a stop request
+    std::int16_t maxConsNeg = 100;    // best longest negative run met
+    std::vector<std::int16_t> numeri; // its combination, ascending
+    Derivata derivata;                // its derived series
+    std::int64_t tentativi = 0;       // combinations tried
+    bool interrotta = false;          // ended by a stop request
 };
 
 // Tries without improvement that end a search: a tenth of the combinations, at most 60000.
@@ -66,8 +65,7 @@ void NuovoMigliore(StatoRicerca& s, const PresenceMatrix& presenze, int k, std::
 
 // Longest run of zero bits within the window: the "MaxConsNeg" of a combination whose numbers'
 // presence masks OR to `colpite`, without building its derived series.
-inline std::int16_t corsaVuota(std::uint32_t colpite, std::uint32_t finestra)
-{
+inline std::int16_t corsaVuota(std::uint32_t colpite, std::uint32_t finestra) {
     std::uint32_t vuote = ~colpite & finestra;
     // Each step shortens every run of ones by one: the count of steps is the longest run.
     std::int16_t run = 0;
@@ -81,8 +79,7 @@ inline std::int16_t corsaVuota(std::uint32_t colpite, std::uint32_t finestra)
 
 template <typename Source>
 RisultatoRicerca CercaCombinazioneCon(const PresenceMatrix& presenze, int k, double budget,
-                                      Source& rng, SearchProgress& progress)
-{
+                                      Source& rng, SearchProgress& progress) {
     detail::StatoRicerca s;
     detail::IniziaRicerca(s, presenze, k);
     // The loop's state in locals, not in `s`, which the calls below see: the compiler can

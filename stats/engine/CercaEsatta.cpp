@@ -79,11 +79,11 @@ struct Elenco {
     std::array<std::uint32_t, 90> maschera;
     std::array<std::uint8_t, 90> colpi;
     std::array<std::uint8_t, 90> numero;
-    std::array<std::uint8_t, 91> posto; // the place of each number
-    std::array<std::uint8_t, 20> inizio{}; // first place with h hits; those before have more
-    std::array<Numeri, 18> uscitiIn{};     // per position, the numbers out in it
+    std::array<std::uint8_t, 91> posto;        // the place of each number
+    std::array<std::uint8_t, 20> inizio{};     // first place with h hits; those before have more
+    std::array<Numeri, 18> uscitiIn{};         // per position, the numbers out in it
     std::array<std::uint32_t, 18> conUscite{}; // per position, where its numbers came out
-    int conColpi = 0;                      // places 0..conColpi-1 hold numbers that came out
+    int conColpi = 0;                          // places 0..conColpi-1 hold numbers that came out
 
     Elenco(const MaschereNumeri& maschere, int ampiezza) {
         std::array<std::uint8_t, 91> c;
@@ -421,8 +421,8 @@ private:
     // The largest sum, above the one known: depth first, an unhit window with the fewest
     // candidates hit by each of them in turn, the most hits first, the earlier ones left out of
     // the later branches. `bloccati`: the numbers a left-out number dominates.
-    void massima(Numeri scelti, Numeri esclusi, Numeri bloccati, std::uint32_t coperte,
-                 int somma, int resto) {
+    void massima(Numeri scelti, Numeri esclusi, Numeri bloccati, std::uint32_t coperte, int somma,
+                 int resto) {
         const Numeri utili = tutti_ & ~(scelti | esclusi | bloccati);
         Stima s;
         stima(utili, coperte, somma, resto, true, s);
@@ -491,8 +491,8 @@ private:
             const bool inRiempimento = s.riempimento >> i & 1;
             const int tetto = inRiempimento ? s.massimo : s.massimo - soglia + el_.colpi[i];
             if (tetto >= miglioreSomma_ &&
-                prima(n + 1, scelti | uno << i, fuori, coperte | finestre_[i],
-                      somma + el_.colpi[i], resto - 1))
+                prima(n + 1, scelti | uno << i, fuori, coperte | finestre_[i], somma + el_.colpi[i],
+                      resto - 1))
                 return true;
             fuori |= uno << i | dominati(i);
             nuova = inRiempimento;

@@ -5,8 +5,7 @@
 namespace stats {
 
 void CalcolaDerivata(Derivata& aColDerivata, const std::vector<std::int16_t>& aCol,
-                     const PresenceMatrix& presenze)
-{
+                     const PresenceMatrix& presenze) {
     const int w = presenze.width();
     aColDerivata.resize(w);
     for (std::int16_t n : aCol) {
@@ -16,8 +15,7 @@ void CalcolaDerivata(Derivata& aColDerivata, const std::vector<std::int16_t>& aC
     }
 }
 
-std::int16_t CalcolaMaxConsecNeg(const Derivata& aCol)
-{
+std::int16_t CalcolaMaxConsecNeg(const Derivata& aCol) {
     std::int16_t run = 0, best = 0;
     for (std::uint8_t v : aCol) {
         if (v == 0) {
@@ -30,16 +28,14 @@ std::int16_t CalcolaMaxConsecNeg(const Derivata& aCol)
     return best;
 }
 
-std::string StringaDerivata(const Derivata& aCol)
-{
+std::string StringaDerivata(const Derivata& aCol) {
     std::string s;
     for (std::uint8_t v : aCol)
         s += std::to_string(v);
     return s;
 }
 
-std::int16_t Percentuale(double used, double total)
-{
+std::int16_t Percentuale(double used, double total) {
     if (!(total != 0))
         return 0;
     const double q = std::floor(used * 100.0 / total);

@@ -4,8 +4,7 @@
 
 namespace stats {
 
-std::int16_t AmpiezzaCiclo(bool cicloTeoricoEstratto, int k)
-{
+std::int16_t AmpiezzaCiclo(bool cicloTeoricoEstratto, int k) {
     if (cicloTeoricoEstratto)
         return 18;
     if (k <= 0)
@@ -15,8 +14,7 @@ std::int16_t AmpiezzaCiclo(bool cicloTeoricoEstratto, int k)
     return vb::nearest<std::int16_t>(18.0 / k + 1.0);
 }
 
-std::uint32_t PresenceMatrix::mask(int n) const
-{
+std::uint32_t PresenceMatrix::mask(int n) const {
     std::uint32_t m = 0;
     for (int p = 1; p <= m_width; ++p)
         if (m_cells[n][p - 1])
@@ -25,8 +23,7 @@ std::uint32_t PresenceMatrix::mask(int n) const
 }
 
 StatoFinestra VerificaPresCiclo(PresenceMatrix& m, int width, std::int32_t last,
-                                const DrawnNumberFn& drawn)
-{
+                                const DrawnNumberFn& drawn) {
     StatoFinestra stato;
     stato.ampiezza = width;
     m.reset(width);
@@ -52,8 +49,7 @@ StatoFinestra VerificaPresCiclo(PresenceMatrix& m, int width, std::int32_t last,
     return stato;
 }
 
-bool CalcolaPresCiclo(PresenceMatrix& m, int width, std::int32_t last, const DrawnNumberFn& drawn)
-{
+bool CalcolaPresCiclo(PresenceMatrix& m, int width, std::int32_t last, const DrawnNumberFn& drawn) {
     return VerificaPresCiclo(m, width, last, drawn).completa();
 }
 

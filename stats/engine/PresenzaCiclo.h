@@ -14,8 +14,7 @@ std::int16_t AmpiezzaCiclo(bool cicloTeoricoEstratto, int k);
 // (1..90) was drawn at window position p (1 = oldest .. width = the selected draw).
 class PresenceMatrix {
 public:
-    void reset(int width)
-    {
+    void reset(int width) {
         m_width = width;
         for (auto& row : m_cells)
             row.fill(0);

@@ -1,10 +1,10 @@
 #include "stats/ui/Aiuto.h"
 
-#include "stats/ui/Form1.h"
-#include "stats/ui/ModOrvalisScript.h"
+#include "archive/Wheels.h"
 #include "platform/MsgBox.h"
 #include "platform/Twips.h"
-#include "archive/Wheels.h"
+#include "stats/ui/Form1.h"
+#include "stats/ui/ModOrvalisScript.h"
 
 #include <QDate>
 #include <QDialog>

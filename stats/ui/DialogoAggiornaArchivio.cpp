@@ -1,9 +1,9 @@
 #include "stats/ui/DialogoAggiornaArchivio.h"
 
-#include "platform/Controls.h"
-#include "platform/MsgBox.h"
 #include "archive/update/ArchiveDownload.h"
 #include "archive/update/ArchiveSource.h"
+#include "platform/Controls.h"
+#include "platform/MsgBox.h"
 
 #include <QApplication>
 #include <QCursor>

@@ -1,49 +1,50 @@
 #include "stats/ui/Form1.h"
 
-#include "stats/ui/Aiuto.h"
+#include "archive/Wheels.h"
+#include "core/VbMath.h"
+#include "platform/Events.h"
+#include "platform/MsgBox.h"
+#include "platform/Twips.h"
+#include "sortlist/ui/FrecceOrdinamento.h"
 #include "stats/engine/CercaColonna.h"
 #include "stats/engine/CercaEsatta.h"
+#include "stats/ui/Aiuto.h"
 #include "stats/ui/DialogoAggiornaArchivio.h"
-#include "platform/Events.h"
-#include "sortlist/ui/FrecceOrdinamento.h"
 #include "stats/ui/FrmVerifica.h"
 #include "stats/ui/ImpostazioniVantero.h"
-#include "platform/MsgBox.h"
 #include "stats/ui/ModOrvalisScript.h"
 #include "stats/ui/Pictures.h"
 #include "stats/ui/RigheMancanti.h"
-#include "platform/Twips.h"
-#include "archive/Wheels.h"
-#include "core/VbMath.h"
 
 #include <QClipboard>
 #include <QCloseEvent>
 #include <QCursor>
 #include <QFile>
 #include <QGuiApplication>
-#include <QShortcut>
 #include <QMimeData>
 #include <QScreen>
+#include <QShortcut>
 #include <QTimer>
 
 namespace {
 
 // The wheel of toggle i (1..11).
 static_assert(orvalis::kWheelTable.size() == 11, "one toggle per wheel");
-const orvalis::WheelInfo& toggleWheel(int i) { return orvalis::kWheelTable[std::size_t(i - 1)]; }
+const orvalis::WheelInfo& toggleWheel(int i) {
+    return orvalis::kWheelTable[std::size_t(i - 1)];
+}
 
 // The search draws its picks from the host's generator, a try's picks in one inlined call.
 struct HostRandom final : stats::RandomSource {
     orvalis::ScriptHost& host = ModOrvalisScript::Host();
-    std::int16_t RandomBetween(std::int16_t low, std::int16_t high) override
-    {
+    std::int16_t RandomBetween(std::int16_t low, std::int16_t high) override {
         return host.RandomBetween(low, high);
     }
 #if defined(__GNUC__)
     [[gnu::always_inline]]
 #endif
-    void RandomPicks(std::int16_t* d, int k, std::int16_t range) override
-    {
+    void
+    RandomPicks(std::int16_t* d, int k, std::int16_t range) override {
         host.RandomPicks(d, k, range);
     }
 };
@@ -54,16 +55,14 @@ struct RunProgress : stats::SearchProgress {
     const std::int16_t* stop;
     vb::EventYield yield;
     RunProgress(vb::SSPanel* p, const std::int16_t* s) : panel(p), stop(s) {}
-    bool Avanzamento(std::int16_t percent) override
-    {
+    bool Avanzamento(std::int16_t percent) override {
         panel->setFloodPercent(percent);
         yield();
         return *stop != 0;
     }
 };
 
-double numericValue(const QString& text)
-{
+double numericValue(const QString& text) {
     bool ok = false;
     const double v = text.trimmed().toDouble(&ok);
     if (!ok)
@@ -75,14 +74,12 @@ double numericValue(const QString& text)
 
 namespace vantero {
 
-QString Form1::windowTitleFor(int major, int minor, int revision)
-{
+QString Form1::windowTitleFor(int major, int minor, int revision) {
     return QStringLiteral(" Vantero - ") + QStringLiteral("Versione ") + QString::number(major) +
            '.' + QString::number(minor) + '.' + QString::number(revision);
 }
 
-Form1::Form1(QWidget* parent) : QWidget(parent)
-{
+Form1::Form1(QWidget* parent) : QWidget(parent) {
     setObjectName("Form1");
     setFont(vb::formFont());
     setWindowIcon(QIcon(ImmagineIconaVantero()));
@@ -93,13 +90,15 @@ Form1::Form1(QWidget* parent) : QWidget(parent)
     vb::placeTwips(SSPanel1, 0, 0, 14865, 945);
 
     const char* labelTexts[3] = {"Estr. pronostico", "Quantita numeri", "Ampiezza derivata"};
-    const double labelGeom[3][4] = {{90, 60, 1185, 315}, {3870, 60, 1215, 315}, {5910, 60, 1455, 315}};
+    const double labelGeom[3][4] = {
+        {90, 60, 1185, 315}, {3870, 60, 1215, 315}, {5910, 60, 1455, 315}};
     for (int i = 0; i < 3; ++i) {
         Label1[i] = new vb::Label(SSPanel1);
         Label1[i]->setCaption(QString::fromLatin1(labelTexts[i]));
         Label1[i]->setBackColor(16777152);
         Label1[i]->setBorderSingle(true);
-        vb::placeTwips(Label1[i], labelGeom[i][0], labelGeom[i][1], labelGeom[i][2], labelGeom[i][3]);
+        vb::placeTwips(Label1[i], labelGeom[i][0], labelGeom[i][1], labelGeom[i][2],
+                       labelGeom[i][3]);
     }
     LabIdEstr = new vb::Label(SSPanel1);
     LabIdEstr->setBackColor(8454143);
@@ -160,7 +159,8 @@ Form1::Form1(QWidget* parent) : QWidget(parent)
         QFile design(QStringLiteral(":/design/KwGraficoXY1.txt"));
         if (!design.open(QIODevice::ReadOnly))
             throw vb::VbError(vb::ErrFileNotFound);
-        KwGraficoXY1->ReadProperties(vb::PropertyBag::fromText(QString::fromUtf8(design.readAll())));
+        KwGraficoXY1->ReadProperties(
+            vb::PropertyBag::fromText(QString::fromUtf8(design.readAll())));
     }
     vb::placeTwips(KwGraficoXY1, 60, 3510, 11355, 2385);
 
@@ -245,17 +245,16 @@ Form1::Form1(QWidget* parent) : QWidget(parent)
             [this] { PbAggiornaArchivio_Click(); });
 }
 
-Form1::~Form1()
-{
+Form1::~Form1() {
     // Terminate: unbind the sorter from the list, then release it.
     if (mSortLista)
         mSortLista->setListViewObj(nullptr);
     mSortLista.reset();
 }
 
-void Form1::Form_Load()
-{
-    setWindowTitle(windowTitleFor(VANTERO_VERSION_MAJOR, VANTERO_VERSION_MINOR, VANTERO_VERSION_REVISION));
+void Form1::Form_Load() {
+    setWindowTitle(
+        windowTitleFor(VANTERO_VERSION_MAJOR, VANTERO_VERSION_MINOR, VANTERO_VERSION_REVISION));
     // A damaged archive of the user's own need not lock them out: they may go on with the
     // included one, leaving the file as it is.
     ModOrvalisScript::OpenHost([](const QString& errore) {
@@ -265,8 +264,8 @@ void Form1::Form_Load()
                                        "Il file danneggiato resta com'è; \"Aggiorna archivio…\" lo "
                                        "sostituisce conservandone una copia (.bak). "
                                        "Scegliere No per uscire."),
-                          vb::MsgIcon::Exclamation, QString(), vb::MsgButtons::YesNo) ==
-               vb::MsgResult::Yes;
+                          vb::MsgIcon::Exclamation, QString(),
+                          vb::MsgButtons::YesNo) == vb::MsgResult::Yes;
     });
     LoadCombo();
     LoadColori();
@@ -281,8 +280,7 @@ void Form1::Form_Load()
     m_geometriaRicordata = ImpostazioniVantero::carica(*this);
 }
 
-void Form1::LoadCombo()
-{
+void Form1::LoadCombo() {
     CmbQuantita->clear();
     for (int k = 3; k <= 10; ++k)
         CmbQuantita->addItem(QString::number(k));
@@ -293,13 +291,11 @@ void Form1::LoadCombo()
     CmbAmpiezzaDerivata->setListIndex(0);
 }
 
-void Form1::LoadColori()
-{
+void Form1::LoadColori() {
     mColori = {65280, 33023, 255, 16711935, 12632064, 8388736, 16576, 4210752, 8388736, 64};
 }
 
-void Form1::AbilitaButton()
-{
+void Form1::AbilitaButton() {
     if (numericValue(LabIdEstr->caption()) > mAmpiezzaCiclo) {
         int checked = 0;
         for (int i = 1; i <= 11; ++i)
@@ -308,34 +304,34 @@ void Form1::AbilitaButton()
     }
 }
 
-void Form1::AbilitaPbExport() { PbExport->setEnabled(ListView1->count() > 0); }
+void Form1::AbilitaPbExport() {
+    PbExport->setEnabled(ListView1->count() > 0);
+}
 
-void Form1::Azzera()
-{
+void Form1::Azzera() {
     ListView1->clear();
     KwGraficoXY1->ClearGrafico();
     PanPerc->setCaption(QString());
 }
 
-std::int16_t Form1::GetIdRuotaByName(const QString& sNome) const
-{
+std::int16_t Form1::GetIdRuotaByName(const QString& sNome) const {
     for (const orvalis::WheelInfo& w : orvalis::kWheelTable)
         if (sNome == QLatin1String(w.name))
             return static_cast<std::int16_t>(w.number);
     return 0;
 }
 
-double Form1::selectedDraw() const { return numericValue(LabIdEstr->caption()); }
+double Form1::selectedDraw() const {
+    return numericValue(LabIdEstr->caption());
+}
 
-void Form1::HScroll1_Change()
-{
+void Form1::HScroll1_Change() {
     LabIdEstr->setCaption(QString::number(HScroll1->value()));
     if (ModOrvalisScript::HostOpen())
         PanArchivio->MostraEstrazione(ModOrvalisScript::Host(), HScroll1->value());
 }
 
-void Form1::setInputsEnabled(bool on)
-{
+void Form1::setInputsEnabled(bool on) {
     HScroll1->setEnabled(on);
     CmbQuantita->setEnabled(on);
     CmbAmpiezzaDerivata->setEnabled(on);
@@ -347,8 +343,7 @@ void Form1::setInputsEnabled(bool on)
     PbVerifica->setEnabled(on);
 }
 
-void Form1::Command1_Click()
-{
+void Form1::Command1_Click() {
     if (Command1->caption() != QLatin1String("ESEGUI")) {
         mStopRichiesto = -1;
         return;
@@ -367,8 +362,7 @@ void Form1::Command1_Click()
         QTimer::singleShot(0, this, &QWidget::close);
 }
 
-void Form1::EseguiStat()
-{
+void Form1::EseguiStat() {
     mStopRichiesto = 0;
     m_tentativi = 0;
     if (ChkClearList->value() == 1)
@@ -401,8 +395,7 @@ void Form1::EseguiStat()
     PanPerc->setCaption(mancanti.messaggio());
 }
 
-bool Form1::CalcolaPresCiclo(std::int16_t Ruota)
-{
+bool Form1::CalcolaPresCiclo(std::int16_t Ruota) {
     const auto last = vb::nearest<std::int32_t>(selectedDraw());
     m_statoFinestra = stats::VerificaPresCiclo(
         mPresCiclo, mAmpiezzaCiclo, last, [Ruota](std::int32_t draw, std::int32_t position) {
@@ -411,8 +404,7 @@ bool Form1::CalcolaPresCiclo(std::int16_t Ruota)
     return m_statoFinestra.completa();
 }
 
-void Form1::CercaColonna(std::int16_t nClasse, std::int16_t nRuota)
-{
+void Form1::CercaColonna(std::int16_t nClasse, std::int16_t nRuota) {
     const QString ruota = ModOrvalisScript::WheelName(nRuota);
     LabRuota->setCaption(ruota);
     vb::DoEvents();
@@ -436,7 +428,8 @@ void Form1::CercaColonna(std::int16_t nClasse, std::int16_t nRuota)
         const double budget = stats::BudgetRicerca(ModOrvalisScript::CombinationCount(90, nClasse));
         HostRandom rng;
         RunProgress progress(PanPerc, &mStopRichiesto);
-        stats::RisultatoRicerca r = stats::CercaCombinazioneCon(mPresCiclo, nClasse, budget, rng, progress);
+        stats::RisultatoRicerca r =
+            stats::CercaCombinazioneCon(mPresCiclo, nClasse, budget, rng, progress);
         m_tentativi += r.tentativi;
         migliori = std::move(r.numeri);
         derivata = std::move(r.derivata);
@@ -463,8 +456,7 @@ void Form1::CercaColonna(std::int16_t nClasse, std::int16_t nRuota)
     LabRuota->setCaption(QString());
 }
 
-void Form1::DisegnaGrafico()
-{
+void Form1::DisegnaGrafico() {
     KwGraficoXY1->ClearGrafico();
     vb::ListItem* item = ListView1->selectedItem();
     if (!item)
@@ -490,13 +482,13 @@ void Form1::DisegnaGrafico()
             valori.set({p, 1}, p);
             valori.set({p, 2}, n <= 90 ? mPresCiclo.cell(n, p) : 0);
         }
-        KwGraficoXY1->DisegnaLineaGrafico(valori, mColori[c], QStringLiteral("Numero ") + QString::number(n), 2);
+        KwGraficoXY1->DisegnaLineaGrafico(valori, mColori[c],
+                                          QStringLiteral("Numero ") + QString::number(n), 2);
         ++c;
     }
 }
 
-void Form1::ListView1_MouseDown(int Button)
-{
+void Form1::ListView1_MouseDown(int Button) {
     if (!ListView1->selectedItem())
         return;
     if (Button == 2) {
@@ -507,8 +499,7 @@ void Form1::ListView1_MouseDown(int Button)
     }
 }
 
-bool Form1::eventFilter(QObject* watched, QEvent* event)
-{
+bool Form1::eventFilter(QObject* watched, QEvent* event) {
     // A resize draws the chart empty: the selected row comes back once the resizes are over.
     if (watched == KwGraficoXY1 && event->type() == QEvent::Resize && !m_ridisegnoPianificato) {
         m_ridisegnoPianificato = true;
@@ -522,14 +513,12 @@ bool Form1::eventFilter(QObject* watched, QEvent* event)
     return QWidget::eventFilter(watched, event);
 }
 
-void Form1::impostaRuote(bool scelte)
-{
+void Form1::impostaRuote(bool scelte) {
     for (int i = 1; i <= 11; ++i)
         ChkRuota[i]->setValue(scelte ? 1 : 0);
 }
 
-void Form1::mnuCopia_Click()
-{
+void Form1::mnuCopia_Click() {
     QClipboard* clip = QGuiApplication::clipboard();
     clip->clear();
     // Plain text alone: no other column, no line end.
@@ -538,10 +527,11 @@ void Form1::mnuCopia_Click()
     clip->setMimeData(data);
 }
 
-void Form1::PbExport_Click() { ModOrvalisScript::ExportList(*ListView1); }
+void Form1::PbExport_Click() {
+    ModOrvalisScript::ExportList(*ListView1);
+}
 
-void Form1::PbAggiornaArchivio_Click()
-{
+void Form1::PbAggiornaArchivio_Click() {
     if (m_running)
         return;
     const orvalis::ScriptHost& host = ModOrvalisScript::Host();
@@ -556,8 +546,7 @@ void Form1::PbAggiornaArchivio_Click()
     dialogo.exec();
 }
 
-void Form1::ArchivioAggiornato(orvalis::UpdateResult& r)
-{
+void Form1::ArchivioAggiornato(orvalis::UpdateResult& r) {
     ModOrvalisScript::AdoptArchive(std::move(*r.archive), orvalis::ScriptHost::userArchivePath());
     // Rows computed on the old indexes must not stay beside new ones.
     if (r.indexesChanged)
@@ -566,8 +555,7 @@ void Form1::ArchivioAggiornato(orvalis::UpdateResult& r)
     AbilitaButton();
 }
 
-void Form1::MostraUltimaEstrazione()
-{
+void Form1::MostraUltimaEstrazione() {
     const auto count = ModOrvalisScript::DrawCount(0);
     if (count > 32767)
         throw vb::VbError(vb::ErrOverflow);
@@ -577,8 +565,7 @@ void Form1::MostraUltimaEstrazione()
     PanArchivio->MostraEstrazione(ModOrvalisScript::Host(), HScroll1->value());
 }
 
-void Form1::PbVerifica_Click()
-{
+void Form1::PbVerifica_Click() {
     FrmVerifica::Scelte scelte;
     for (int i = 1; i <= 11; ++i)
         if (ChkRuota[i]->value() == 1)
@@ -592,8 +579,7 @@ void Form1::PbVerifica_Click()
     m_verifica->show();
 }
 
-void Form1::closeEvent(QCloseEvent* e)
-{
+void Form1::closeEvent(QCloseEvent* e) {
     if (m_verifica)
         m_verifica->close(); // stops its work first
     if (m_running) {
@@ -608,8 +594,7 @@ void Form1::closeEvent(QCloseEvent* e)
     e->accept();
 }
 
-void Form1::resizeEvent(QResizeEvent* e)
-{
+void Form1::resizeEvent(QResizeEvent* e) {
     QWidget::resizeEvent(e);
     // The two aligned panels follow the window's width.
     SSPanel1->setGeometry(0, 0, width(), vb::twipsToPixelsY(945));
@@ -619,8 +604,7 @@ void Form1::resizeEvent(QResizeEvent* e)
     Form_Resize();
 }
 
-void Form1::showEvent(QShowEvent* e)
-{
+void Form1::showEvent(QShowEvent* e) {
     QWidget::showEvent(e);
     if (m_shown)
         return;
@@ -634,8 +618,7 @@ void Form1::showEvent(QShowEvent* e)
     }
 }
 
-void Form1::Form_Resize()
-{
+void Form1::Form_Resize() {
     // In twips, as the design measures: the list takes the height the chart and the status
     // panel leave, the chart keeps its height one pixel below the list.
     const double T = vb::TPPY();

@@ -1,13 +1,13 @@
 #pragma once
 
-#include "sortlist/ui/ClsSortListView.h"
+#include "archive/update/ArchiveUpdate.h"
+#include "chart/KwGraficoXY.h"
 #include "platform/Controls.h"
 #include "platform/ImageList.h"
-#include "chart/KwGraficoXY.h"
 #include "platform/ListView.h"
-#include "stats/ui/PannelloArchivio.h"
+#include "sortlist/ui/ClsSortListView.h"
 #include "stats/engine/PresenzaCiclo.h"
-#include "archive/update/ArchiveUpdate.h"
+#include "stats/ui/PannelloArchivio.h"
 
 #include <QMenu>
 #include <QPointer>
@@ -61,17 +61,17 @@ public:
     vb::PictureButton* Command1;
     PannelloArchivio* PanArchivio; // date of the selected draw, archive in use, its update
     vb::PictureButton* PbExport;
-    vb::PictureButton* PbVerifica; // opens "Verifica storica"
-    QToolButton* PbAiuto = nullptr; // "?": help and "Informazioni"
+    vb::PictureButton* PbVerifica;               // opens "Verifica storica"
+    QToolButton* PbAiuto = nullptr;              // "?": help and "Informazioni"
     std::array<vb::ToggleCheck*, 12> ChkRuota{}; // 1..11
     vb::CheckBox* ChkClearList;
     vb::CheckBox* ChkRicercaEsatta; // the true optimum instead of the random search
     vb::ListView* ListView1;
     vb::ImageList ImageList3; // the sort arrows of the list's headers
     KwGraficoXY* KwGraficoXY1;
-    QMenu* mnu;          // the pop-up menu of the list, never on a menu bar
-    QAction* mnuCopia;   // "Copia numeri"
-    QMenu* mnuRuote;     // pop-up menu of the wheel toggles
+    QMenu* mnu;        // the pop-up menu of the list, never on a menu bar
+    QAction* mnuCopia; // "Copia numeri"
+    QMenu* mnuRuote;   // pop-up menu of the wheel toggles
     QAction* mnuSelezionaTutte;
     QAction* mnuDeselezionaTutte;
 

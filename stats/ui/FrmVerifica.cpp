@@ -1,10 +1,10 @@
 #include "stats/ui/FrmVerifica.h"
 
-#include "platform/FileDialog.h"
 #include "chart/KwGraficoXY.h"
+#include "platform/FileDialog.h"
 #include "platform/MsgBox.h"
-#include "stats/engine/PresenzaCiclo.h"
 #include "platform/Variant.h"
+#include "stats/engine/PresenzaCiclo.h"
 #include "stats/verifica/Probabilita.h"
 #include "stats/verifica/Tabelle.h"
 

@@ -1,11 +1,11 @@
 #include "stats/ui/ModOrvalisScript.h"
 
 #include "archive/CsvExport.h"
+#include "archive/XlsxExport.h"
 #include "platform/FileDialog.h"
-#include "stats/ui/ImpostazioniVantero.h"
 #include "platform/ListView.h"
 #include "platform/MsgBox.h"
-#include "archive/XlsxExport.h"
+#include "stats/ui/ImpostazioniVantero.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -16,17 +16,17 @@
 namespace ModOrvalisScript {
 
 namespace {
-std::unique_ptr<orvalis::ScriptHost>& hostRef()
-{
+std::unique_ptr<orvalis::ScriptHost>& hostRef() {
     static std::unique_ptr<orvalis::ScriptHost> host;
     return host;
 }
 } // namespace
 
-void OpenHost() { OpenHost({}); }
+void OpenHost() {
+    OpenHost({});
+}
 
-void OpenHost(const std::function<bool(const QString&)>& continuaConIncluso)
-{
+void OpenHost(const std::function<bool(const QString&)>& continuaConIncluso) {
     if (hostRef())
         return;
     auto host = std::make_unique<orvalis::ScriptHost>();
@@ -42,53 +42,53 @@ void OpenHost(const std::function<bool(const QString&)>& continuaConIncluso)
     hostRef() = std::move(host);
 }
 
-void AdoptArchive(orvalis::DrawArchive archive, const QString& path)
-{
+void AdoptArchive(orvalis::DrawArchive archive, const QString& path) {
     Host().adoptArchive(std::move(archive), path);
 }
 
-void CloseHost()
-{
+void CloseHost() {
     if (!hostRef())
         return;
     hostRef()->Shutdown();
     hostRef().reset();
 }
 
-bool HostOpen() { return hostRef() != nullptr; }
+bool HostOpen() {
+    return hostRef() != nullptr;
+}
 
-orvalis::ScriptHost& Host()
-{
+orvalis::ScriptHost& Host() {
     if (!hostRef())
         throw vb::VbError(vb::ErrObjectNotSet);
     return *hostRef();
 }
 
-std::int32_t DrawCount(std::int16_t unused) { return Host().DrawCount(unused); }
-QString WheelName(std::int16_t wheel) { return Host().WheelName(wheel); }
+std::int32_t DrawCount(std::int16_t unused) {
+    return Host().DrawCount(unused);
+}
+QString WheelName(std::int16_t wheel) {
+    return Host().WheelName(wheel);
+}
 std::int16_t DrawnNumber(std::int32_t draw, std::int16_t wheel, std::int32_t position,
-                         std::int16_t unused)
-{
+                         std::int16_t unused) {
     return Host().DrawnNumber(draw, wheel, position, unused);
 }
-double CombinationCount(std::int16_t n, std::int16_t k) { return Host().CombinationCount(n, k); }
-QString JoinNumbers(const std::vector<std::int16_t>& numbers, const QString& sep, bool unused)
-{
+double CombinationCount(std::int16_t n, std::int16_t k) {
+    return Host().CombinationCount(n, k);
+}
+QString JoinNumbers(const std::vector<std::int16_t>& numbers, const QString& sep, bool unused) {
     return Host().JoinNumbers(numbers, sep, unused);
 }
-void SplitNumbers(const QString& text, const QString& sep, std::vector<std::int16_t>& out)
-{
+void SplitNumbers(const QString& text, const QString& sep, std::vector<std::int16_t>& out) {
     Host().SplitNumbers(text, sep, out);
 }
 bool CheckOutcome(const std::vector<std::int16_t>& numbers, const std::vector<QVariant>& wheels,
-                  double firstDraw, std::int16_t minHits, std::int16_t maxDraws,
-                  QString& outcome, std::int16_t& draws)
-{
+                  double firstDraw, std::int16_t minHits, std::int16_t maxDraws, QString& outcome,
+                  std::int16_t& draws) {
     return Host().CheckOutcome(numbers, wheels, firstDraw, minHits, maxDraws, outcome, draws);
 }
 
-void ExportList(vb::ListView& list)
-{
+void ExportList(vb::ListView& list) {
     Host(); // the host must be there, as for every call
     const QString csv = QStringLiteral("File CSV (*.csv)");
     const QString xlsx = QStringLiteral("Cartella di lavoro Excel (*.xlsx)");
@@ -101,8 +101,8 @@ void ExportList(vb::ListView& list)
         return;
     // The name's own extension decides; a bare name takes the format picked in the dialog.
     const QString suffix = QFileInfo(path).suffix().toLower();
-    const bool excel = suffix == QLatin1String("xlsx") ||
-                       (suffix != QLatin1String("csv") && filter == xlsx);
+    const bool excel =
+        suffix == QLatin1String("xlsx") || (suffix != QLatin1String("csv") && filter == xlsx);
     if (suffix != QLatin1String("csv") && suffix != QLatin1String("xlsx"))
         path += excel ? QStringLiteral(".xlsx") : QStringLiteral(".csv");
 

@@ -40,8 +40,8 @@ double CombinationCount(std::int16_t n, std::int16_t k);
 QString JoinNumbers(const std::vector<std::int16_t>& numbers, const QString& sep, bool unused);
 void SplitNumbers(const QString& text, const QString& sep, std::vector<std::int16_t>& out);
 bool CheckOutcome(const std::vector<std::int16_t>& numbers, const std::vector<QVariant>& wheels,
-                  double firstDraw, std::int16_t minHits, std::int16_t maxDraws,
-                  QString& outcome, std::int16_t& draws);
+                  double firstDraw, std::int16_t minHits, std::int16_t maxDraws, QString& outcome,
+                  std::int16_t& draws);
 
 // Exports the list's columns and rows, in display order, to a file the user names: CSV, or an
 // Excel workbook where the counts are numbers and the other columns text.

@@ -1,9 +1,9 @@
 #include "stats/ui/PannelloArchivio.h"
 
-#include "platform/Controls.h"
-#include "stats/ui/Pictures.h"
-#include "platform/Twips.h"
 #include "archive/ScriptHost.h"
+#include "platform/Controls.h"
+#include "platform/Twips.h"
+#include "stats/ui/Pictures.h"
 
 #include <QDir>
 #include <QFontMetrics>

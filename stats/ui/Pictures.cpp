@@ -6,16 +6,14 @@
 #include <QPainterPath>
 
 namespace {
-QPixmap blank(int size)
-{
+QPixmap blank(int size) {
     QPixmap p(size, size);
     p.fill(Qt::transparent);
     return p;
 }
 } // namespace
 
-QPixmap ImmagineSpunta32()
-{
+QPixmap ImmagineSpunta32() {
     QPixmap pm = blank(32);
     QPainter p(&pm);
     p.setRenderHint(QPainter::Antialiasing);
@@ -30,8 +28,7 @@ QPixmap ImmagineSpunta32()
     return pm;
 }
 
-QPixmap ImmagineEsporta16()
-{
+QPixmap ImmagineEsporta16() {
     QPixmap pm = blank(16);
     QPainter p(&pm);
     // A sheet with grid rows...
@@ -52,13 +49,11 @@ QPixmap ImmagineEsporta16()
     return pm;
 }
 
-QIcon ImmagineIconaVantero()
-{
+QIcon ImmagineIconaVantero() {
     return vb::programIcon(QStringLiteral("io.github.orvalis.Vantero"));
 }
 
-QPixmap ImmagineVerifica16()
-{
+QPixmap ImmagineVerifica16() {
     QPixmap pm = blank(16);
     QPainter p(&pm);
     p.setPen(QColor(150, 150, 150));

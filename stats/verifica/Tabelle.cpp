@@ -116,9 +116,9 @@ vb::Result<void> EsportaCsv(const QString& prefisso, const Risultato& r) {
         tabella << nota;
     }
     const auto naming = [&](const vb::VbError& e, const char* file) {
-        return orvalis::exportError(QStringLiteral("%1%2: %3")
-                                        .arg(prefisso, QLatin1String(file),
-                                             QString::fromStdString(e.description())));
+        return orvalis::exportError(
+            QStringLiteral("%1%2: %3")
+                .arg(prefisso, QLatin1String(file), QString::fromStdString(e.description())));
     };
     if (const auto w = orvalis::writeCsv(prefisso + QStringLiteral("-tabella.csv"),
                                          IntestazioniTabella(), tabella);

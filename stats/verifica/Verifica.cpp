@@ -1,9 +1,9 @@
 #include "stats/verifica/Verifica.h"
 
+#include "archive/ScriptHost.h"
 #include "stats/engine/CercaColonna.h"
 #include "stats/engine/CercaEsatta.h"
 #include "stats/engine/PresenzaCiclo.h"
-#include "archive/ScriptHost.h"
 #include "stats/verifica/Probabilita.h"
 
 #include <QElapsedTimer>
@@ -42,7 +42,8 @@ struct Generatore final : stats::RandomSource {
 #if defined(__GNUC__)
     [[gnu::always_inline]]
 #endif
-    void RandomPicks(std::int16_t* d, int k, std::int16_t range) override {
+    void
+    RandomPicks(std::int16_t* d, int k, std::int16_t range) override {
         host.RandomPicks(d, k, range);
     }
 };

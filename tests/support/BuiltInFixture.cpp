@@ -7,14 +7,15 @@
 #include <gtest/gtest.h>
 
 // Outside any namespace, as the resource macros need.
-static void unregisterBundledArchive() { Q_CLEANUP_RESOURCE(orvalis_archive_data); }
+static void unregisterBundledArchive() {
+    Q_CLEANUP_RESOURCE(orvalis_archive_data);
+}
 
 namespace {
 
 class BuiltInFixture : public ::testing::Environment {
 public:
-    void SetUp() override
-    {
+    void SetUp() override {
         unregisterBundledArchive();
         QFile builtIn(QStringLiteral(":/orvalis/storico.txt"));
         QFile fixture(QStringLiteral(TEST_DATA_DIR "/archivio-prova.txt"));

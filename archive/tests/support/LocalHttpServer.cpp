@@ -2,9 +2,9 @@
 
 #include <QBuffer>
 #include <QDate>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QDir>
 #include <QTcpSocket>
 
 #include <QTemporaryDir>
@@ -96,8 +96,8 @@ QByteArray makeZip(const QList<QPair<QString, QByteArray>>& members) {
         return {};
     for (const auto& [name, data] : members) {
         // libzip reads the bytes at zip_close: the list outlives that.
-        zip_source_t* src = zip_source_buffer(zip, data.constData(),
-                                              static_cast<zip_uint64_t>(data.size()), 0);
+        zip_source_t* src =
+            zip_source_buffer(zip, data.constData(), static_cast<zip_uint64_t>(data.size()), 0);
         if (!src || zip_file_add(zip, name.toUtf8().constData(), src, ZIP_FL_ENC_UTF_8) < 0) {
             zip_source_free(src);
             zip_discard(zip);

@@ -11,8 +11,7 @@ namespace {
 struct SeededRandom : RandomSource {
     std::mt19937 gen{12345};
     std::int16_t lowSeen = 100, highSeen = 0;
-    std::int16_t RandomBetween(std::int16_t lo, std::int16_t hi) override
-    {
+    std::int16_t RandomBetween(std::int16_t lo, std::int16_t hi) override {
         lowSeen = std::min(lowSeen, lo);
         highSeen = std::max(highSeen, hi);
         return static_cast<std::int16_t>(std::uniform_int_distribution<int>(lo, hi)(gen));
@@ -22,8 +21,7 @@ struct SeededRandom : RandomSource {
 // Plays back fixed picks, then repeats the last combination forever.
 struct ScriptedRandom : RandomSource {
     std::deque<std::int16_t> picks;
-    std::int16_t RandomBetween(std::int16_t lo, std::int16_t) override
-    {
+    std::int16_t RandomBetween(std::int16_t lo, std::int16_t) override {
         if (picks.empty())
             return lo;
         const auto v = picks.front();
@@ -35,33 +33,31 @@ struct ScriptedRandom : RandomSource {
 struct Recorder : SearchProgress {
     std::vector<int> percents;
     int stopAfter = -1;
-    bool Avanzamento(std::int16_t p) override
-    {
+    bool Avanzamento(std::int16_t p) override {
         percents.push_back(p);
         return stopAfter >= 0 && static_cast<int>(percents.size()) > stopAfter;
     }
 };
 
-PresenceMatrix sampleMatrix()
-{
+PresenceMatrix sampleMatrix() {
     PresenceMatrix m;
     m.reset(6);
     // 10 comes out in draws 1, 3, 5; 20 in 2, 4, 6; 30 in 6 only.
-    for (int p : {1, 3, 5}) m.set(10, p);
-    for (int p : {2, 4, 6}) m.set(20, p);
+    for (int p : {1, 3, 5})
+        m.set(10, p);
+    for (int p : {2, 4, 6})
+        m.set(20, p);
     m.set(30, 6);
     return m;
 }
 } // namespace
 
-TEST(BudgetRicerca, TenthOfTheCombinationsCappedAt60000)
-{
+TEST(BudgetRicerca, TenthOfTheCombinationsCappedAt60000) {
     EXPECT_EQ(BudgetRicerca(117480), 11748);
     EXPECT_EQ(BudgetRicerca(2555190), 60000);
 }
 
-TEST(CercaCombinazione, KeepsTheFirstBestAndReportsItsSeries)
-{
+TEST(CercaCombinazione, KeepsTheFirstBestAndReportsItsSeries) {
     PresenceMatrix m = sampleMatrix();
     ScriptedRandom rng;
     // k = 3, range 88. First try: picks 1,1,1 -> 1,2,3 (never drawn): run 6.
@@ -78,8 +74,7 @@ TEST(CercaCombinazione, KeepsTheFirstBestAndReportsItsSeries)
     EXPECT_EQ(r.tentativi, 2 + 250);
 }
 
-TEST(CercaCombinazione, StopKeepsTheBestSoFar)
-{
+TEST(CercaCombinazione, StopKeepsTheBestSoFar) {
     PresenceMatrix m = sampleMatrix();
     ScriptedRandom rng;
     rng.picks = {1, 1, 1};
@@ -92,8 +87,7 @@ TEST(CercaCombinazione, StopKeepsTheBestSoFar)
     EXPECT_EQ(r.maxConsNeg, 6); // never drawn: the whole window
 }
 
-TEST(CercaCombinazione, PicksStayInRangeForEveryK)
-{
+TEST(CercaCombinazione, PicksStayInRangeForEveryK) {
     PresenceMatrix m = sampleMatrix();
     for (int k = 3; k <= 10; ++k) {
         SCOPED_TRACE(k);

@@ -82,10 +82,10 @@ MaschereNumeri maschereDi(const FinestraReale& righe) {
 }
 
 // Roma, 12 draws up to 1964/04/11.
-const FinestraReale kRoma1964 = {
-    {21, 31, 69, 67, 15}, {86, 42, 68, 38, 72}, {54, 18, 57, 53, 67}, {72, 5, 25, 88, 58},
-    {85, 72, 25, 31, 77}, {75, 43, 14, 77, 65}, {49, 4, 70, 72, 19},  {82, 68, 6, 74, 49},
-    {19, 43, 36, 37, 18}, {44, 22, 3, 63, 47},  {40, 9, 78, 58, 24},  {14, 65, 38, 66, 24}};
+const FinestraReale kRoma1964 = {{21, 31, 69, 67, 15}, {86, 42, 68, 38, 72}, {54, 18, 57, 53, 67},
+                                 {72, 5, 25, 88, 58},  {85, 72, 25, 31, 77}, {75, 43, 14, 77, 65},
+                                 {49, 4, 70, 72, 19},  {82, 68, 6, 74, 49},  {19, 43, 36, 37, 18},
+                                 {44, 22, 3, 63, 47},  {40, 9, 78, 58, 24},  {14, 65, 38, 66, 24}};
 // Cagliari, 18 draws up to 1983/11/12.
 const FinestraReale kCagliari1983 = {
     {59, 55, 80, 50, 57}, {87, 65, 35, 58, 75}, {49, 47, 28, 20, 70}, {33, 67, 13, 10, 80},
@@ -101,12 +101,12 @@ const FinestraReale kVenezia2020 = {
     {1, 76, 78, 77, 74},  {35, 78, 23, 32, 18}, {82, 62, 60, 58, 24}, {56, 60, 32, 17, 46},
     {67, 76, 29, 28, 56}, {23, 8, 37, 27, 35}};
 // Bari, 18 draws up to 2026/08/21.
-const FinestraReale kBari2026 = {
-    {76, 59, 64, 45, 15}, {42, 60, 68, 78, 57}, {86, 66, 30, 1, 25},  {82, 27, 80, 3, 69},
-    {68, 87, 56, 61, 24}, {86, 82, 19, 73, 31}, {46, 54, 36, 47, 1},  {40, 77, 49, 65, 43},
-    {22, 44, 50, 62, 58}, {16, 13, 33, 61, 50}, {10, 78, 17, 3, 2},   {38, 79, 5, 70, 31},
-    {70, 42, 10, 82, 72}, {74, 22, 73, 87, 14}, {20, 17, 30, 42, 19}, {59, 3, 51, 56, 2},
-    {63, 19, 27, 70, 86}, {81, 63, 87, 20, 64}};
+const FinestraReale kBari2026 = {{76, 59, 64, 45, 15}, {42, 60, 68, 78, 57}, {86, 66, 30, 1, 25},
+                                 {82, 27, 80, 3, 69},  {68, 87, 56, 61, 24}, {86, 82, 19, 73, 31},
+                                 {46, 54, 36, 47, 1},  {40, 77, 49, 65, 43}, {22, 44, 50, 62, 58},
+                                 {16, 13, 33, 61, 50}, {10, 78, 17, 3, 2},   {38, 79, 5, 70, 31},
+                                 {70, 42, 10, 82, 72}, {74, 22, 73, 87, 14}, {20, 17, 30, 42, 19},
+                                 {59, 3, 51, 56, 2},   {63, 19, 27, 70, 86}, {81, 63, 87, 20, 64}};
 
 std::uint32_t unione(const MaschereNumeri& m, const std::vector<int>& numeri) {
     std::uint32_t u = 0;
@@ -423,8 +423,8 @@ TEST(CercaEsatta, PrefersTheMostHitsThenTheLowestNumbers) {
             const int ampiezza = 2 + static_cast<int>(gen() % 17);
             const int quanti = 8 + static_cast<int>(gen() % 83);
             const MaschereNumeri m = finestraCasuale(gen, ampiezza, quanti);
-            SCOPED_TRACE(::testing::Message() << "k " << caso.k << " width " << ampiezza
-                                              << " numbers 1.." << quanti);
+            SCOPED_TRACE(::testing::Message()
+                         << "k " << caso.k << " width " << ampiezza << " numbers 1.." << quanti);
             const auto r = CercaEsatta(m, ampiezza, caso.k);
             ASSERT_TRUE(r);
             verificaCombinazione(m, ampiezza, caso.k, *r);

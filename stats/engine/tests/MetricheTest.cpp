@@ -4,9 +4,11 @@
 
 using namespace stats;
 
-TEST(CalcolaMaxConsecNeg, LongestRunOfZeros)
-{
-    struct Case { Derivata series; int run; };
+TEST(CalcolaMaxConsecNeg, LongestRunOfZeros) {
+    struct Case {
+        Derivata series;
+        int run;
+    };
     const Case cases[] = {
         {{0, 0, 1, 0, 0, 0}, 3}, {{1, 1, 1}, 0}, {{0, 0, 0}, 3}, {{0, 2, 0, 0, 1, 0}, 2},
         {{3, 0, 0, 0, 0}, 4},    {{0}, 1},       {{}, 0},
@@ -17,14 +19,12 @@ TEST(CalcolaMaxConsecNeg, LongestRunOfZeros)
     }
 }
 
-TEST(StringaDerivata, OneDigitPerDrawOldestFirst)
-{
+TEST(StringaDerivata, OneDigitPerDrawOldestFirst) {
     EXPECT_EQ(StringaDerivata({0, 1, 0, 0, 1, 0}), "010010");
     EXPECT_EQ(StringaDerivata(Derivata(18, 5)).size(), 18u);
 }
 
-TEST(CalcolaDerivata, SumsTheRowsOfTheCombination)
-{
+TEST(CalcolaDerivata, SumsTheRowsOfTheCombination) {
     PresenceMatrix m;
     m.reset(4);
     m.set(5, 1);
@@ -37,12 +37,13 @@ TEST(CalcolaDerivata, SumsTheRowsOfTheCombination)
     EXPECT_EQ(d, (Derivata{1, 0, 2, 1}));
 }
 
-TEST(Percentuale, WholePercentLimitedTo100AndZeroOnError)
-{
-    struct Case { double used, total; int pct; };
-    const Case cases[] = {{150, 11748, 1}, {11700, 11748, 99}, {60000, 60000, 100},
-                          {0, 60000, 0},   {5, 0, 0},          {120, 100, 100},
-                          {1e9, 1e-3, 0}};
+TEST(Percentuale, WholePercentLimitedTo100AndZeroOnError) {
+    struct Case {
+        double used, total;
+        int pct;
+    };
+    const Case cases[] = {{150, 11748, 1}, {11700, 11748, 99}, {60000, 60000, 100}, {0, 60000, 0},
+                          {5, 0, 0},       {120, 100, 100},    {1e9, 1e-3, 0}};
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << c.used << "/" << c.total);
         EXPECT_EQ(Percentuale(c.used, c.total), c.pct);

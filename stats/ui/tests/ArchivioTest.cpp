@@ -1,10 +1,10 @@
+#include "archive/tests/support/LocalHttpServer.h"
+#include "archive/update/ArchiveSource.h"
+#include "platform/Twips.h"
+#include "platform/testing/GuiTestSupport.h"
 #include "stats/ui/DialogoAggiornaArchivio.h"
 #include "stats/ui/Form1.h"
-#include "platform/testing/GuiTestSupport.h"
-#include "archive/tests/support/LocalHttpServer.h"
 #include "stats/ui/ModOrvalisScript.h"
-#include "platform/Twips.h"
-#include "archive/update/ArchiveSource.h"
 
 #include <QApplication>
 #include <QDir>
@@ -148,7 +148,8 @@ TEST_F(Archivio, ADamagedUserArchiveOffersTheIncludedOne) {
     EXPECT_TRUE(ModOrvalisScript::HostOpen());
     EXPECT_FALSE(ModOrvalisScript::Host().usesUserArchive());
     // The built-in archive: in these tests the fixture of tests/data.
-    EXPECT_EQ(form->PanArchivio->LabArchivio->caption(), "Archivio incluso: 60 estr. al 21/05/2019");
+    EXPECT_EQ(form->PanArchivio->LabArchivio->caption(),
+              "Archivio incluso: 60 estr. al 21/05/2019");
     EXPECT_EQ(form->HScroll1->maximum(), 60);
     EXPECT_EQ(fileBytes(userArchive()), damaged);
 

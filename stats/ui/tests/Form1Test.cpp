@@ -1,36 +1,30 @@
 #include "stats/ui/Form1.h"
+#include "archive/DrawArchive.h"
+#include "platform/Controls.h"
+#include "platform/FileDialog.h"
+#include "platform/Twips.h"
+#include "platform/testing/GuiTestSupport.h"
 #include "stats/engine/CercaColonna.h"
-#include "archive/DrawArchive.h"
-#include "platform/FileDialog.h"
-#include "platform/testing/GuiTestSupport.h"
-#include "stats/ui/ModOrvalisScript.h"
-#include "platform/Twips.h"
-#include "platform/Controls.h"
 #include "stats/ui/Form1.h"
-#include "archive/DrawArchive.h"
-#include "platform/FileDialog.h"
-#include "platform/testing/GuiTestSupport.h"
 #include "stats/ui/ModOrvalisScript.h"
-#include "platform/Twips.h"
-#include "platform/Controls.h"
 
 #include <QApplication>
-#include <QCoreApplication>
 #include <QClipboard>
+#include <QCoreApplication>
 #include <QDate>
 #include <QDialog>
-#include <QMenu>
-#include <QSettings>
-#include <QTextBrowser>
 #include <QDir>
-#include <QGuiApplication>
-#include <QMimeData>
-#include <QHeaderView>
-#include <QTest>
-#include <QTreeView>
 #include <QFile>
+#include <QGuiApplication>
+#include <QHeaderView>
+#include <QMenu>
+#include <QMimeData>
+#include <QSettings>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include <QTest>
+#include <QTextBrowser>
+#include <QTreeView>
 
 #include <gtest/gtest.h>
 
@@ -42,20 +36,17 @@ namespace {
 
 // The archive the window starts on when no user archive is there: in these tests the fixture
 // of tests/data (60 draws; Cagliari and Genova from draw 6, Nazionale from draw 21).
-const orvalis::DrawArchive& fixture()
-{
+const orvalis::DrawArchive& fixture() {
     static const auto a = orvalis::DrawArchive::load(TEST_DATA_DIR "/archivio-prova.txt");
     return *a;
 }
 
-QString userArchive()
-{
+QString userArchive() {
     return QDir(QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation))
         .filePath("orvalis/storico.txt");
 }
 
-void writeUserArchive(const QByteArray& text)
-{
+void writeUserArchive(const QByteArray& text) {
     QDir().mkpath(QFileInfo(userArchive()).path());
     QFile f(userArchive());
     ASSERT_TRUE(f.open(QIODevice::WriteOnly));
@@ -68,14 +59,12 @@ struct Window : ::testing::Test {
     std::unique_ptr<Form1> form;
     vbtest::MsgBoxRecorder boxes;
 
-    void load()
-    {
+    void load() {
         form = std::make_unique<Form1>();
         form->Form_Load();
         ModOrvalisScript::Host().seed(20261216);
     }
-    void TearDown() override
-    {
+    void TearDown() override {
         if (form)
             form->close();
         form.reset();
@@ -83,14 +72,12 @@ struct Window : ::testing::Test {
         QFile::remove(userArchive());
     }
     void selectDraw(int draw) { form->HScroll1->setValue(draw); }
-    void check(std::initializer_list<int> boxes)
-    {
+    void check(std::initializer_list<int> boxes) {
         for (int i : boxes)
             form->ChkRuota[i]->setValue(1);
     }
     void run() { form->Command1->click(); }
-    QStringList row(int r) const
-    {
+    QStringList row(int r) const {
         const vb::ListItem* it = form->ListView1->item(r);
         QStringList cells{it->text()};
         for (int c = 1; c <= 5; ++c)
@@ -100,8 +87,7 @@ struct Window : ::testing::Test {
 };
 
 // The longest run of '0' digits in a derived series text.
-int longestZeroRun(const QString& s)
-{
+int longestZeroRun(const QString& s) {
     int run = 0, best = 0;
     for (QChar c : s) {
         run = c == '0' ? run + 1 : 0;
@@ -111,8 +97,7 @@ int longestZeroRun(const QString& s)
 }
 
 // What the archive says of a combination on a wheel after a draw: the first draw with a hit.
-std::pair<QString, QString> expectedOutcome(const std::vector<int>& nums, int wheel, int selected)
-{
+std::pair<QString, QString> expectedOutcome(const std::vector<int>& nums, int wheel, int selected) {
     static const char* prizes[] = {"", "Estratto", "Ambo", "Terno", "Quaterna", "Cinquina"};
     const auto& a = fixture();
     for (int d = selected + 1; d <= a.drawCount(); ++d) {
@@ -127,7 +112,8 @@ std::pair<QString, QString> expectedOutcome(const std::vector<int>& nums, int wh
             QStringList parts;
             for (int h : hits)
                 parts << QStringLiteral("%1").arg(h, 2, 10, QLatin1Char('0'));
-            return {QString::number(d - selected), QString::fromLatin1(prizes[hits.size()]) + ' ' + parts.join('-')};
+            return {QString::number(d - selected),
+                    QString::fromLatin1(prizes[hits.size()]) + ' ' + parts.join('-')};
         }
     }
     return {};
@@ -135,13 +121,11 @@ std::pair<QString, QString> expectedOutcome(const std::vector<int>& nums, int wh
 
 } // namespace
 
-TEST(Form1Title, VersionAtTheEnd)
-{
+TEST(Form1Title, VersionAtTheEnd) {
     EXPECT_EQ(Form1::windowTitleFor(1, 0, 12), " Vantero - Versione 1.0.12");
 }
 
-TEST_F(Window, StartsOnTheLatestDrawWithNothingToRun)
-{
+TEST_F(Window, StartsOnTheLatestDrawWithNothingToRun) {
     load();
     EXPECT_TRUE(form->windowTitle().startsWith(" Vantero - Versione "));
     EXPECT_TRUE(form->windowIcon().availableSizes().contains(QSize(256, 256)))
@@ -165,8 +149,7 @@ TEST_F(Window, StartsOnTheLatestDrawWithNothingToRun)
         EXPECT_EQ(form->ChkRuota[i]->value(), 0);
 }
 
-TEST_F(Window, WheelBoxesEnableTheRunButton)
-{
+TEST_F(Window, WheelBoxesEnableTheRunButton) {
     load();
     form->ChkRuota[4]->setValue(1);
     EXPECT_TRUE(form->Command1->isEnabled());
@@ -177,8 +160,7 @@ TEST_F(Window, WheelBoxesEnableTheRunButton)
     EXPECT_FALSE(form->Command1->isEnabled());
 }
 
-TEST_F(Window, AfterAnEighteenDrawRunAnEarlyDrawLeavesTheButtonAlone)
-{
+TEST_F(Window, AfterAnEighteenDrawRunAnEarlyDrawLeavesTheButtonAlone) {
     load();
     selectDraw(40);
     check({1});
@@ -189,20 +171,21 @@ TEST_F(Window, AfterAnEighteenDrawRunAnEarlyDrawLeavesTheButtonAlone)
     EXPECT_TRUE(form->Command1->isEnabled());
 }
 
-TEST_F(Window, WheelNamesMapBackToHostWheels)
-{
+TEST_F(Window, WheelNamesMapBackToHostWheels) {
     load();
-    struct Case { const char* name; int wheel; };
-    const Case cases[] = {{"Bari", 1}, {"Venezia", 10}, {"Nazionale", 12}, {"nazionale", 0},
-                          {"", 0}, {"Roma ", 0}};
+    struct Case {
+        const char* name;
+        int wheel;
+    };
+    const Case cases[] = {{"Bari", 1},      {"Venezia", 10}, {"Nazionale", 12},
+                          {"nazionale", 0}, {"", 0},         {"Roma ", 0}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(form->GetIdRuotaByName(QString::fromLatin1(c.name)), c.wheel);
     }
 }
 
-TEST_F(Window, ThreeWheelsGiveThreeRowsThatAgreeWithTheArchive)
-{
+TEST_F(Window, ThreeWheelsGiveThreeRowsThatAgreeWithTheArchive) {
     load();
     const int selected = 40;
     selectDraw(selected);
@@ -232,7 +215,8 @@ TEST_F(Window, ThreeWheelsGiveThreeRowsThatAgreeWithTheArchive)
         for (int p = 1; p <= 5; ++p) {
             int hits = 0;
             for (int pos = 1; pos <= 5; ++pos)
-                hits += std::count(nums.begin(), nums.end(), a.number(selected - 5 + p, wheel, pos));
+                hits +=
+                    std::count(nums.begin(), nums.end(), a.number(selected - 5 + p, wheel, pos));
             series += QString::number(hits);
         }
         EXPECT_EQ(cells[3], series);
@@ -244,8 +228,7 @@ TEST_F(Window, ThreeWheelsGiveThreeRowsThatAgreeWithTheArchive)
     }
 }
 
-TEST_F(Window, StopDuringTheSecondWheelLeavesTwoRows)
-{
+TEST_F(Window, StopDuringTheSecondWheelLeavesTwoRows) {
     load();
     check({2, 5, 9});
     form->CmbQuantita->setCurrentText("6");
@@ -263,8 +246,7 @@ TEST_F(Window, StopDuringTheSecondWheelLeavesTwoRows)
     EXPECT_EQ(form->LabRuota->caption(), "");
 }
 
-TEST_F(Window, NoRoomForTheWindowGivesNoRow)
-{
+TEST_F(Window, NoRoomForTheWindowGivesNoRow) {
     load();
     selectDraw(17);
     check({1, 2, 3});
@@ -280,8 +262,7 @@ TEST_F(Window, NoRoomForTheWindowGivesNoRow)
     EXPECT_EQ(wheels, (QStringList{"Bari", "Firenze"}));
 }
 
-TEST_F(Window, ChangingAChoiceEmptiesTheListButKeepsExport)
-{
+TEST_F(Window, ChangingAChoiceEmptiesTheListButKeepsExport) {
     load();
     check({3});
     form->CmbAmpiezzaDerivata->setListIndex(1);
@@ -300,8 +281,7 @@ TEST_F(Window, ChangingAChoiceEmptiesTheListButKeepsExport)
     EXPECT_EQ(form->ListView1->count(), 0);
 }
 
-TEST_F(Window, RowsAccumulateUnlessTheListIsCleared)
-{
+TEST_F(Window, RowsAccumulateUnlessTheListIsCleared) {
     load();
     check({1});
     form->CmbAmpiezzaDerivata->setListIndex(1);
@@ -314,8 +294,7 @@ TEST_F(Window, RowsAccumulateUnlessTheListIsCleared)
     EXPECT_EQ(form->ListView1->count(), 1);
 }
 
-TEST_F(Window, InputsAreLockedDuringARunAndCloseWaitsForIt)
-{
+TEST_F(Window, InputsAreLockedDuringARunAndCloseWaitsForIt) {
     load();
     check({1, 2});
     form->show();
@@ -325,8 +304,7 @@ TEST_F(Window, InputsAreLockedDuringARunAndCloseWaitsForIt)
         if (form->LabRuota->caption() == "Bari") {
             inputsLocked = !form->HScroll1->isEnabled() && !form->CmbQuantita->isEnabled() &&
                            !form->ChkRuota[5]->isEnabled() && !form->ChkClearList->isEnabled() &&
-                           !form->ChkRicercaEsatta->isEnabled() &&
-                           form->Command1->isEnabled();
+                           !form->ChkRicercaEsatta->isEnabled() && form->Command1->isEnabled();
             closedDuringRun = form->close();
         }
     });
@@ -342,11 +320,9 @@ TEST_F(Window, InputsAreLockedDuringARunAndCloseWaitsForIt)
 
 // The run takes a try's picks in one call; they must be the numbers the host gives one at a time,
 // so a seed gives the same rows as before.
-TEST_F(Window, RunPicksAreTheHostsNumbersOneByOne)
-{
+TEST_F(Window, RunPicksAreTheHostsNumbersOneByOne) {
     struct UnoAllaVolta : stats::RandomSource {
-        std::int16_t RandomBetween(std::int16_t low, std::int16_t high) override
-        {
+        std::int16_t RandomBetween(std::int16_t low, std::int16_t high) override {
             return ModOrvalisScript::Host().RandomBetween(low, high);
         }
     };
@@ -379,15 +355,17 @@ TEST_F(Window, RunPicksAreTheHostsNumbersOneByOne)
     }
 }
 
-TEST_F(Window, FixedSeedRowOnAFixtureArchive)
-{
+TEST_F(Window, FixedSeedRowOnAFixtureArchive) {
     // Number 1 comes out in every draw of Bari: any combination holding it has no empty draw.
     QByteArray text;
     for (int d = 1; d <= 30; ++d)
         text += QStringLiteral("2020/%1/%2\tBA\t1\t%3\t%4\t%5\t%6\n")
                     .arg(1 + (d - 1) / 28, 2, 10, QLatin1Char('0'))
                     .arg(1 + (d - 1) % 28, 2, 10, QLatin1Char('0'))
-                    .arg(10 + d).arg(50 + d % 7).arg(60 + d % 5).arg(80 + d % 3)
+                    .arg(10 + d)
+                    .arg(50 + d % 7)
+                    .arg(60 + d % 5)
+                    .arg(80 + d % 3)
                     .toLatin1();
     writeUserArchive(text);
     load();
@@ -412,8 +390,7 @@ TEST_F(Window, FixedSeedRowOnAFixtureArchive)
     EXPECT_EQ(row(1), first);
 }
 
-TEST_F(Window, AMalformedUserArchiveStopsTheStartWithItsLine)
-{
+TEST_F(Window, AMalformedUserArchiveStopsTheStartWithItsLine) {
     writeUserArchive("2020/01/01\tBA\t1\t2\t3\t4\t5\n2020/01/02\tBA\t1\t2\t3\t4\n");
     form = std::make_unique<Form1>();
     try {
@@ -427,8 +404,7 @@ TEST_F(Window, AMalformedUserArchiveStopsTheStartWithItsLine)
     EXPECT_FALSE(ModOrvalisScript::HostOpen());
 }
 
-TEST_F(Window, ExportWritesTheListOrSaysWhyNot)
-{
+TEST_F(Window, ExportWritesTheListOrSaysWhyNot) {
     load();
     check({1, 2});
     form->CmbAmpiezzaDerivata->setListIndex(1);
@@ -467,15 +443,13 @@ TEST_F(Window, ExportWritesTheListOrSaysWhyNot)
 }
 
 namespace {
-void clickHeader(vb::ListView* list, int column1)
-{
+void clickHeader(vb::ListView* list, int column1) {
     QHeaderView* h = list->view()->header();
     const int x = h->sectionViewportPosition(column1 - 1) + h->sectionSize(column1 - 1) / 2;
     QTest::mouseClick(h->viewport(), Qt::LeftButton, {}, QPoint(x, h->height() / 2));
 }
 
-QStringList allRows(vb::ListView* list)
-{
+QStringList allRows(vb::ListView* list) {
     QStringList rows;
     for (int r = 1; r <= list->count(); ++r) {
         QStringList cells{list->item(r)->text()};
@@ -486,8 +460,7 @@ QStringList allRows(vb::ListView* list)
     return rows;
 }
 
-std::vector<int> icons(vb::ListView* list)
-{
+std::vector<int> icons(vb::ListView* list) {
     std::vector<int> out;
     for (int c = 1; c <= list->columnCount(); ++c)
         out.push_back(list->column(c)->icon());
@@ -495,8 +468,7 @@ std::vector<int> icons(vb::ListView* list)
 }
 } // namespace
 
-TEST_F(Window, RunsEndSortedAndHeadersSortTheList)
-{
+TEST_F(Window, RunsEndSortedAndHeadersSortTheList) {
     load();
     form->show();
     selectDraw(35);
@@ -539,27 +511,24 @@ TEST_F(Window, RunsEndSortedAndHeadersSortTheList)
 }
 
 namespace {
-QPoint rowPoint(vb::ListView* list, int row1)
-{
+QPoint rowPoint(vb::ListView* list, int row1) {
     const QRect r = list->view()->visualRect(list->view()->model()->index(row1 - 1, 0));
     return r.center();
 }
 
-void pressOnRow(vb::ListView* list, int row1, Qt::MouseButton button)
-{
+void pressOnRow(vb::ListView* list, int row1, Qt::MouseButton button) {
     QTest::mousePress(list->view()->viewport(), button, {}, rowPoint(list, row1));
     QTest::mouseRelease(list->view()->viewport(), button, {}, rowPoint(list, row1));
 }
 } // namespace
 
-TEST_F(Window, LayoutFollowsTheWindowSize)
-{
+TEST_F(Window, LayoutFollowsTheWindowSize) {
     if (vb::TPPX() != 15 || vb::TPPY() != 15)
         GTEST_SKIP() << "the design figures are for 15 twips per pixel";
     load();
     form->show();
-    EXPECT_EQ(form->size(), QSize(991, 508)); // 14865 x 7620 twips
-    EXPECT_EQ(form->ListView1->geometry(), QRect(2, 64, 987, 261)); // 14805 x 3915 at 30, 960
+    EXPECT_EQ(form->size(), QSize(991, 508));                           // 14865 x 7620 twips
+    EXPECT_EQ(form->ListView1->geometry(), QRect(2, 64, 987, 261));     // 14805 x 3915 at 30, 960
     EXPECT_EQ(form->KwGraficoXY1->geometry(), QRect(4, 326, 987, 159)); // at 60, 4890
     EXPECT_EQ(form->PanPerc->geometry(), QRect(0, 487, 991, 21));
     // The chart's bottom lies two pixels above the status panel.
@@ -580,8 +549,7 @@ TEST_F(Window, LayoutFollowsTheWindowSize)
     EXPECT_EQ(form->KwGraficoXY1->geometry(), QRect(4, 326, 987, 159));
 }
 
-TEST_F(Window, TheChartShowsTheSelectedRowAndFollowsClicks)
-{
+TEST_F(Window, TheChartShowsTheSelectedRowAndFollowsClicks) {
     load();
     form->show();
     const int selected = 50; // Nazionale is drawn in the whole window
@@ -634,8 +602,7 @@ TEST_F(Window, TheChartShowsTheSelectedRowAndFollowsClicks)
     EXPECT_TRUE(green);
 }
 
-TEST_F(Window, NoSelectionDrawsNothingAndWritesNoScale)
-{
+TEST_F(Window, NoSelectionDrawsNothingAndWritesNoScale) {
     load();
     form->DisegnaGrafico();
     EXPECT_EQ(form->KwGraficoXY1->ValoreMaxX(), 100); // the design's value, untouched
@@ -644,8 +611,7 @@ TEST_F(Window, NoSelectionDrawsNothingAndWritesNoScale)
     EXPECT_TRUE(form->KwGraficoXY1->Linee()->empty());
 }
 
-TEST_F(Window, PopupMenuOnlyForARightPressOnASelectedRow)
-{
+TEST_F(Window, PopupMenuOnlyForARightPressOnASelectedRow) {
     load();
     form->show();
     check({1, 2});
@@ -675,8 +641,7 @@ TEST_F(Window, PopupMenuOnlyForARightPressOnASelectedRow)
     EXPECT_FALSE(form->mnu->isVisible());
 }
 
-TEST_F(Window, ExactSearchFindsTheTrueOptimumForEveryWheel)
-{
+TEST_F(Window, ExactSearchFindsTheTrueOptimumForEveryWheel) {
     load();
     const int selected = 45; // every wheel drawn in the window
     selectDraw(selected);
@@ -729,8 +694,7 @@ TEST_F(Window, ExactSearchFindsTheTrueOptimumForEveryWheel)
 namespace {
 // 40 draws from 2001/01/01: Bari every time; Cagliari not drawn at draw 35 (a gap); Nazionale
 // only from draw 38 on. Number d comes out on Bari at draw d (kept within 1..90) with 4 others.
-QByteArray everydayArchive()
-{
+QByteArray everydayArchive() {
     QByteArray text;
     const QDate start(2001, 1, 1);
     for (int d = 1; d <= 40; ++d) {
@@ -750,8 +714,7 @@ QByteArray everydayArchive()
     return text;
 }
 
-bool hasColour(const QImage& img, const QColor& c)
-{
+bool hasColour(const QImage& img, const QColor& c) {
     for (int y = 0; y < img.height(); ++y)
         for (int x = 0; x < img.width(); ++x)
             if (img.pixelColor(x, y) == c)
@@ -760,8 +723,7 @@ bool hasColour(const QImage& img, const QColor& c)
 }
 } // namespace
 
-TEST_F(Window, AWheelNotDrawnInTheWindowGetsNoRowAndThePanelSaysWhy)
-{
+TEST_F(Window, AWheelNotDrawnInTheWindowGetsNoRowAndThePanelSaysWhy) {
     writeUserArchive(everydayArchive());
     load();
     struct Case {
@@ -771,13 +733,19 @@ TEST_F(Window, AWheelNotDrawnInTheWindowGetsNoRowAndThePanelSaysWhy)
         QString message;
     };
     const Case cases[] = {
-        {36, false, {"Bari"},
+        {36,
+         false,
+         {"Bari"},
          "Nessuna riga per Cagliari: ruota non estratta in 1 estrazione della finestra di 18; "
          "Nessuna riga per Nazionale: ruota non estratta in tutta la finestra"},
-        {40, true, {"Bari"},
+        {40,
+         true,
+         {"Bari"},
          "Nessuna riga per Cagliari: ruota non estratta in 1 estrazione della finestra di 6; "
          "Nessuna riga per Nazionale: ruota non estratta in 3 estrazioni della finestra di 6"},
-        {34, true, {"Bari", "Cagliari"},
+        {34,
+         true,
+         {"Bari", "Cagliari"},
          "Nessuna riga per Nazionale: ruota non estratta in tutta la finestra"},
         {17, false, {}, "Estrazione troppo vicina all'inizio dell'archivio per una finestra di 18"},
         {5, true, {}, "Estrazione troppo vicina all'inizio dell'archivio per una finestra di 6"},
@@ -825,8 +793,7 @@ TEST_F(Window, AWheelNotDrawnInTheWindowGetsNoRowAndThePanelSaysWhy)
     EXPECT_EQ(form->PanPerc->caption(), "");
 }
 
-TEST_F(Window, TheChartKeepsTheSelectedRowThroughResizesAndRightClicks)
-{
+TEST_F(Window, TheChartKeepsTheSelectedRowThroughResizesAndRightClicks) {
     writeUserArchive(everydayArchive());
     load();
     form->show();
@@ -866,8 +833,7 @@ TEST_F(Window, TheChartKeepsTheSelectedRowThroughResizesAndRightClicks)
     EXPECT_EQ(plotted(), expected(2)) << "the right-click redrew the chart";
 }
 
-TEST_F(Window, TheDrawSelectorWorksFromTheKeyboardInItsTabPlace)
-{
+TEST_F(Window, TheDrawSelectorWorksFromTheKeyboardInItsTabPlace) {
     writeUserArchive(everydayArchive());
     load();
     form->show();
@@ -909,8 +875,7 @@ TEST_F(Window, TheDrawSelectorWorksFromTheKeyboardInItsTabPlace)
     EXPECT_FALSE(hasColour(form->ChkRuota[4]->grab().toImage(), vb::focusColor()));
 }
 
-TEST_F(Window, AllTheWheelsFromTheTogglesMenuOrCtrlA)
-{
+TEST_F(Window, AllTheWheelsFromTheTogglesMenuOrCtrlA) {
     writeUserArchive(everydayArchive());
     load();
     form->show();
@@ -939,8 +904,7 @@ TEST_F(Window, AllTheWheelsFromTheTogglesMenuOrCtrlA)
     EXPECT_TRUE(form->Command1->isEnabled());
 }
 
-TEST_F(Window, ChoicesAndPlaceComeBackInTheNextSession)
-{
+TEST_F(Window, ChoicesAndPlaceComeBackInTheNextSession) {
     writeUserArchive(everydayArchive());
     load();
     form->show();
@@ -986,8 +950,7 @@ TEST_F(Window, ChoicesAndPlaceComeBackInTheNextSession)
     EXPECT_EQ(form->CmbAmpiezzaDerivata->listIndex(), 0);
 }
 
-TEST_F(Window, ExportOffersAWorkbookAndStartsInTheLastFolder)
-{
+TEST_F(Window, ExportOffersAWorkbookAndStartsInTheLastFolder) {
     writeUserArchive(everydayArchive());
     load();
     check({1, 2});
@@ -1024,19 +987,18 @@ TEST_F(Window, ExportOffersAWorkbookAndStartsInTheLastFolder)
     EXPECT_TRUE(QFile::exists(dir.filePath("senza.csv")));
 }
 
-TEST_F(Window, EveryControlExplainsItselfAndHelpIsAtHand)
-{
+TEST_F(Window, EveryControlExplainsItselfAndHelpIsAtHand) {
     writeUserArchive(everydayArchive());
     load();
     form->show();
     QApplication::setActiveWindow(form.get());
     ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
 
-    QList<QWidget*> controls{form->Label1[0], form->Label1[1], form->Label1[2], form->LabIdEstr,
-                             form->HScroll1,  form->CmbQuantita, form->CmbAmpiezzaDerivata,
-                             form->Command1,  form->ChkClearList, form->ChkRicercaEsatta,
-                             form->PbExport,  form->ListView1, form->KwGraficoXY1, form->PanPerc,
-                             form->PbAiuto};
+    QList<QWidget*> controls{form->Label1[0],           form->Label1[1], form->Label1[2],
+                             form->LabIdEstr,           form->HScroll1,  form->CmbQuantita,
+                             form->CmbAmpiezzaDerivata, form->Command1,  form->ChkClearList,
+                             form->ChkRicercaEsatta,    form->PbExport,  form->ListView1,
+                             form->KwGraficoXY1,        form->PanPerc,   form->PbAiuto};
     for (int i = 1; i <= 11; ++i)
         controls << form->ChkRuota[i];
     for (QWidget* w : controls) {
@@ -1049,18 +1011,17 @@ TEST_F(Window, EveryControlExplainsItselfAndHelpIsAtHand)
 
     // The "?" button sits in the free corner of the tool panel.
     EXPECT_EQ(form->PbAiuto->parentWidget(), form->SSPanel1);
-    EXPECT_EQ(form->PbAiuto->geometry(),
-              QRect(vb::twipsToPixelsX(14300), vb::twipsToPixelsY(600), vb::twipsToPixelsX(480),
-                    vb::twipsToPixelsY(270)));
+    EXPECT_EQ(form->PbAiuto->geometry(), QRect(vb::twipsToPixelsX(14300), vb::twipsToPixelsY(600),
+                                               vb::twipsToPixelsX(480), vb::twipsToPixelsY(270)));
 
     QTest::keyClick(form.get(), Qt::Key_F1);
     auto* help = form->findChild<QDialog*>("FinestraAiuto");
     ASSERT_NE(help, nullptr);
     EXPECT_TRUE(help->isVisible());
     const QString text = help->findChild<QTextBrowser*>()->toPlainText();
-    for (const char* word : {"Numeri", "MaxConsNeg", "Derivata", "Colpi", "Esito",
-                             "CicloTeoricoEstratto", "CiclTeoEstr/QNum", "Ricerca esatta",
-                             "storico.txt"})
+    for (const char* word :
+         {"Numeri", "MaxConsNeg", "Derivata", "Colpi", "Esito", "CicloTeoricoEstratto",
+          "CiclTeoEstr/QNum", "Ricerca esatta", "storico.txt"})
         EXPECT_TRUE(text.contains(QLatin1String(word))) << word;
     help->hide();
     QTest::keyClick(form.get(), Qt::Key_F1);

@@ -1,5 +1,5 @@
-#include "stats/ui/Form1.h"
 #include "platform/testing/GuiTestSupport.h"
+#include "stats/ui/Form1.h"
 
 #include <QTest>
 
@@ -8,8 +8,7 @@
 // The main window's handlers carry no guard of their own: an error escaping one after a real
 // click reaches the application's guard, which shows the critical box and ends the program
 // (here the test seam, which throws instead of ending).
-TEST(GuardiaApplicazione, AnErrorEscapingAHandlerOfTheMainWindowIsFatal)
-{
+TEST(GuardiaApplicazione, AnErrorEscapingAHandlerOfTheMainWindowIsFatal) {
     vbtest::MsgBoxRecorder boxes;
     // Not loaded: the draw label holds no number yet, so the wheel toggle's handler, which
     // reads it, fails with a type mismatch.

@@ -1,9 +1,9 @@
 #include "stats/verifica/Verifica.h"
 
-#include "stats/verifica/tests/ArchivioProva.h"
-#include "stats/engine/CercaEsatta.h"
 #include "archive/ScriptHost.h"
+#include "stats/engine/CercaEsatta.h"
 #include "stats/verifica/Probabilita.h"
+#include "stats/verifica/tests/ArchivioProva.h"
 
 #include <QFile>
 #include <QTemporaryDir>
