@@ -242,12 +242,14 @@ TEST_F(UpdateOnDisk, NothingChangesUnlessThereIsSomethingGoodAndNew) {
         SCOPED_TRACE(c.what);
         const auto r = update(c.incoming, inUse);
         ASSERT_EQ(r.ok(), c.status.has_value());
-        if (r)
+        if (r) {
             EXPECT_EQ(r->status, *c.status);
+        }
         const QString message = r ? r->message : errorText(r.error());
         EXPECT_TRUE(message.contains(c.messagePart)) << message.toStdString();
-        if (r)
+        if (r) {
             EXPECT_FALSE(r->archive.has_value());
+        }
         EXPECT_EQ(fileBytes(user()), before);
         EXPECT_FALSE(QFile::exists(bak()));
     }
