@@ -42,7 +42,13 @@ QString TestoPValue(double p) {
     if (p < 0.0001)
         return QString::number(p, 'e', 1).replace('.', ','); // "1,5e-07"
 
-    return l.toString(p, 'f', 4);
+    // Just under 0.05 the judgement is already "sopra"/"sotto il caso": the text must not round
+    // up to "0,0500" and contradict it.
+    int decimals = 4;
+    while (p < 0.05 && decimals < 10 &&
+           std::round(p * std::pow(10.0, decimals)) >= 0.05 * std::pow(10.0, decimals))
+        ++decimals;
+    return l.toString(p, 'f', decimals);
 }
 
 QString TestoData(int yyyymmdd) {

@@ -43,6 +43,8 @@ TEST(Tabelle, NumbersTheItalianWay) {
     EXPECT_EQ(Percento(0.123456), "12,35");
     EXPECT_EQ(Percento(1), "100,00");
     EXPECT_EQ(TestoPValue(0.04321), "0,0432");
+    EXPECT_EQ(TestoPValue(0.049996), "0,049996"); // not "0,0500" beside "sotto il caso"
+    EXPECT_EQ(TestoPValue(0.05), "0,0500");
     EXPECT_EQ(TestoPValue(1), "1,0000");
     EXPECT_TRUE(TestoPValue(1.5e-7).startsWith("1,5e-"));
     EXPECT_EQ(TestoPValue(0), "< 1e-300");
