@@ -1,6 +1,7 @@
 include(GoogleTest)
 
-# orvalis_add_test(NAME <name> SOURCES <files...> LIBS <targets...> [GUI] [SLOW <tests...>])
+# orvalis_add_test(NAME <name> SOURCES <files...> LIBS <targets...> [GUI] [SLOW <tests...>]
+#                  [UNWIND <tests...>])
 # GUI tests get a main that builds a QApplication on the offscreen platform with a private HOME.
 # SLOW names tests (Suite.Name) labelled "slow": `ctest -LE slow` and the sanitized run
 # (make sanitize) skip them; `make test` runs them all.
@@ -9,7 +10,7 @@ include(GoogleTest)
 # Every test executable also joins the target `orvalis_tests` (what `make sanitize` builds).
 add_custom_target(orvalis_tests)
 function(orvalis_add_test)
-    cmake_parse_arguments(T "GUI" "NAME" "SOURCES;LIBS;SLOW" ${ARGN})
+    cmake_parse_arguments(T "GUI" "NAME" "SOURCES;LIBS;SLOW;UNWIND" ${ARGN})
     add_executable(${T_NAME} ${T_SOURCES})
     add_dependencies(orvalis_tests ${T_NAME})
     target_link_libraries(${T_NAME} PRIVATE ${T_LIBS} GTest::gtest GTest::gmock)
@@ -29,6 +30,15 @@ function(orvalis_add_test)
         set(labels ${CMAKE_CURRENT_BINARY_DIR}/${T_NAME}_slow.cmake)
         file(WRITE ${labels} "set_tests_properties(${T_SLOW} PROPERTIES LABELS slow)\n")
         set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${labels})
+    endif()
+    if(T_UNWIND)
+        # UNWIND names tests that let an error unwind through Qt's event delivery, as the fatal
+        # path does before the program ends. Qt is not exception-safe there and drops the
+        # event it was delivering: under the sanitizers they run with every check but the leak
+        # check.
+        set(env ${CMAKE_CURRENT_BINARY_DIR}/${T_NAME}_unwind.cmake)
+        file(WRITE ${env} "set_tests_properties(${T_UNWIND} PROPERTIES ENVIRONMENT \"QT_QPA_PLATFORM=offscreen;ASAN_OPTIONS=detect_leaks=0\")\n")
+        set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${env})
     endif()
 endfunction()
 
