@@ -19,20 +19,6 @@ using vantero::Form1;
 
 namespace {
 
-// As the window's own source: a try's picks in one inlined call.
-struct HostRandom final : stats::RandomSource {
-    orvalis::ScriptHost& host = ModOrvalisScript::Host();
-    std::int16_t RandomBetween(std::int16_t lo, std::int16_t hi) override {
-        return host.RandomBetween(lo, hi);
-    }
-#if defined(__GNUC__)
-    [[gnu::always_inline]]
-#endif
-    void
-    RandomPicks(std::int16_t* d, int k, std::int16_t range) override {
-        host.RandomPicks(d, k, range);
-    }
-};
 struct NoWait : stats::SearchProgress {
     bool Avanzamento(std::int16_t) override { return false; }
 };
@@ -120,7 +106,7 @@ int main(int argc, char** argv) {
             engineTries = 0;
             for (std::int16_t wheel : orvalis::kWheelNumbers) {
                 const stats::PresenceMatrix m = presenze(wheel, last);
-                HostRandom rng;
+                stats::SorgenteGeneratore<orvalis::ScriptHost&> rng(ModOrvalisScript::Host());
                 NoWait wait;
                 engineTries +=
                     stats::CercaCombinazioneCon(

@@ -22,6 +22,25 @@ public:
     }
 };
 
+// A source over a generator with the host's two calls: Gen is the generator itself (a copy,
+// whose state the search can keep in registers) or a reference to one. Final, so the search
+// instantiated for it calls the picks inline.
+template <typename Gen> struct SorgenteGeneratore final : RandomSource {
+    SorgenteGeneratore() = default;
+    explicit SorgenteGeneratore(Gen g) : gen(g) {}
+    std::int16_t RandomBetween(std::int16_t low, std::int16_t high) override {
+        return gen.RandomBetween(low, high);
+    }
+#if defined(__GNUC__)
+    [[gnu::always_inline]]
+#endif
+    void
+    RandomPicks(std::int16_t* d, int k, std::int16_t range) override {
+        gen.RandomPicks(d, k, range);
+    }
+    Gen gen;
+};
+
 // Told the share of the budget used, after every improvement and every 100 tries without one;
 // returns true when the user asked to stop.
 class SearchProgress {

@@ -34,21 +34,6 @@ const orvalis::WheelInfo& toggleWheel(int i) {
     return orvalis::kWheelTable[std::size_t(i - 1)];
 }
 
-// The search draws its picks from the host's generator, a try's picks in one inlined call.
-struct HostRandom final : stats::RandomSource {
-    orvalis::ScriptHost& host = ModOrvalisScript::Host();
-    std::int16_t RandomBetween(std::int16_t low, std::int16_t high) override {
-        return host.RandomBetween(low, high);
-    }
-#if defined(__GNUC__)
-    [[gnu::always_inline]]
-#endif
-    void
-    RandomPicks(std::int16_t* d, int k, std::int16_t range) override {
-        host.RandomPicks(d, k, range);
-    }
-};
-
 // Shows the progress, lets the window breathe, and tells the search whether to stop.
 struct RunProgress : stats::SearchProgress {
     vb::SSPanel* panel;
@@ -426,7 +411,7 @@ void Form1::CercaColonna(std::int16_t nClasse, std::int16_t nRuota) {
         vb::DoEvents();
     } else {
         const double budget = stats::BudgetRicerca(ModOrvalisScript::CombinationCount(90, nClasse));
-        HostRandom rng;
+        stats::SorgenteGeneratore<orvalis::ScriptHost&> rng(ModOrvalisScript::Host());
         RunProgress progress(PanPerc, &mStopRichiesto);
         stats::RisultatoRicerca r =
             stats::CercaCombinazioneCon(mPresCiclo, nClasse, budget, rng, progress);

@@ -33,20 +33,8 @@ QString numeriUniti(const std::vector<int>& numeri) {
     return out;
 }
 
-// The host's own generator, seeded per case, answering a try's picks in one call.
-struct Generatore final : stats::RandomSource {
-    orvalis::ScriptHost host;
-    std::int16_t RandomBetween(std::int16_t low, std::int16_t high) override {
-        return host.RandomBetween(low, high);
-    }
-#if defined(__GNUC__)
-    [[gnu::always_inline]]
-#endif
-    void
-    RandomPicks(std::int16_t* d, int k, std::int16_t range) override {
-        host.RandomPicks(d, k, range);
-    }
-};
+// The host's own generator, seeded per case.
+using Generatore = stats::SorgenteGeneratore<orvalis::ScriptHost>;
 
 struct Arresto final : stats::SearchProgress {
     const std::atomic<bool>* stop;
@@ -202,9 +190,9 @@ void ValutaCaso(const orvalis::DrawArchive& archivio, const Impostazioni& imp, C
         // search keeps the generator's state in registers.
         thread_local const Generatore modello;
         Generatore rng = modello;
-        rng.host.seed(SemeCaso(imp.seme, f, ruota));
+        rng.gen.seed(SemeCaso(imp.seme, f, ruota));
         Arresto arresto(stop);
-        const double budget = stats::BudgetRicerca(rng.host.CombinationCount(90, imp.k));
+        const double budget = stats::BudgetRicerca(rng.gen.CombinationCount(90, imp.k));
         stats::RisultatoRicerca r =
             stats::CercaCombinazioneCon(presenze, imp.k, budget, rng, arresto);
         if (r.interrotta)
