@@ -11,8 +11,10 @@ JOBS  ?= $(shell nproc 2>/dev/null || echo 2)
 BIN    = $(BUILD)/bin
 # The programs as a user runs them: optimised, without the debug information the tests' build
 # carries (it takes nearly half of the compile time), and without their warnings as errors.
+# Ninja compiles the sources of dependent libraries side by side, where make waits for each
+# library in turn.
 RUN_BUILD    ?= build-run
-RUN_CMAKE     = -DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_FLAGS_RELEASE="-O2 -DNDEBUG"
+RUN_CMAKE     = -G Ninja -DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_FLAGS_RELEASE="-O2 -DNDEBUG"
 ASAN_BUILD   ?= build-asan
 # One sanitized build serves both: the tests and the fuzz targets share every library.
 FUZZ_BUILD   ?= $(ASAN_BUILD)

@@ -4,7 +4,7 @@
 #   sh tools/deps.sh clang   also clang with its sanitizer and libFuzzer runtimes (make sanitize,
 #                            make fuzz)
 set -e
-pkgs="cmake g++ make pkg-config clang-format libxlsxwriter-dev libminizip-dev qt6-base-dev qt6-base-dev-tools libqt6network6 libzip-dev ca-certificates libgl-dev libgtest-dev libgmock-dev fonts-dejavu-core fonts-liberation qt6-translations-l10n xauth xvfb dpkg-dev desktop-file-utils appstream mmdebstrap"
+pkgs="cmake g++ make ninja-build pkg-config clang-format libxlsxwriter-dev libminizip-dev qt6-base-dev qt6-base-dev-tools libqt6network6 libzip-dev ca-certificates libgl-dev libgtest-dev libgmock-dev fonts-dejavu-core fonts-liberation qt6-translations-l10n xauth xvfb dpkg-dev desktop-file-utils appstream mmdebstrap"
 if [ "$1" = clang ]; then
     # libclang-rt-dev: the default clang's compiler-rt (ASan, UBSan and libFuzzer libraries).
     pkgs="clang libclang-rt-dev"
