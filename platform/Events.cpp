@@ -27,18 +27,87 @@ void EventYield::operator()() {
     }
 }
 
+namespace {
+FatalContext& fatalContext() {
+    static FatalContext context;
+    return context;
+}
+
+QString eventName(QEvent::Type t) {
+    switch (t) {
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonRelease:
+    case QEvent::MouseButtonDblClick:
+        return QStringLiteral("clic del mouse");
+    case QEvent::KeyPress:
+    case QEvent::KeyRelease:
+    case QEvent::Shortcut:
+        return QStringLiteral("tasto");
+    case QEvent::Timer:
+        return QStringLiteral("temporizzatore");
+    case QEvent::MetaCall:
+        return QStringLiteral("chiamata differita");
+    case QEvent::Resize:
+        return QStringLiteral("ridimensionamento");
+    case QEvent::Paint:
+        return QStringLiteral("disegno");
+    case QEvent::Close:
+        return QStringLiteral("chiusura");
+    default:
+        return QStringLiteral("evento %1").arg(int(t));
+    }
+}
+} // namespace
+
+void setFatalContext(FatalContext context) {
+    fatalContext() = std::move(context);
+}
+
+QString describeReceiver(const QObject* receiver, const QEvent* event) {
+    QStringList chain;
+    for (const QObject* o = receiver; o; o = o->parent()) {
+        const QString name = o->objectName();
+        chain.prepend(name.isEmpty() ? QString::fromLatin1(o->metaObject()->className()) : name);
+        if (o->isWidgetType() && static_cast<const QWidget*>(o)->isWindow())
+            break;
+    }
+    QString text = chain.join(QStringLiteral(" > "));
+    if (event)
+        text += QStringLiteral(" (%1)").arg(eventName(event->type()));
+    return text;
+}
+
 void reportFatal(const QString& text) {
-    MsgBox(text, MsgIcon::Critical);
+    QString message = text;
+    // Once only: the context may itself fail, or save rows; neither must happen twice.
+    static bool reporting = false;
+    if (!reporting) {
+        reporting = true;
+        if (const FatalContext context = fatalContext()) {
+            try {
+                const QString extra = context();
+                if (!extra.isEmpty())
+                    message += QStringLiteral("\n\n") + extra;
+            } catch (...) {
+            }
+        }
+        reporting = false;
+    }
+    message += QStringLiteral("\n\nIl programma verrà chiuso.");
+    MsgBox(message, MsgIcon::Critical);
     if (const FatalHook* hook = ScopedFatalHook::active())
-        (*hook)(text);
+        (*hook)(message);
     // Nothing may run on after an unhandled error: no half-finished run, no stale window.
     std::_Exit(EXIT_FAILURE);
 }
 
-void reportFatal(const std::exception& e) {
-    if (const auto* vbe = dynamic_cast<const VbError*>(&e))
-        reportFatal(QString::fromStdString(vbe->reportText()));
-    reportFatal(QString::fromLocal8Bit(e.what()));
+void reportFatal(const std::exception& e, const QString& where) {
+    const auto* vbe = dynamic_cast<const VbError*>(&e);
+    QString text =
+        vbe ? QString::fromStdString(vbe->reportText()) : QString::fromLocal8Bit(e.what());
+    if (!where.isEmpty())
+        text += QStringLiteral("\n\nErrore non previsto in: %1").arg(where);
+    reportFatal(text);
 }
 
 Application::Application(int& argc, char** argv) : QApplication(argc, argv) {}
@@ -56,7 +125,7 @@ bool Application::notify(QObject* receiver, QEvent* event) {
     try {
         return QApplication::notify(receiver, event);
     } catch (const std::exception& e) {
-        reportFatal(e);
+        reportFatal(e, describeReceiver(receiver, event));
     }
 }
 

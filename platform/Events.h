@@ -25,8 +25,18 @@ private:
 };
 
 // Reports an error that escaped an event handler in a critical message box and ends the program.
-[[noreturn]] void reportFatal(const std::exception& e);
+// `where` names the handler that failed, when known.
+[[noreturn]] void reportFatal(const std::exception& e, const QString& where = {});
 [[noreturn]] void reportFatal(const QString& text);
+
+// What the program adds to that message before it ends: where the user's data is, and what
+// became of anything not saved yet (the program may save it here). Called once, on the way out;
+// an error inside it is left out of the message.
+using FatalContext = std::function<QString()>;
+void setFatalContext(FatalContext context);
+
+// "Form1 > ListView1 (clic del mouse)": the object an event was for, for the fatal message.
+QString describeReceiver(const QObject* receiver, const QEvent* event);
 
 // The seam for tests: while a ScopedFatalHook lives, its hook replaces the ending of the program
 // (the box is still shown through the message-box seam). The hook must not return normally; a

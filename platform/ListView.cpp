@@ -457,6 +457,10 @@ void ListView::flushChanges() {
 
 // -- sorting --
 
+void ListView::setColumnClicksEnabled(bool on) {
+    m_view->header()->setSectionsClickable(on);
+}
+
 void ListView::setSorted(bool on) {
     m_sorted = on;
     sortRows();

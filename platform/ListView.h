@@ -112,6 +112,9 @@ public:
     void setSortKey(int key);
     void setSortOrder(int order);
 
+    // Whether a click on a header emits columnClick (and looks clickable).
+    void setColumnClicksEnabled(bool on);
+
     // Pictures for the column headers (null = none). The list keeps its own copy, so the
     // window's image list may go before the list does.
     void setColumnHeaderIcons(const ImageList* images);

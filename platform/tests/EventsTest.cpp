@@ -77,9 +77,51 @@ TEST(ApplicationGuard, AnErrorEscapingAHandlerIsFatalHoweverItArrives) {
                 ran);
         });
         EXPECT_TRUE(ran);
-        EXPECT_EQ(text, QStringLiteral("9- Indice non incluso nell'intervallo"));
+        // The error, the handler it escaped (the window holding it), and what comes next.
+        EXPECT_TRUE(text.startsWith(QStringLiteral("9- Indice non incluso nell'intervallo\n\n"
+                                                   "Errore non previsto in: QWidget")))
+            << text.toStdString();
+        EXPECT_TRUE(text.endsWith(QStringLiteral("Il programma verrà chiuso.")));
         ASSERT_EQ(boxes.boxes.size(), 1u);
         EXPECT_EQ(boxes.boxes[0].text, text);
         EXPECT_EQ(boxes.boxes[0].icon, vb::MsgIcon::Critical);
+    }
+}
+
+// The program adds where the user's data is; the addition is asked for once, and a failure in it
+// still leaves the error itself to be reported.
+TEST(ApplicationGuard, TheProgramsContextJoinsTheFatalMessage) {
+    struct Case {
+        const char* what;
+        std::function<QString()> context;
+        QString expectedMiddle;
+    };
+    const Case cases[] = {
+        {"a context", [] { return QStringLiteral("Le 3 righe sono nel file \"x.csv\"."); },
+         QStringLiteral("\n\nLe 3 righe sono nel file \"x.csv\".\n\n")},
+        {"a context that fails", []() -> QString { throw vb::VbError(vb::ErrFileNotFound); },
+         QStringLiteral("\n\n")},
+        {"nothing to add", [] { return QString(); }, QStringLiteral("\n\n")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        vbtest::MsgBoxRecorder boxes;
+        int asked = 0;
+        vb::setFatalContext([&] {
+            ++asked;
+            return c.context();
+        });
+        QString text;
+        try {
+            vb::reportFatal(QStringLiteral("5- Chiamata di routine non valida"));
+        } catch (const vbtest::FatalCalled& f) {
+            text = f.text;
+        }
+        vb::setFatalContext({});
+        EXPECT_EQ(asked, 1);
+        EXPECT_EQ(text, QStringLiteral("5- Chiamata di routine non valida") + c.expectedMiddle +
+                            QStringLiteral("Il programma verrà chiuso."));
+        ASSERT_EQ(boxes.boxes.size(), 1u);
+        EXPECT_EQ(boxes.boxes[0].text, text);
     }
 }

@@ -6,6 +6,7 @@
 #include "platform/Screen.h"
 #include "sortlist/ui/FrecceOrdinamento.h"
 
+#include <QCoreApplication>
 #include <QGuiApplication>
 #include <QHeaderView>
 #include <QTest>
@@ -36,6 +37,10 @@ protected:
         sorter.setEseguiOrdinamento(true);
         QObject::connect(&sorter, &ClsSortListView::OrdinamentoEseguito,
                          [this](qint16 col) { events.push_back(col); });
+        QObject::connect(&sorter, &ClsSortListView::OrdinamentoNonRiuscito,
+                         [this](qint16 col, const QString& motivo) {
+                             failures.push_back({col, motivo});
+                         });
     }
 
     void addRow(const Row& cells) {
@@ -114,6 +119,7 @@ protected:
     vb::ListView lv;
     ClsSortListView sorter;
     std::vector<qint16> events;
+    std::vector<std::pair<qint16, QString>> failures;
     std::vector<QString> columnsBefore;
 };
 
@@ -160,7 +166,8 @@ TEST_F(SortListShown, NoRepaintWhileTheSortRuns) {
     QObject::connect(&sorter, &ClsSortListView::OrdinamentoEseguito, [&](qint16) {
         lockedDuringEvent = vb::lockedWindow() == &lv && !lv.updatesEnabled();
         const int before = lv.repaintCount();
-        QTest::qWait(30);
+        lv.view()->viewport()->update();
+        QCoreApplication::processEvents();
         paintsDuringEvent = lv.repaintCount() - before;
     });
     sorter.Ordina(4, 0);
@@ -258,11 +265,17 @@ TEST_F(SortListShown, UnreadableDateLeavesTheListAsItWas) {
     EXPECT_EQ(sorter.tipoOrd(), 0);
     expectTidy();
     EXPECT_FALSE(lv.sorted());
+    // The user is told why nothing moved.
+    ASSERT_EQ(failures.size(), 1u);
+    EXPECT_EQ(failures[0].first, 6);
+    EXPECT_TRUE(failures[0].second.startsWith("13-")) << failures[0].second.toStdString();
 }
 
 TEST_F(SortListShown, FailureOnAMissingColumnLeavesNoTrace) {
     sorter.Ordina(9, 0);
     EXPECT_TRUE(events.empty());
+    ASSERT_EQ(failures.size(), 1u);
+    EXPECT_EQ(failures[0].first, 9);
     EXPECT_EQ(icons(), std::vector<int>(6, 0));
     expectTidy();
 }

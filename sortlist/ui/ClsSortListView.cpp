@@ -95,8 +95,8 @@ void ClsSortListView::mvarListViewObj_ColumnClick(vb::ColumnHeader* columnHeader
         OrdinaColonna(qint16(columnHeader->index()), true);
 }
 
-// The one routine that sorts. A sort that fails is dropped silently; the pointer, the repaint
-// lock and the columns of the list are put back whichever way it ends.
+// The one routine that sorts. A sort that fails leaves the rows as they were and says why; the
+// pointer, the repaint lock and the columns of the list are put back whichever way it ends.
 void ClsSortListView::OrdinaColonna(qint16 col, bool toggle) {
     vb::BusyPointer busy;
     if (!mvarEseguiOrdinamento)
@@ -115,7 +115,10 @@ void ClsSortListView::OrdinaColonna(qint16 col, bool toggle) {
         Riordina(*lv, col, tipo);
         ImpostaIconaHead(col);
         emit OrdinamentoEseguito(col);
-    } catch (const std::exception&) {
+    } catch (const vb::VbError& e) {
+        emit OrdinamentoNonRiuscito(col, QString::fromStdString(e.reportText()));
+    } catch (const std::exception& e) {
+        emit OrdinamentoNonRiuscito(col, QString::fromLocal8Bit(e.what()));
     }
 }
 

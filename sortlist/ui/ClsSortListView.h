@@ -40,6 +40,9 @@ public:
 signals:
     // Raised at the end of every completed sort with the sorted column.
     void OrdinamentoEseguito(qint16 col);
+    // Raised when a sort could not be done, with the reason in Italian; the rows stay as they
+    // were.
+    void OrdinamentoNonRiuscito(qint16 col, const QString& motivo);
 
 private:
     void mvarListViewObj_ColumnClick(vb::ColumnHeader* columnHeader);

@@ -3,12 +3,14 @@
 #include "archive/Wheels.h"
 #include "platform/MsgBox.h"
 #include "platform/Twips.h"
+#include "stats/engine/PresenzaCiclo.h"
 #include "stats/ui/Form1.h"
 #include "stats/ui/ModOrvalisScript.h"
 
 #include <QDate>
 #include <QDialog>
 #include <QDialogButtonBox>
+#include <QDir>
 #include <QFileInfo>
 #include <QMenu>
 #include <QShortcut>
@@ -52,8 +54,10 @@ uscita di almeno un numero sulla ruota; vuoto se non è ancora uscito.</dd>
 
 <h3>Le due ampiezze</h3>
 <p><b>CicloTeoricoEstratto</b>: 18 estrazioni, il ciclo teorico di un numero su una ruota.<br>
-<b>CiclTeoEstr/QNum</b>: 18 diviso la quantità di numeri, arrotondato: 6 estrazioni per 3 e
-4 numeri, 5 per 5, 3 per 6, 4 per 7, 3 per 8, 2 per 9, 3 per 10.</p>
+<b>CiclTeoEstr/QNum</b>: una finestra più breve. Quando 18 si divide esattamente per la quantità
+di numeri, è il quoziente (6 estrazioni per 3 numeri, 3 per 6, 2 per 9); altrimenti è il quoziente
+più uno, arrotondato all'intero più vicino (per 4 numeri: 18 / 4 = 4,5, più uno 5,5, quindi 6).</p>
+{TABELLA_AMPIEZZE}
 
 <h3>Ricerca casuale ed esatta</h3>
 <p>La ricerca normale prova combinazioni a caso e tiene la migliore incontrata: è veloce, ma due
@@ -72,7 +76,7 @@ della prima estrazione dell'archivio. Al termine la barra in basso dice il perch
 estrazioni e l'ultima data. <b>Aggiorna archivio…</b> lo porta al giorno scaricando il file
 ufficiale o leggendolo da un file zip o txt: il file nuovo viene controllato riga per riga e
 l'archivio in uso cambia solo se è tutto corretto. L'archivio aggiornato è salvato in
-<code>~/.local/share/orvalis/storico.txt</code>.</p>
+<code>{PERCORSO_ARCHIVIO}</code>.</p>
 
 <h3>Esportazione</h3>
 <p>Il pulsante accanto a «Pulisci lista ad ogni esecuzione» salva la lista in un file CSV o in
@@ -80,7 +84,28 @@ una cartella di lavoro Excel (.xlsx), dove Numeri e Derivata restano testo e Max
 sono numeri.</p>
 )";
 
+// The short window for each quantity, from the rule the search uses.
+QString tabellaAmpiezze() {
+    QString quantita = QStringLiteral("<tr><th align=left>Quantità numeri</th>");
+    QString estrazioni = QStringLiteral("<tr><th align=left>Estrazioni</th>");
+    for (int k = 3; k <= 10; ++k) {
+        quantita += QStringLiteral("<td align=center>%1</td>").arg(k);
+        estrazioni +=
+            QStringLiteral("<td align=center>%1</td>").arg(stats::AmpiezzaCiclo(false, k));
+    }
+    return QStringLiteral("<table border=1 cellspacing=0 cellpadding=3>%1</tr>%2</tr></table>")
+        .arg(quantita, estrazioni);
+}
+
 } // namespace
+
+QString testoGuida() {
+    QString html = QString::fromUtf8(kGuida);
+    html.replace(QStringLiteral("{TABELLA_AMPIEZZE}"), tabellaAmpiezze());
+    html.replace(QStringLiteral("{PERCORSO_ARCHIVIO}"),
+                 QDir::toNativeSeparators(orvalis::ScriptHost::userArchivePath()).toHtmlEscaped());
+    return html;
+}
 
 void impostaSuggerimenti(vantero::Form1& f) {
     const QString estrazione = QStringLiteral("L'estrazione su cui termina la finestra analizzata");
@@ -92,8 +117,10 @@ void impostaSuggerimenti(vantero::Form1& f) {
     const QString quantita = QStringLiteral("Quanti numeri ha la combinazione cercata, da 3 a 10");
     f.Label1[1]->setToolTip(quantita);
     f.CmbQuantita->setToolTip(quantita);
-    const QString ampiezza = QStringLiteral("La finestra: 18 estrazioni (CicloTeoricoEstratto) o "
-                                            "18 diviso la quantità (CiclTeoEstr/QNum)");
+    const QString ampiezza = QStringLiteral(
+        "La finestra: 18 estrazioni (CicloTeoricoEstratto) o una più breve (CiclTeoEstr/QNum): "
+        "18 diviso la quantità se la divisione è esatta, altrimenti il quoziente più uno, "
+        "arrotondato (la tabella è nella guida, F1)");
     f.Label1[2]->setToolTip(ampiezza);
     f.CmbAmpiezzaDerivata->setToolTip(ampiezza);
     f.Command1->setToolTip(
@@ -150,7 +177,7 @@ void mostraGuida(QWidget* parent) {
         d->setWindowTitle(QStringLiteral("Guida di Vantero"));
         auto* testo = new QTextBrowser(d);
         testo->setObjectName("TestoAiuto");
-        testo->setHtml(QString::fromUtf8(kGuida));
+        testo->setHtml(testoGuida());
         auto* chiudi = new QDialogButtonBox(QDialogButtonBox::Close, d);
         QObject::connect(chiudi, &QDialogButtonBox::rejected, d, &QDialog::hide);
         auto* layout = new QVBoxLayout(d);

@@ -17,6 +17,9 @@ void impostaSuggerimenti(vantero::Form1& form);
 // The "?" button in the free corner of the tool panel, with the help and "Informazioni", and F1.
 void creaPulsante(vantero::Form1& form);
 
+// The guide's text, with the path of the user's archive and the short window of each quantity.
+QString testoGuida();
+
 // The help window, one per parent, shown again if already open.
 void mostraGuida(QWidget* parent);
 

@@ -19,12 +19,16 @@
 #include <QClipboard>
 #include <QCloseEvent>
 #include <QCursor>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QMimeData>
 #include <QScreen>
 #include <QShortcut>
 #include <QTimer>
+
+#include <algorithm>
 
 namespace {
 
@@ -228,9 +232,29 @@ Form1::Form1(QWidget* parent) : QWidget(parent) {
     connect(mnuCopia, &QAction::triggered, this, [this] { mnuCopia_Click(); });
     connect(PanArchivio->PbAggiornaArchivio, &QToolButton::clicked, this,
             [this] { PbAggiornaArchivio_Click(); });
+
+    // An error that ends the program must not take the results on screen with it.
+    vb::setFatalContext([this] { return testoUscitaForzata(); });
+}
+
+QString Form1::testoUscitaForzata() const {
+    QStringList righe;
+    const QString cartellaDati = QFileInfo(orvalis::ScriptHost::userArchivePath()).absolutePath();
+    if (ModOrvalisScript::HostOpen()) {
+        const orvalis::ScriptHost& host = ModOrvalisScript::Host();
+        righe << (host.usesUserArchive()
+                      ? QStringLiteral("L'archivio delle estrazioni in uso resta nel file \"%1\".")
+                            .arg(QDir::toNativeSeparators(orvalis::ScriptHost::userArchivePath()))
+                      : QStringLiteral("In uso era l'archivio incluso nel programma."));
+    }
+    const QString salvate = ModOrvalisScript::RescueList(*ListView1, cartellaDati);
+    if (!salvate.isEmpty())
+        righe << salvate;
+    return righe.join('\n');
 }
 
 Form1::~Form1() {
+    vb::setFatalContext({});
     // Terminate: unbind the sorter from the list, then release it.
     if (mSortLista)
         mSortLista->setListViewObj(nullptr);
@@ -261,6 +285,15 @@ void Form1::Form_Load() {
     mSortLista = std::make_unique<ClsSortListView>();
     mSortLista->setListViewObj(ListView1);
     mSortLista->setEseguiOrdinamento(true);
+    connect(mSortLista.get(), &ClsSortListView::OrdinamentoNonRiuscito, this,
+            [this](qint16 col, const QString& motivo) {
+                const QString colonna =
+                    col >= 1 && col <= ListView1->columnCount()
+                        ? QStringLiteral(" per \"%1\"").arg(ListView1->column(col)->text())
+                        : QString();
+                PanPerc->setCaption(
+                    QStringLiteral("Ordinamento%1 non riuscito: %2").arg(colonna, motivo));
+            });
     // The last session's choices; the draw stays on the latest one.
     m_geometriaRicordata = ImpostazioniVantero::carica(*this);
 }
@@ -326,6 +359,12 @@ void Form1::setInputsEnabled(bool on) {
     ChkRicercaEsatta->setEnabled(on);
     PanArchivio->PbAggiornaArchivio->setEnabled(on);
     PbVerifica->setEnabled(on);
+    // The list being filled is neither sorted nor exported halfway: the run sorts it at the end.
+    ListView1->setColumnClicksEnabled(on);
+    if (on)
+        AbilitaPbExport();
+    else
+        PbExport->setEnabled(false);
 }
 
 void Form1::Command1_Click() {
@@ -352,25 +391,27 @@ void Form1::EseguiStat() {
     m_tentativi = 0;
     if (ChkClearList->value() == 1)
         ListView1->clear();
-    const int kScelta = vb::nearest<std::int16_t>(numericValue(CmbQuantita->currentText()));
-    mAmpiezzaCiclo = stats::AmpiezzaCiclo(CmbAmpiezzaDerivata->listIndex() == 0, kScelta);
+    m_esecuzione = {};
+    m_esecuzione.estrazione = vb::nearest<std::int32_t>(selectedDraw());
+    m_esecuzione.quantita = vb::nearest<std::int16_t>(numericValue(CmbQuantita->currentText()));
+    m_esecuzione.esatta = ChkRicercaEsatta->value() == 1;
+    for (int i = 1; i <= 11; ++i)
+        if (ChkRuota[i]->value() == 1)
+            m_esecuzione.ruote.push_back(static_cast<std::int16_t>(toggleWheel(i).number));
+    mAmpiezzaCiclo =
+        stats::AmpiezzaCiclo(CmbAmpiezzaDerivata->listIndex() == 0, m_esecuzione.quantita);
 
     PanPerc->setCaption(QString());
     RigheMancanti mancanti;
-    for (int i = 1; i <= 11; ++i) {
-        if (ChkRuota[i]->value() == 1) {
-            const auto ruota = static_cast<std::int16_t>(toggleWheel(i).number);
-            if (CalcolaPresCiclo(ruota)) {
-                const auto k = vb::nearest<std::int16_t>(numericValue(CmbQuantita->currentText()));
-                CercaColonna(k, ruota);
-            } else {
-                mancanti.annota(orvalis::wheelName(ruota), m_statoFinestra);
-            }
-        }
+    const std::vector<std::int16_t>& ruote = m_esecuzione.ruote;
+    for (std::size_t i = 0; i < ruote.size(); ++i) {
+        if (CalcolaPresCiclo(ruote[i]))
+            CercaColonna(m_esecuzione.quantita, ruote[i]);
+        else
+            mancanti.annota(orvalis::wheelName(ruote[i]), m_statoFinestra);
         if (mStopRichiesto) {
-            for (int j = i + 1; j <= 11; ++j)
-                if (ChkRuota[j]->value() == 1)
-                    mancanti.interrotte << QString::fromLatin1(toggleWheel(j).name);
+            for (std::size_t j = i + 1; j < ruote.size(); ++j)
+                mancanti.interrotte << orvalis::wheelName(ruote[j]);
             break;
         }
     }
@@ -381,11 +422,11 @@ void Form1::EseguiStat() {
 }
 
 bool Form1::CalcolaPresCiclo(std::int16_t Ruota) {
-    const auto last = vb::nearest<std::int32_t>(selectedDraw());
-    m_statoFinestra = stats::VerificaPresCiclo(
-        mPresCiclo, mAmpiezzaCiclo, last, [Ruota](std::int32_t draw, std::int32_t position) {
-            return ModOrvalisScript::DrawnNumber(draw, Ruota, position, 0);
-        });
+    m_statoFinestra =
+        stats::VerificaPresCiclo(mPresCiclo, mAmpiezzaCiclo, m_esecuzione.estrazione,
+                                 [Ruota](std::int32_t draw, std::int32_t position) {
+                                     return ModOrvalisScript::DrawnNumber(draw, Ruota, position, 0);
+                                 });
     return m_statoFinestra.completa();
 }
 
@@ -397,7 +438,7 @@ void Form1::CercaColonna(std::int16_t nClasse, std::int16_t nRuota) {
     std::vector<std::int16_t> migliori;
     stats::Derivata derivata;
     std::int16_t best = 0;
-    if (ChkRicercaEsatta->value() == 1) {
+    if (m_esecuzione.esatta) {
         stats::MaschereNumeri maschere{};
         for (int n = 1; n <= 90; ++n)
             maschere[n] = mPresCiclo.mask(n);
@@ -432,7 +473,8 @@ void Form1::CercaColonna(std::int16_t nClasse, std::int16_t nRuota) {
     const std::vector<QVariant> wheels{QVariant(), QVariant(nRuota)};
     QString esito;
     std::int16_t colpi = 0;
-    if (ModOrvalisScript::CheckOutcome(numbers, wheels, selectedDraw() + 1, 1, 0, esito, colpi)) {
+    if (ModOrvalisScript::CheckOutcome(numbers, wheels, m_esecuzione.estrazione + 1, 1, 0, esito,
+                                       colpi)) {
         item->setSubItem(4, QString::number(colpi));
         item->setSubItem(5, esito);
     }
@@ -454,7 +496,13 @@ void Form1::DisegnaGrafico() {
     KwGraficoXY1->setstepY(1);
 
     const QStringList pieces = numeri.split('-');
-    CalcolaPresCiclo(GetIdRuotaByName(item->text()));
+    // The rows on screen always belong to the draw selected now: a change of draw empties them.
+    const std::int16_t ruota = GetIdRuotaByName(item->text());
+    stats::VerificaPresCiclo(m_presGrafico, mAmpiezzaCiclo,
+                             vb::nearest<std::int32_t>(selectedDraw()),
+                             [ruota](std::int32_t draw, std::int32_t position) {
+                                 return ModOrvalisScript::DrawnNumber(draw, ruota, position, 0);
+                             });
     int c = 0;
     for (const QString& piece : pieces) {
         bool ok = false;
@@ -465,7 +513,7 @@ void Form1::DisegnaGrafico() {
         vb::VbArray valori = vb::VbArray::make2D(vb::VbType::Integer, 1, mAmpiezzaCiclo, 1, 2);
         for (int p = 1; p <= mAmpiezzaCiclo; ++p) {
             valori.set({p, 1}, p);
-            valori.set({p, 2}, n <= 90 ? mPresCiclo.cell(n, p) : 0);
+            valori.set({p, 2}, n <= 90 ? m_presGrafico.cell(n, p) : 0);
         }
         KwGraficoXY1->DisegnaLineaGrafico(valori, mColori[c],
                                           QStringLiteral("Numero ") + QString::number(n), 2);
@@ -478,8 +526,7 @@ void Form1::ListView1_MouseDown(int Button) {
         return;
     if (Button == 2) {
         // The press may have moved the selection: the chart follows it, as after a left click.
-        if (!m_running)
-            DisegnaGrafico();
+        DisegnaGrafico();
         mnu->popup(QCursor::pos());
     }
 }
@@ -490,8 +537,7 @@ bool Form1::eventFilter(QObject* watched, QEvent* event) {
         m_ridisegnoPianificato = true;
         QTimer::singleShot(0, this, [this] {
             m_ridisegnoPianificato = false;
-            // A run owns the presence matrix until it ends, and draws the chart then.
-            if (!m_running && ListView1->selectedItem())
+            if (ListView1->selectedItem())
                 DisegnaGrafico();
         });
     }
@@ -598,8 +644,13 @@ void Form1::showEvent(QShowEvent* e) {
         return;
     // Centred on the screen the first time it shows, unless it has its last place.
     if (const QScreen* s = screen()) {
+        const QRect area = s->availableGeometry();
         const QRect frame = frameGeometry();
-        move(s->availableGeometry().center() - frame.center() + pos());
+        QPoint corner = area.center() - frame.center() + frame.topLeft();
+        // Wider or taller than the screen: the title bar stays on it.
+        corner.setX(std::max(corner.x(), area.left()));
+        corner.setY(std::max(corner.y(), area.top()));
+        move(corner - frame.topLeft() + pos());
     }
 }
 

@@ -16,6 +16,7 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 class FrmVerifica;
 
@@ -39,6 +40,7 @@ public:
     std::int16_t GetIdRuotaByName(const QString& sNome) const;
 
     void EseguiStat();
+    // The run's window for a wheel, into the run's matrix; true when a row may be written.
     bool CalcolaPresCiclo(std::int16_t Ruota);
     void CercaColonna(std::int16_t nClasse, std::int16_t nRuota);
     void DisegnaGrafico();
@@ -84,6 +86,10 @@ public:
 
     static QString windowTitleFor(int major, int minor, int revision);
 
+    // What the message of an error that ends the program adds: where the archive is, and where
+    // the rows on screen were saved (or that they are lost).
+    QString testoUscitaForzata() const;
+
     // A finished update: serve the new archive at once and select its latest draw.
     void ArchivioAggiornato(orvalis::UpdateResult& r);
 
@@ -108,7 +114,18 @@ private:
     void impostaRuote(bool scelte);
     double selectedDraw() const;
 
+    // What a run reads, taken once when it starts: the window's events during the run (a
+    // click, a sort, a resize) never change what the rest of the run computes.
+    struct SceltaEsecuzione {
+        std::int32_t estrazione = 0;
+        std::int16_t quantita = 0;
+        bool esatta = false;
+        std::vector<std::int16_t> ruote; // host numbers, in the toggles' order
+    };
+    SceltaEsecuzione m_esecuzione;
     stats::StatoFinestra m_statoFinestra; // of the last CalcolaPresCiclo
+    // The chart's own window: drawing it never touches the matrix a run is searching.
+    stats::PresenceMatrix m_presGrafico;
     bool m_ridisegnoPianificato = false;
     bool m_running = false;
     bool m_closeAfterRun = false;

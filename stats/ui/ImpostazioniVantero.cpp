@@ -2,8 +2,12 @@
 
 #include "stats/ui/Form1.h"
 
+#include <algorithm>
+
 #include <QDir>
 #include <QFileInfo>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QSettings>
 #include <QStandardPaths>
 
@@ -38,7 +42,27 @@ bool carica(vantero::Form1& form) {
     form.ChkRicercaEsatta->setValue(s.value(kRicercaEsatta, false).toBool() ? 1 : 0);
     form.ChkClearList->setValue(s.value(kPulisciLista, false).toBool() ? 1 : 0);
     const QByteArray geometria = s.value(kGeometria).toByteArray();
-    return !geometria.isEmpty() && form.restoreGeometry(geometria);
+    if (geometria.isEmpty() || !form.restoreGeometry(geometria))
+        return false;
+    // A place on a screen that is gone (a second monitor unplugged, another resolution) would
+    // open an invisible window: then it opens centred, as the first time.
+    if (!suUnoSchermo(form.geometry())) {
+        form.resize(
+            form.size().boundedTo(QGuiApplication::primaryScreen()->availableGeometry().size()));
+        return false;
+    }
+    return true;
+}
+
+bool suUnoSchermo(const QRect& finestra) {
+    // Enough of the top of the window to grab it with the mouse.
+    const QRect presa(finestra.topLeft(), QSize(std::min(finestra.width(), 100), 30));
+    for (const QScreen* schermo : QGuiApplication::screens()) {
+        const QRect comune = schermo->availableGeometry().intersected(presa);
+        if (comune.width() >= std::min(presa.width(), 50) && comune.height() >= 20)
+            return true;
+    }
+    return false;
 }
 
 void salva(const vantero::Form1& form) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QRect>
 #include <QString>
 
 namespace vantero {
@@ -14,6 +15,9 @@ namespace ImpostazioniVantero {
 // Puts the remembered choices back on a loaded window; true when it also got its old geometry.
 bool carica(vantero::Form1& form);
 void salva(const vantero::Form1& form);
+
+// Whether a window placed there can be seen and grabbed on one of the screens now attached.
+bool suUnoSchermo(const QRect& finestra);
 
 // Where the export dialog starts: the last export folder, else the documents folder, else home.
 QString cartellaEsportazione();

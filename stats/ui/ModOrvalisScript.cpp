@@ -7,6 +7,7 @@
 #include "platform/MsgBox.h"
 #include "stats/ui/ImpostazioniVantero.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
 #include <QStandardPaths>
@@ -88,6 +89,41 @@ bool CheckOutcome(const std::vector<std::int16_t>& numbers, const std::vector<QV
     return Host().CheckOutcome(numbers, wheels, firstDraw, minHits, maxDraws, outcome, draws);
 }
 
+void ListContents(const vb::ListView& list, QStringList& headers, QList<QStringList>& rows) {
+    headers.clear();
+    rows.clear();
+    for (int c = 1; c <= list.columnCount(); ++c)
+        headers << list.column(c)->text();
+    for (int r = 1; r <= list.count(); ++r) {
+        const vb::ListItem* item = list.item(r);
+        QStringList row{item->text()};
+        for (int c = 2; c <= list.columnCount(); ++c)
+            row << item->subItem(c - 1);
+        rows << row;
+    }
+}
+
+QString RescueList(const vb::ListView& list, const QString& folder) {
+    if (list.count() == 0)
+        return {};
+    const QString path =
+        QDir(folder).filePath(QStringLiteral("risultati-non-salvati-%1.csv")
+                                  .arg(QDateTime::currentDateTime().toString("yyyyMMdd-HHmmss")));
+    QStringList headers;
+    QList<QStringList> rows;
+    ListContents(list, headers, rows);
+    QDir().mkpath(folder);
+    const auto written = orvalis::writeCsv(path, headers, rows);
+    if (!written)
+        return QStringLiteral("Le %1 righe dei risultati non si sono potute salvare (%2) e vanno "
+                              "perse.")
+            .arg(rows.size())
+            .arg(QString::fromStdString(written.error().description()));
+    return QStringLiteral("Le %1 righe dei risultati sono state salvate nel file \"%2\".")
+        .arg(rows.size())
+        .arg(QDir::toNativeSeparators(path));
+}
+
 void ExportList(vb::ListView& list) {
     Host(); // the host must be there, as for every call
     const QString csv = QStringLiteral("File CSV (*.csv)");
@@ -107,21 +143,13 @@ void ExportList(vb::ListView& list) {
         path += excel ? QStringLiteral(".xlsx") : QStringLiteral(".csv");
 
     QStringList headers;
-    QList<orvalis::XlsxCell> kinds;
-    for (int c = 1; c <= list.columnCount(); ++c) {
-        headers << list.column(c)->text();
-        // Counts are numbers; the numbers text and the series keep their zeros and dashes.
-        const bool number = headers.last() == QLatin1String("MaxConsNeg") ||
-                            headers.last() == QLatin1String("Colpi");
-        kinds << (number ? orvalis::XlsxCell::Number : orvalis::XlsxCell::Text);
-    }
     QList<QStringList> rows;
-    for (int r = 1; r <= list.count(); ++r) {
-        const vb::ListItem* item = list.item(r);
-        QStringList row{item->text()};
-        for (int c = 2; c <= list.columnCount(); ++c)
-            row << item->subItem(c - 1);
-        rows << row;
+    ListContents(list, headers, rows);
+    QList<orvalis::XlsxCell> kinds;
+    for (const QString& h : headers) {
+        // Counts are numbers; the numbers text and the series keep their zeros and dashes.
+        const bool number = h == QLatin1String("MaxConsNeg") || h == QLatin1String("Colpi");
+        kinds << (number ? orvalis::XlsxCell::Number : orvalis::XlsxCell::Text);
     }
     const auto written = excel ? orvalis::writeXlsx(path, headers, rows, kinds)
                                : orvalis::writeCsv(path, headers, rows);

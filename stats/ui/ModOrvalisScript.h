@@ -2,7 +2,9 @@
 
 #include "archive/ScriptHost.h"
 
+#include <QList>
 #include <QString>
+#include <QStringList>
 #include <QVariant>
 
 #include <cstdint>
@@ -47,5 +49,11 @@ bool CheckOutcome(const std::vector<std::int16_t>& numbers, const std::vector<QV
 // Excel workbook where the counts are numbers and the other columns text.
 // A failure is told in a message box naming the file and the reason; cancelling does nothing.
 void ExportList(vb::ListView& list);
+// The list's headers and rows, as the exports write them.
+void ListContents(const vb::ListView& list, QStringList& headers, QList<QStringList>& rows);
+// When the program must end on an error: the rows on screen written to a CSV file of their own
+// in `folder`; the sentence that tells the user where they are, or that they are lost. Empty
+// with no rows.
+QString RescueList(const vb::ListView& list, const QString& folder);
 
 } // namespace ModOrvalisScript

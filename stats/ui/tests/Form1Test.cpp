@@ -19,11 +19,13 @@
 #include <QHeaderView>
 #include <QMenu>
 #include <QMimeData>
+#include <QScreen>
 #include <QSettings>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTextBrowser>
+#include <QTimer>
 #include <QTreeView>
 
 #include <gtest/gtest.h>
@@ -932,6 +934,19 @@ TEST_F(Window, ChoicesAndPlaceComeBackInTheNextSession) {
     form->show();
     EXPECT_EQ(form->geometry().size(), place.size());
 
+    // A place on a screen no longer attached: the window opens where it can be seen.
+    form->move(25000, 18000);
+    ASSERT_TRUE(form->close());
+    form.reset();
+    ModOrvalisScript::CloseHost();
+    load();
+    form->show();
+    const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+    const QRect seen = screen.intersected(form->frameGeometry());
+    EXPECT_GE(seen.width(), std::min(screen.width(), form->frameGeometry().width()) - 1);
+    EXPECT_GE(seen.height(), std::min(screen.height(), form->frameGeometry().height()) - 1);
+    EXPECT_TRUE(screen.contains(form->frameGeometry().topLeft())) << "the title bar can be grabbed";
+
     // Values that make no sense here are passed over.
     form->close();
     form.reset();
@@ -1023,6 +1038,14 @@ TEST_F(Window, EveryControlExplainsItselfAndHelpIsAtHand) {
          {"Numeri", "MaxConsNeg", "Derivata", "Colpi", "Esito", "CicloTeoricoEstratto",
           "CiclTeoEstr/QNum", "Ricerca esatta", "storico.txt"})
         EXPECT_TRUE(text.contains(QLatin1String(word))) << word;
+    // The archive's real place, not a Linux-only path written by hand.
+    EXPECT_TRUE(text.contains(QDir::toNativeSeparators(userArchive()))) << text.toStdString();
+    // The short window's table, one width per quantity as the search uses them.
+    QStringList widths;
+    for (int k = 3; k <= 10; ++k)
+        widths << QString::number(stats::AmpiezzaCiclo(false, k));
+    EXPECT_EQ(widths.join(' '), "6 6 5 3 4 3 2 3");
+    EXPECT_TRUE(text.contains("Estrazioni\n6\n6\n5\n3\n4\n3\n2\n3\n")) << text.toStdString();
     help->hide();
     QTest::keyClick(form.get(), Qt::Key_F1);
     EXPECT_EQ(form->findChildren<QDialog*>("FinestraAiuto").size(), 1) << "one help window";
@@ -1036,4 +1059,62 @@ TEST_F(Window, EveryControlExplainsItselfAndHelpIsAtHand) {
     EXPECT_TRUE(about.contains(userArchive())) << about.toStdString();
     EXPECT_TRUE(about.contains("Ultima estrazione: n. 40 del 09/02/2001")) << about.toStdString();
     EXPECT_TRUE(about.contains("garanzia"));
+}
+
+// Whatever the user does while a run yields (a click on a row, which draws the chart; a sort; a
+// resize; the pop-up menu; the export), every row is the one an undisturbed run gives, in the same
+// order.
+TEST_F(Window, ClicksSortsAndResizesDuringARunChangeNoRow) {
+    for (const bool esatta : {true, false}) {
+        SCOPED_TRACE(esatta ? "exact search" : "random search");
+        load();
+        form->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
+        selectDraw(50);
+        form->ChkRicercaEsatta->setValue(esatta ? 1 : 0);
+        form->ChkClearList->setValue(1);
+        check({1, 2, 3, 4, 5, 8});
+        ModOrvalisScript::Host().seed(777);
+        run();
+        const QStringList alone = allRows(form->ListView1);
+        ASSERT_EQ(alone.size(), 6);
+
+        auto* list = form->ListView1;
+        int disturbances = 0;
+        bool exportStayedShut = true;
+        int exportsAsked = 0;
+        const vb::ScopedSaveFileAnswer cancel([&](const QString&) {
+            ++exportsAsked;
+            return QString();
+        });
+        const auto conn = QObject::connect(form->LabRuota, &vb::Label::Change, form.get(), [&] {
+            if (form->LabRuota->caption().isEmpty() || list->count() == 0)
+                return;
+            // Arrives as the user's input does: while the run lets events through.
+            QTimer::singleShot(0, form.get(), [&] {
+                pressOnRow(list, 1, Qt::LeftButton);
+                clickHeader(list, 1 + disturbances % 3);
+                form->resize(form->width() + 40, form->height() + 20);
+                pressOnRow(list, list->count(), Qt::RightButton);
+                form->mnu->hide();
+                exportStayedShut = exportStayedShut && !form->PbExport->isEnabled();
+                QTest::mouseClick(form->PbExport, Qt::LeftButton);
+                ++disturbances;
+            });
+        });
+        ModOrvalisScript::Host().seed(777);
+        run();
+        QObject::disconnect(conn);
+        EXPECT_GE(disturbances, 4);
+        EXPECT_TRUE(exportStayedShut);
+        EXPECT_EQ(exportsAsked, 0);
+        EXPECT_EQ(allRows(list), alone);
+        EXPECT_TRUE(form->PbExport->isEnabled());
+        // After the run the headers sort again.
+        clickHeader(list, 1);
+        EXPECT_EQ(list->item(1)->text(), "Bari");
+        form->close();
+        form.reset();
+        ModOrvalisScript::CloseHost();
+    }
 }

@@ -123,7 +123,8 @@ TEST(FrmVerifica, StopKeepsWhatWasComputedAndSaysSo) {
     EXPECT_EQ(f.CmdAvvia->text(), "STOP");
     EXPECT_FALSE(f.TxtDa->isEnabled());
     EXPECT_TRUE(f.inCorso());
-    QTest::qWait(300);
+    // Some cases done, far from all of them.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return f.Barra->value() > 0; }, 60000));
     QTest::mouseClick(f.CmdAvvia, Qt::LeftButton);
     ASSERT_TRUE(attendiFine(f, 10000));
     EXPECT_FALSE(f.inCorso());
@@ -145,11 +146,10 @@ TEST(FrmVerifica, ClosingDuringTheWorkStopsItFirst) {
     f->TxtPasso->setValue(1);
     QTest::mouseClick(f->CmdAvvia, Qt::LeftButton);
     ASSERT_TRUE(f->inCorso());
-    QTest::qWait(100);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return f->Barra->value() > 0; }, 60000));
     EXPECT_TRUE(f->close());
     EXPECT_FALSE(guardia && guardia->inCorso());
-    QTest::qWait(50); // the deferred delete
-    EXPECT_TRUE(guardia.isNull());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return guardia.isNull(); }, 10000)); // the deferred delete
 }
 
 // The window of Vantero: its button opens the check on its own choices, and each case's
@@ -257,6 +257,5 @@ TEST_F(VanteroEVerifica, ClosingVanteroStopsTheCheckFirst) {
     EXPECT_TRUE(form->close());
     EXPECT_FALSE(f && f->inCorso());
     EXPECT_FALSE(ModOrvalisScript::HostOpen());
-    QTest::qWait(50);
-    EXPECT_TRUE(f.isNull());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return f.isNull(); }, 10000));
 }

@@ -1,6 +1,12 @@
 #include "platform/testing/GuiTestSupport.h"
 #include "stats/ui/Form1.h"
 
+#include "stats/ui/ModOrvalisScript.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QStandardPaths>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -20,8 +26,56 @@ TEST(GuardiaApplicazione, AnErrorEscapingAHandlerOfTheMainWindowIsFatal) {
     } catch (const vbtest::FatalCalled& f) {
         fatal = f.text;
     }
-    EXPECT_EQ(fatal, QStringLiteral("13- Tipo non corrispondente"));
+    EXPECT_TRUE(
+        fatal.startsWith(QStringLiteral("13- Tipo non corrispondente\n\nErrore non previsto "
+                                        "in: Form1 > ")))
+        << fatal.toStdString();
+    EXPECT_TRUE(fatal.contains(QStringLiteral("(clic del mouse)")));
     ASSERT_EQ(boxes.boxes.size(), 1u);
     EXPECT_EQ(boxes.boxes[0].text, fatal);
     EXPECT_EQ(boxes.boxes[0].icon, vb::MsgIcon::Critical);
+}
+
+// The rows of a run are not lost with the program: they are written beside the user's data, and
+// the message says where.
+TEST(GuardiaApplicazione, TheRowsOnScreenAreSavedBeforeTheProgramEnds) {
+    vbtest::MsgBoxRecorder boxes;
+    vantero::Form1 form;
+    form.Form_Load();
+    form.ChkRicercaEsatta->setValue(1);
+    form.ChkRuota[1]->setValue(1);
+    form.ChkRuota[3]->setValue(1);
+    form.show();
+    QTest::mouseClick(form.Command1, Qt::LeftButton);
+    ASSERT_EQ(form.ListView1->count(), 2);
+    QStringList onScreen;
+    for (int r = 1; r <= 2; ++r)
+        onScreen << form.ListView1->item(r)->text() + ';' + form.ListView1->item(r)->subItem(1);
+
+    // A handler of the window that fails, reached from the event loop.
+    QMetaObject::invokeMethod(
+        &form, [] { throw vb::VbError(vb::ErrInvalidCall); }, Qt::QueuedConnection);
+    QString fatal;
+    try {
+        QCoreApplication::processEvents();
+    } catch (const vbtest::FatalCalled& f) {
+        fatal = f.text;
+    }
+    ModOrvalisScript::CloseHost();
+    EXPECT_TRUE(fatal.contains(QStringLiteral("In uso era l'archivio incluso nel programma.")))
+        << fatal.toStdString();
+    const QDir data(QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) +
+                    QStringLiteral("/orvalis"));
+    const QStringList saved = data.entryList({QStringLiteral("risultati-non-salvati-*.csv")});
+    ASSERT_EQ(saved.size(), 1) << fatal.toStdString();
+    EXPECT_TRUE(fatal.contains(QStringLiteral("Le 2 righe dei risultati sono state salvate nel "
+                                              "file \"%1\".")
+                                   .arg(QDir::toNativeSeparators(data.filePath(saved[0])))))
+        << fatal.toStdString();
+    QFile csv(data.filePath(saved[0]));
+    ASSERT_TRUE(csv.open(QIODevice::ReadOnly));
+    const QString text = QString::fromUtf8(csv.readAll());
+    for (const QString& row : onScreen)
+        EXPECT_TRUE(text.contains(row)) << row.toStdString() << " in\n" << text.toStdString();
+    QFile::remove(data.filePath(saved[0]));
 }
