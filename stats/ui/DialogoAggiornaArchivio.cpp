@@ -275,12 +275,13 @@ void DialogoAggiornaArchivio::applica(const orvalis::ArchiveText& testo) {
         auto esito = orvalis::updateUserArchive(
             testo, {m_percorsoUtente, orvalis::ScriptHost::builtInArchivePath()});
         if (esito) {
-            auto& nuovo = esito->status == orvalis::UpdateResult::Status::Updated ? esito->archive
-                                                                                  : esito->found;
-            if (nuovo && *nuovo != m_inUso) {
-                esito->indexesChanged = esito->indexesChanged || !stessiIndici(m_inUso, *nuovo);
-                if (&nuovo != &esito->archive)
-                    esito->archive = std::move(nuovo);
+            // Written now, or found newer than the window's copy: the window takes it.
+            const bool scritto = esito->status == orvalis::UpdateResult::Status::Updated;
+            if (!scritto && esito->found && *esito->found != m_inUso)
+                esito->archive = std::move(esito->found);
+            if (esito->archive) {
+                esito->indexesChanged =
+                    esito->indexesChanged || !stessiIndici(m_inUso, *esito->archive);
                 if (onAggiornato)
                     onAggiornato(*esito);
             }
