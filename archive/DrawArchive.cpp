@@ -387,6 +387,8 @@ int DrawArchive::addDays(int yyyymmdd, int days) {
 }
 
 vb::Result<void> DrawArchive::checkPlausible(int today, const QString& source) const {
+    if (m_dates.empty())
+        return vb::success();
     // Dates are sorted: the last one is the latest.
     const int last = m_dates.back();
     if (last > addDays(today, 1))
