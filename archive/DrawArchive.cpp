@@ -2,6 +2,9 @@
 
 #include <QDate>
 #include <QFile>
+#include <QStringList>
+
+#include <filesystem>
 
 #include <algorithm>
 #include <cstring>
@@ -306,12 +309,98 @@ vb::Result<DrawArchive> DrawArchive::parse(const QByteArray& text, const QString
     return a;
 }
 
+namespace {
+QString notARegularFile(const QString& path) {
+    // Resources (":/...") are no files on disk; anything else must be a plain file: opening a
+    // FIFO blocks for ever, and a device never ends.
+    if (path.startsWith(QLatin1Char(':')))
+        return QString();
+    std::error_code ec;
+    const auto st = std::filesystem::status(path.toStdString(), ec);
+    if (ec || !std::filesystem::exists(st) || std::filesystem::is_regular_file(st))
+        return QString();
+    if (std::filesystem::is_directory(st))
+        return QStringLiteral("è una cartella, non un file");
+    return QStringLiteral("non è un file normale (è un dispositivo, una FIFO o un socket)");
+}
+} // namespace
+
 vb::Result<DrawArchive> DrawArchive::load(const QString& path) {
+    if (const QString why = notARegularFile(path); !why.isEmpty())
+        return archiveFault(path, 0, why);
     QFile f(path);
     if (!f.open(QIODevice::ReadOnly))
         return archiveFault(
             path, 0, QStringLiteral("impossibile leggere il file (%1)").arg(f.errorString()));
-    return parse(f.readAll(), path);
+    // One byte past the limit tells a file that is too big from one that just fits.
+    const QByteArray text = f.read(kMaxArchiveBytes + 1);
+    if (text.size() > kMaxArchiveBytes)
+        return archiveFault(path, 0,
+                            QStringLiteral("il file supera il limite di %1 MB")
+                                .arg(kMaxArchiveBytes / (1024 * 1024)));
+    return parse(text, path);
+}
+
+std::uint16_t DrawArchive::wheelsOf(int draw) const {
+    std::uint16_t mask = 0;
+    if (draw < 1 || draw > drawCount())
+        return mask;
+    for (const WheelInfo& w : kWheelTable)
+        if (m_numbers[draw - 1][w.number - 1][0] != 0)
+            mask |= static_cast<std::uint16_t>(1u << w.number);
+    return mask;
+}
+
+std::uint16_t DrawArchive::expectedWheels(int draw) const {
+    const bool before = draw > 1, after = draw < drawCount();
+    if (before && after)
+        return wheelsOf(draw - 1) & wheelsOf(draw + 1);
+    if (before)
+        return wheelsOf(draw - 1);
+    if (after)
+        return wheelsOf(draw + 1);
+    return 0;
+}
+
+QString DrawArchive::missingWheels(std::uint16_t mask) {
+    const QString names = wheelNames(mask);
+    return names.contains(QLatin1Char(',')) ? QStringLiteral("mancano le ruote di %1").arg(names)
+                                            : QStringLiteral("manca la ruota di %1").arg(names);
+}
+
+QString DrawArchive::wheelNames(std::uint16_t mask) {
+    QStringList names;
+    for (const WheelInfo& w : kWheelTable)
+        if (mask & (1u << w.number))
+            names << QString::fromLatin1(w.name);
+    return names.join(QStringLiteral(", "));
+}
+
+int DrawArchive::today() {
+    const QDate d = QDate::currentDate();
+    return d.year() * 10000 + d.month() * 100 + d.day();
+}
+
+int DrawArchive::addDays(int yyyymmdd, int days) {
+    const QDate d = QDate(yyyymmdd / 10000, yyyymmdd / 100 % 100, yyyymmdd % 100).addDays(days);
+    return d.year() * 10000 + d.month() * 100 + d.day();
+}
+
+vb::Result<void> DrawArchive::checkPlausible(int today, const QString& source) const {
+    if (m_dates.empty())
+        return vb::success();
+    // Dates are sorted: the last one is the latest.
+    const int last = m_dates.back();
+    if (last > addDays(today, 1))
+        return archiveFault(source, 0,
+                            QStringLiteral("l'estrazione del %1 ha una data futura (oggi è %2)")
+                                .arg(dateText(last), dateText(today)));
+    const int n = drawCount();
+    if (const std::uint16_t missing = expectedWheels(n) & ~wheelsOf(n); n > 1 && missing)
+        return archiveFault(source, 0,
+                            QStringLiteral("l'ultima estrazione, del %1, è incompleta: %2")
+                                .arg(dateText(last), missingWheels(missing)));
+    return vb::success();
 }
 
 } // namespace orvalis

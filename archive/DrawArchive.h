@@ -16,6 +16,10 @@ namespace orvalis {
 // line when there is one, and what is wrong there.
 inline constexpr int kErrArchive = 1001;
 
+// The largest archive file read from disk, packed or unpacked: the official one is a few
+// megabytes, and a device or a runaway file must not fill the memory.
+inline constexpr qint64 kMaxArchiveBytes = 64ll * 1024 * 1024;
+
 // The archive of Lotto draws in the official text format, one line per draw and wheel:
 // YYYY/MM/DD <TAB> wheel code <TAB> five numbers separated by tabs.
 // Draw indexes are the 1-based positions of the distinct dates in ascending order.
@@ -27,7 +31,8 @@ public:
 
     // Reads an archive held in memory; `source` names it in error messages.
     static vb::Result<DrawArchive> parse(const QByteArray& text, const QString& source);
-    // Reads an archive file (compressed resources included).
+    // Reads an archive file (compressed resources included). Only a regular file is read (a
+    // device or a FIFO would never end), and at most kMaxArchiveBytes of it.
     static vb::Result<DrawArchive> load(const QString& path);
 
     int drawCount() const { return static_cast<int>(m_dates.size()); }
@@ -43,6 +48,7 @@ public:
     }
 
     const Draw& draw(int draw) const { return m_numbers[draw - 1]; }
+    bool operator==(const DrawArchive&) const = default;
     // Adds a draw after the last one (its date must be later).
     void appendDraw(int date, const Draw& numbers);
 
@@ -51,6 +57,27 @@ public:
     // One wheel of a draw as an official line ("2026/08/21\tBA\t1\t2\t3\t4\t5"); empty when
     // the wheel has no draw that date.
     QByteArray lineText(int draw, int wheel) const;
+
+    // The wheels drawn on a draw, one bit per host wheel number (bit 1 Bari .. bit 12 Nazionale).
+    std::uint16_t wheelsOf(int draw) const;
+    // The wheels a draw must have: those drawn both on the draw before and on the draw after it
+    // (only one of them at either end). Wheels start late (Cagliari, Genova, Nazionale) and
+    // old draws miss some, so no fixed list holds for every date.
+    std::uint16_t expectedWheels(int draw) const;
+    // "Firenze, Genova": the wheels of a mask, in the window's order.
+    static QString wheelNames(std::uint16_t mask);
+    // "manca la ruota di Bari", "mancano le ruote di Firenze, Genova".
+    static QString missingWheels(std::uint16_t mask);
+
+    // Why the archive cannot be the real one, or nothing: a draw dated after `today` (yyyymmdd;
+    // one day more is allowed for time zones), or a last draw missing wheels that the draw
+    // before it has (a file cut in the middle of its last draw). `source` names it.
+    vb::Result<void> checkPlausible(int today, const QString& source) const;
+
+    // Today's date as yyyymmdd, from the system clock.
+    static int today();
+    // A yyyymmdd date moved by `days`.
+    static int addDays(int yyyymmdd, int days);
 
     // Host wheel number of an official wheel code ("BA".."VE", "RN" for Nazionale); 0 if unknown.
     static int wheelOfCode(QByteArrayView code);

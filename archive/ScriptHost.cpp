@@ -45,7 +45,16 @@ QString ScriptHost::builtInArchivePath() {
 
 void ScriptHost::Startup() {
     const QString user = userArchivePath();
-    Startup(QFileInfo::exists(user) ? user : builtInArchivePath());
+    if (!QFileInfo::exists(user)) {
+        Startup(builtInArchivePath());
+        return;
+    }
+    // An archive that reads well may still not be the real one: a future date or a cut last
+    // draw, as earlier versions let in. It counts as damaged, with what is wrong.
+    DrawArchive a = DrawArchive::load(user).value();
+    a.checkPlausible(DrawArchive::today(), user).value();
+    m_archive = std::move(a);
+    m_archivePath = user;
 }
 
 void ScriptHost::Startup(const QString& archivePath) {

@@ -24,7 +24,8 @@ public:
     static QString builtInArchivePath();
 
     // Loads the archive. Raises vb::VbError (with the Italian message naming file and line)
-    // when it cannot be read.
+    // when it cannot be read; the user's own also when it cannot be the real one (a draw dated
+    // after today, a last draw cut short).
     void Startup();
     void Startup(const QString& archivePath);
     void Shutdown();

@@ -1,12 +1,10 @@
 #include "app/vantero/AggiornaArchivio.h"
 
-#include "archive/DrawArchive.h"
 #include "archive/ScriptHost.h"
 #include "archive/update/ArchiveDownload.h"
 #include "archive/update/ArchiveSource.h"
 #include "archive/update/ArchiveUpdate.h"
 
-#include <QFileInfo>
 #include <QSettings>
 #include <QTextStream>
 #include <QUrl>
@@ -37,15 +35,6 @@ int aggiornaArchivioDaRigaDiComando(const QString& sorgente) {
                            QString::fromLatin1(orvalis::kDefaultArchiveAddress))
                     .toString();
 
-    // The archive in use: the user's own when there is one, else the included one.
-    const QString percorsoUtente = orvalis::ScriptHost::userArchivePath();
-    const QString inUso = QFileInfo::exists(percorsoUtente)
-                              ? percorsoUtente
-                              : orvalis::ScriptHost::builtInArchivePath();
-    const auto attuale = orvalis::DrawArchive::load(inUso);
-    if (!attuale)
-        return fallito(orvalis::failedUpdate(orvalis::errorText(attuale.error())));
-
     const auto testo = [&]() -> vb::Result<orvalis::ArchiveText> {
         const QUrl url(fonte);
         const QString schema = url.scheme().toLower();
@@ -70,7 +59,10 @@ int aggiornaArchivioDaRigaDiComando(const QString& sorgente) {
     if (!testo)
         return fallito(orvalis::failedUpdate(orvalis::errorText(testo.error())));
 
-    const auto r = orvalis::applyUpdate(*testo, *attuale, percorsoUtente);
+    // Merged under the lock with the archive on disk as it is then: two updates at once both
+    // keep their draws.
+    const auto r = orvalis::updateUserArchive(*testo, {orvalis::ScriptHost::userArchivePath(),
+                                                       orvalis::ScriptHost::builtInArchivePath()});
     if (!r)
         return fallito(r.error());
     QTextStream(stdout) << r->message << Qt::endl;

@@ -12,7 +12,11 @@ namespace orvalis {
 
 namespace {
 
-QString causeOf(QNetworkReply* reply) {
+// What went wrong on the network, in our words; Qt's text at most in brackets after them.
+// `redirect` is the last address the server sent us to, if any.
+QString causeOf(QNetworkReply* reply, const QUrl& redirect) {
+    const QString qt = reply->errorString();
+    const QString target = redirect.isEmpty() ? QString() : redirect.toDisplayString();
     switch (reply->error()) {
     case QNetworkReply::HostNotFoundError:
         return QStringLiteral("server non trovato (nessuna rete, o indirizzo errato)");
@@ -23,25 +27,64 @@ QString causeOf(QNetworkReply* reply) {
     case QNetworkReply::TimeoutError:
         return QStringLiteral("il server non risponde");
     case QNetworkReply::SslHandshakeFailedError:
-        return QStringLiteral("connessione sicura (TLS) non riuscita: %1")
-            .arg(reply->errorString());
+        return QStringLiteral("connessione sicura (TLS) non riuscita (%1)").arg(qt);
     case QNetworkReply::TemporaryNetworkFailureError:
     case QNetworkReply::NetworkSessionFailedError:
     case QNetworkReply::UnknownNetworkError:
-        return QStringLiteral("rete non disponibile (%1)").arg(reply->errorString());
+        return QStringLiteral("rete non disponibile (%1)").arg(qt);
     case QNetworkReply::InsecureRedirectError:
-        return QStringLiteral("il server rimanda a un indirizzo non protetto (http), rifiutato");
+        return target.isEmpty()
+                   ? QStringLiteral("il server rimanda a un indirizzo meno sicuro, rifiutato")
+                   : QStringLiteral("il server rimanda a un indirizzo meno sicuro (%1), rifiutato")
+                         .arg(target);
     case QNetworkReply::TooManyRedirectsError:
-        return QStringLiteral("troppi rinvii da un indirizzo all'altro");
+        return QStringLiteral("troppi rinvii da un indirizzo all'altro (il server rimanda "
+                              "sempre altrove)");
     case QNetworkReply::ProtocolUnknownError:
-        return QStringLiteral("indirizzo non supportato: usare http:// o https://");
+        return target.isEmpty()
+                   ? QStringLiteral("indirizzo non supportato: usare http:// o https://")
+                   : QStringLiteral("il server rimanda a un indirizzo non supportato (%1): "
+                                    "solo http:// e https://")
+                         .arg(target);
+    case QNetworkReply::ProtocolFailure:
+        return QStringLiteral("risposta del server non valida (%1)").arg(qt);
     default:
-        return QStringLiteral("errore di rete (%1)").arg(reply->errorString());
+        return QStringLiteral("errore di rete (%1)").arg(qt);
+    }
+}
+
+// The errors Qt derives from the HTTP status: the status itself says more.
+bool isStatusError(QNetworkReply::NetworkError e) {
+    switch (e) {
+    case QNetworkReply::ContentAccessDenied:
+    case QNetworkReply::ContentOperationNotPermittedError:
+    case QNetworkReply::ContentNotFoundError:
+    case QNetworkReply::AuthenticationRequiredError:
+    case QNetworkReply::ContentConflictError:
+    case QNetworkReply::ContentGoneError:
+    case QNetworkReply::UnknownContentError:
+    case QNetworkReply::ProtocolInvalidOperationError:
+    case QNetworkReply::InternalServerError:
+    case QNetworkReply::OperationNotImplementedError:
+    case QNetworkReply::ServiceUnavailableError:
+    case QNetworkReply::UnknownServerError:
+    case QNetworkReply::ProxyAuthenticationRequiredError:
+        return true;
+    default:
+        return false;
     }
 }
 
 QString megabytes(qint64 bytes) {
-    return QString::number(bytes / (1024 * 1024));
+    const qint64 mb = bytes / (1024 * 1024);
+    return mb > 0 ? QStringLiteral("%1 MB").arg(mb) : QStringLiteral("%1 byte").arg(bytes);
+}
+
+QString duration(int ms) {
+    if (ms >= 60000 && ms % 60000 == 0)
+        return ms == 60000 ? QStringLiteral("1 minuto")
+                           : QStringLiteral("%1 minuti").arg(ms / 60000);
+    return QStringLiteral("%1 secondi").arg(QString::number(ms / 1000.0, 'g', 3));
 }
 
 } // namespace
@@ -50,8 +93,11 @@ ArchiveDownload::ArchiveDownload(QObject* parent)
     : QObject(parent), m_manager(new QNetworkAccessManager(this)) {
     m_idle.setSingleShot(true);
     connect(&m_idle, &QTimer::timeout, this, [this] {
-        stop(QStringLiteral("nessun dato ricevuto per %1 secondi")
-                 .arg(QString::number(m_idleMs / 1000.0, 'g', 3)));
+        stop(QStringLiteral("nessun dato ricevuto per %1").arg(duration(m_idleMs)));
+    });
+    m_deadline.setSingleShot(true);
+    connect(&m_deadline, &QTimer::timeout, this, [this] {
+        stop(QStringLiteral("lo scaricamento non è finito entro %1").arg(duration(m_deadlineMs)));
     });
 }
 
@@ -77,6 +123,8 @@ void ArchiveDownload::start(const QUrl& url) {
         return; // one download at a time
     m_url = url;
     m_data.clear();
+    m_received = 0;
+    m_redirect.clear();
     m_stopReason.clear();
     const QString scheme = url.scheme().toLower();
     if (!url.isValid() || url.host().isEmpty() ||
@@ -101,19 +149,32 @@ void ArchiveDownload::start(const QUrl& url) {
     request.setMaximumRedirectsAllowed(10);
     request.setHeader(QNetworkRequest::UserAgentHeader, QStringLiteral("Vantero"));
     m_reply = m_manager->get(request);
+    // The network layer holds at most this much unread; the limit is counted as bytes arrive.
+    m_reply->setReadBufferSize(kReadBuffer);
     connect(m_reply, &QNetworkReply::readyRead, this, &ArchiveDownload::onReadyRead);
     connect(m_reply, &QNetworkReply::finished, this, &ArchiveDownload::onFinished);
+    connect(m_reply, &QNetworkReply::redirected, this, [this](const QUrl& to) {
+        m_redirect = to;
+        m_idle.start(m_idleMs);
+    });
     connect(m_reply, &QNetworkReply::metaDataChanged, this, [this] {
+        m_idle.start(m_idleMs);
         const QVariant length = m_reply->header(QNetworkRequest::ContentLengthHeader);
         const int status = m_reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
         if (status >= 200 && status < 300 && length.isValid() && length.toLongLong() > m_maxBytes)
-            stop(QStringLiteral("il file supera il limite di %1 MB").arg(megabytes(m_maxBytes)));
+            stop(QStringLiteral("il file supera il limite di %1").arg(megabytes(m_maxBytes)));
     });
-    connect(m_reply, &QNetworkReply::downloadProgress, this, [this](qint64 received, qint64 total) {
+    connect(m_reply, &QNetworkReply::downloadProgress, this, [this](qint64 got, qint64 total) {
         m_idle.start(m_idleMs);
-        emit progress(received, total);
+        // Error pages count too: an endless one must end as well.
+        if (got > m_maxBytes) {
+            stop(QStringLiteral("il file supera il limite di %1").arg(megabytes(m_maxBytes)));
+            return;
+        }
+        emit progress(got, total);
     });
     m_idle.start(m_idleMs);
+    m_deadline.start(m_deadlineMs);
 }
 
 void ArchiveDownload::cancel() {
@@ -125,45 +186,97 @@ void ArchiveDownload::stop(const QString& reason) {
     if (!m_reply || !m_stopReason.isEmpty())
         return;
     m_stopReason = reason;
-    m_reply->abort(); // finished follows at once
+    if (!m_finishing)
+        m_reply->abort(); // finished follows at once
+}
+
+bool ArchiveDownload::overLimit() {
+    if (m_received <= m_maxBytes)
+        return false;
+    stop(QStringLiteral("il file supera il limite di %1").arg(megabytes(m_maxBytes)));
+    return true;
 }
 
 void ArchiveDownload::onReadyRead() {
+    if (!m_reply)
+        return;
     m_idle.start(m_idleMs);
     const int status = m_reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-    if (status < 200 || status >= 300) {
-        m_reply->readAll(); // an error page: not kept
-        return;
+    const bool body = status >= 200 && status < 300;
+    // Read in pieces and count each: what is read past the limit is one piece at most.
+    while (m_reply && m_reply->bytesAvailable() > 0) {
+        const QByteArray piece = m_reply->read(kReadBuffer);
+        if (piece.isEmpty())
+            break;
+        m_received += piece.size();
+        if (overLimit())
+            return;
+        if (body)
+            m_data += piece; // an error page is not kept
     }
-    m_data += m_reply->readAll();
-    if (m_data.size() > m_maxBytes)
-        stop(QStringLiteral("il file supera il limite di %1 MB").arg(megabytes(m_maxBytes)));
+}
+
+QString ArchiveDownload::failureCause(QNetworkReply* reply) const {
+    // A compressed body is counted after Qt unpacks it, so its announced length says nothing.
+    const bool compressed = !reply->rawHeader("Content-Encoding").isEmpty();
+    const QVariant length =
+        compressed ? QVariant() : reply->header(QNetworkRequest::ContentLengthHeader);
+    // The network's own errors first: a refused redirect also carries the redirect's status.
+    const QNetworkReply::NetworkError error = reply->error();
+    if (error != QNetworkReply::NoError && !isStatusError(error)) {
+        // A redirect Qt refused is not reported as followed: its target is in the reply.
+        QUrl redirect = m_redirect;
+        if (const QByteArray to = reply->rawHeader("Location"); !to.isEmpty())
+            redirect = reply->url().resolved(QUrl::fromEncoded(to));
+        if (error == QNetworkReply::RemoteHostClosedError && length.isValid())
+            return QStringLiteral("il server ha chiuso la connessione prima della fine (ricevuti "
+                                  "%1 byte su %2)")
+                .arg(m_received)
+                .arg(length.toLongLong());
+        return causeOf(reply, redirect);
+    }
+    const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    if (status != 0 && (status < 200 || status >= 300)) {
+        const QString phrase =
+            reply->attribute(QNetworkRequest::HttpReasonPhraseAttribute).toString().trimmed();
+        return phrase.isEmpty()
+                   ? QStringLiteral("il server ha risposto con il codice HTTP %1").arg(status)
+                   : QStringLiteral("il server ha risposto con il codice HTTP %1 (%2)")
+                         .arg(status)
+                         .arg(phrase);
+    }
+    if (error == QNetworkReply::UnknownContentError && compressed)
+        return QStringLiteral("i dati compressi ricevuti sono danneggiati (%1)")
+            .arg(reply->errorString());
+    if (error != QNetworkReply::NoError)
+        return causeOf(reply, m_redirect);
+    // A body shorter than the server announced was cut on the way.
+    if (length.isValid() && m_received < length.toLongLong())
+        return QStringLiteral("il server ha chiuso la connessione prima della fine (ricevuti %1 "
+                              "byte su %2)")
+            .arg(m_received)
+            .arg(length.toLongLong());
+    return QString();
 }
 
 void ArchiveDownload::onFinished() {
+    if (!m_reply)
+        return;
     m_idle.stop();
+    m_deadline.stop();
+    if (m_stopReason.isEmpty()) {
+        m_finishing = true; // the reply has ended: nothing to abort
+        onReadyRead();      // what is left in the buffer
+        m_finishing = false;
+    }
     QNetworkReply* reply = m_reply;
     m_reply = nullptr;
+    reply->disconnect(this);
     reply->deleteLater();
 
     QString cause = m_stopReason;
-    const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-    if (cause.isEmpty() && status != 0 && (status < 200 || status >= 300)) {
-        const QString phrase =
-            reply->attribute(QNetworkRequest::HttpReasonPhraseAttribute).toString().trimmed();
-        cause = phrase.isEmpty()
-                    ? QStringLiteral("il server ha risposto con il codice HTTP %1").arg(status)
-                    : QStringLiteral("il server ha risposto con il codice HTTP %1 (%2)")
-                          .arg(status)
-                          .arg(phrase);
-    }
-    if (cause.isEmpty() && reply->error() != QNetworkReply::NoError)
-        cause = causeOf(reply);
-    if (cause.isEmpty()) {
-        m_data += reply->readAll();
-        if (m_data.size() > m_maxBytes)
-            cause = QStringLiteral("il file supera il limite di %1 MB").arg(megabytes(m_maxBytes));
-    }
+    if (cause.isEmpty())
+        cause = failureCause(reply);
     if (!cause.isEmpty()) {
         m_data.clear();
         finish(vb::VbError(kErrArchive, QStringLiteral("Scaricamento da \"%1\" non riuscito: %2.")
@@ -178,9 +291,11 @@ void ArchiveDownload::finish(const vb::Result<QByteArray>& body) {
     emit finished(body);
 }
 
-vb::Result<QByteArray> ArchiveDownload::fetch(const QUrl& url, int idleMs, qint64 maxBytes) {
+vb::Result<QByteArray> ArchiveDownload::fetch(const QUrl& url, int idleMs, qint64 maxBytes,
+                                              int deadlineMs) {
     ArchiveDownload d;
     d.setIdleTimeout(idleMs);
+    d.setDeadline(deadlineMs);
     d.setMaxBytes(maxBytes);
     QEventLoop loop;
     std::optional<vb::Result<QByteArray>> result;

@@ -49,17 +49,16 @@ vb::Result<MergeResult> mergeArchives(const DrawArchive& current, const DrawArch
             if (!firstNew)
                 firstNew = b;
             ++r.newDraws;
+            r.newDates.push_back(b);
+            if (b < currentLast)
+                r.inserted.push_back(b);
             ++j;
         }
     }
 
-    if (r.incomingLast < currentLast) {
-        r.outcome = MergeResult::Outcome::NothingNew;
-        r.newDraws = 0;
-        return r;
-    }
     if (r.newDraws == 0) {
-        r.outcome = MergeResult::Outcome::AlreadyCurrent;
+        r.outcome = r.incomingLast < currentLast ? MergeResult::Outcome::NothingNew
+                                                 : MergeResult::Outcome::AlreadyCurrent;
         return r;
     }
 

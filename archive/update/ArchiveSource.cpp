@@ -6,6 +6,7 @@
 
 #include <zip.h>
 
+#include <filesystem>
 #include <memory>
 
 namespace orvalis {
@@ -147,13 +148,28 @@ vb::Result<ArchiveText> extractArchiveText(const QByteArray& data, const QString
 }
 
 vb::Result<ArchiveText> readArchiveFile(const QString& path, qint64 maxBytes) {
+    // Checked before opening: a FIFO would block the open itself, and a device has no size
+    // (it reads as zero bytes long and never ends).
+    std::error_code ec;
+    const auto st = std::filesystem::status(path.toStdString(), ec);
+    if (!ec && std::filesystem::is_directory(st))
+        return fail(
+            QStringLiteral("Impossibile leggere \"%1\": è una cartella, non un file.").arg(path));
+    if (!ec && std::filesystem::exists(st) && !std::filesystem::is_regular_file(st))
+        return fail(QStringLiteral("Impossibile leggere \"%1\": non è un file normale (è un "
+                                   "dispositivo, una FIFO o un socket).")
+                        .arg(path));
     QFile f(path);
     if (!f.open(QIODevice::ReadOnly))
         return fail(QStringLiteral("Impossibile leggere \"%1\": %2.").arg(path, f.errorString()));
+    const QString tooBig =
+        QStringLiteral("\"%1\" supera il limite di %2 MB.").arg(path, megabytes(maxBytes));
     if (f.size() > maxBytes)
-        return fail(
-            QStringLiteral("\"%1\" supera il limite di %2 MB.").arg(path, megabytes(maxBytes)));
-    const QByteArray data = f.readAll();
+        return fail(tooBig);
+    // Never more than the limit, whatever the size said: the file may grow while it is read.
+    const QByteArray data = f.read(maxBytes + 1);
+    if (data.size() > maxBytes)
+        return fail(tooBig);
     if (f.error() != QFileDevice::NoError)
         return fail(QStringLiteral("Impossibile leggere \"%1\": %2.").arg(path, f.errorString()));
     return extractArchiveText(data, QFileInfo(path).fileName(), maxBytes);

@@ -8,9 +8,6 @@
 
 namespace orvalis {
 
-// The largest archive accepted, packed or unpacked: the official one is a few megabytes.
-inline constexpr qint64 kMaxArchiveBytes = 64ll * 1024 * 1024;
-
 // The archive text found in what the user picked or downloaded.
 struct ArchiveText {
     QByteArray text;

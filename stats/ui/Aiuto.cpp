@@ -74,8 +74,10 @@ della prima estrazione dell'archivio. Al termine la barra in basso dice il perch
 <p>Vantero porta con sé una copia dell'archivio delle estrazioni. Il riquadro a destra di
 «ESEGUI» mostra la data dell'estrazione scelta e quale archivio è in uso, con il numero di
 estrazioni e l'ultima data. <b>Aggiorna archivio…</b> lo porta al giorno scaricando il file
-ufficiale o leggendolo da un file zip o txt: il file nuovo viene controllato riga per riga e
-l'archivio in uso cambia solo se è tutto corretto. L'archivio aggiornato è salvato in
+ufficiale o leggendolo da un file zip o txt: il file nuovo viene controllato riga per riga
+(nessuna estrazione con data futura, nessuna estrazione senza tutte le sue ruote) e
+l'archivio in uso cambia solo se è tutto corretto; le estrazioni inserite prima dell'ultima
+sono elencate nel messaggio finale. L'archivio aggiornato è salvato in
 <code>{PERCORSO_ARCHIVIO}</code>.</p>
 
 <h3>Esportazione</h3>

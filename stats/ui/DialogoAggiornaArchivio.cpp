@@ -1,5 +1,6 @@
 #include "stats/ui/DialogoAggiornaArchivio.h"
 
+#include "archive/ScriptHost.h"
 #include "archive/update/ArchiveDownload.h"
 #include "archive/update/ArchiveSource.h"
 #include "platform/Controls.h"
@@ -254,12 +255,37 @@ void DialogoAggiornaArchivio::ImportaFile(const QString& path) {
     applica(*testo);
 }
 
+namespace {
+// The draws of `before` are the first ones of `after`, with their indexes.
+bool stessiIndici(const orvalis::DrawArchive& before, const orvalis::DrawArchive& after) {
+    if (after.drawCount() < before.drawCount())
+        return false;
+    for (int d = 1; d <= before.drawCount(); ++d)
+        if (before.date(d) != after.date(d) || before.draw(d) != after.draw(d))
+            return false;
+    return true;
+}
+} // namespace
+
 void DialogoAggiornaArchivio::applica(const orvalis::ArchiveText& testo) {
     auto r = [&] {
         Clessidra c;
-        auto esito = orvalis::applyUpdate(testo, m_inUso, m_percorsoUtente);
-        if (esito && esito->status == orvalis::UpdateResult::Status::Updated && onAggiornato)
-            onAggiornato(*esito);
+        // Merged with the archive on disk as it is now, not the copy taken when the dialog
+        // opened: another Vantero may have written since.
+        auto esito = orvalis::updateUserArchive(
+            testo, {m_percorsoUtente, orvalis::ScriptHost::builtInArchivePath()});
+        if (esito) {
+            // Written now, or found newer than the window's copy: the window takes it.
+            const bool scritto = esito->status == orvalis::UpdateResult::Status::Updated;
+            if (!scritto && esito->found && *esito->found != m_inUso)
+                esito->archive = std::move(esito->found);
+            if (esito->archive) {
+                esito->indexesChanged =
+                    esito->indexesChanged || !stessiIndici(m_inUso, *esito->archive);
+                if (onAggiornato)
+                    onAggiornato(*esito);
+            }
+        }
         return esito;
     }();
     if (!r) {

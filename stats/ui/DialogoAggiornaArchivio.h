@@ -19,7 +19,7 @@ class ArchiveDownload;
 
 // Brings the archive in use up to date, from the official address or from a file the user
 // picked (the zip saved by a browser, or its text). Nothing is written unless the whole file
-// reads well and agrees with the archive in use.
+// reads well and agrees with the archive on disk, which is read again at that moment.
 class DialogoAggiornaArchivio : public QDialog {
     Q_OBJECT
 public:
@@ -28,7 +28,8 @@ public:
                             const QString& percorsoUtente, QWidget* parent = nullptr);
     ~DialogoAggiornaArchivio() override;
 
-    // Called once a new archive is on disk, before the final message shows.
+    // Called before the final message shows, once the archive on disk differs from the one the
+    // dialog was given (written now, or earlier by another Vantero): `archive` holds it.
     std::function<void(orvalis::UpdateResult&)> onAggiornato;
 
     // The address remembered between sessions (the official one until the user changes it).
@@ -65,7 +66,7 @@ private:
     void fallito(const vb::VbError& errore);
     void occupato(bool on);
 
-    orvalis::DrawArchive m_inUso;
+    orvalis::DrawArchive m_inUso; // what the window shows; the update reads the disk again
     QString m_percorsoUtente;
     orvalis::ArchiveDownload* m_download;
     QString m_fonte; // the address being downloaded

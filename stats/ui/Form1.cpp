@@ -1,6 +1,8 @@
 #include "stats/ui/Form1.h"
 
+#include "archive/ScriptHost.h"
 #include "archive/Wheels.h"
+#include "archive/update/ArchiveUpdate.h"
 #include "core/VbMath.h"
 #include "platform/Events.h"
 #include "platform/MsgBox.h"
@@ -264,6 +266,8 @@ Form1::~Form1() {
 void Form1::Form_Load() {
     setWindowTitle(
         windowTitleFor(VANTERO_VERSION_MAJOR, VANTERO_VERSION_MINOR, VANTERO_VERSION_REVISION));
+    // Temporary files of an update killed while it wrote; none while another one runs.
+    orvalis::removeLeftoverFiles(orvalis::ScriptHost::userArchivePath());
     // A damaged archive of the user's own need not lock them out: they may go on with the
     // included one, leaving the file as it is.
     ModOrvalisScript::OpenHost([](const QString& errore) {

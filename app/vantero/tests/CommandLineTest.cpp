@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 using orvalistest::fixtureArchive;
 using orvalistest::makeZip;
 
@@ -32,8 +34,7 @@ struct CommandLine : ::testing::Test {
         server.serve("/good.zip", good);
     }
 
-    void vantero(const QStringList& args) {
-        QProcess p;
+    QProcessEnvironment environment() const {
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
             env.remove(name);
@@ -41,7 +42,12 @@ struct CommandLine : ::testing::Test {
         env.insert("XDG_DATA_HOME", home.filePath(".local/share"));
         env.insert("XDG_CONFIG_HOME", home.filePath(".config"));
         env.insert("LC_ALL", "C.UTF-8");
-        p.setProcessEnvironment(env);
+        return env;
+    }
+
+    void vantero(const QStringList& args) {
+        QProcess p;
+        p.setProcessEnvironment(environment());
         // The server answers from this process's event loop while Vantero runs.
         QSignalSpy finished(&p, &QProcess::finished);
         p.start(VANTERO_EXE, args);
@@ -116,4 +122,90 @@ TEST_F(CommandLine, FailuresExitNonZeroAndChangeNothing) {
             EXPECT_FALSE(QFile::exists(user() + ".bak"));
         }
     }
+}
+
+TEST_F(CommandLine, TwoUpdatesAtOnceKeepEveryDraw) {
+    // Each adds five draws of its own to the same archive, both started together.
+    const QString first = home.filePath("primo.txt");
+    const QString second = home.filePath("secondo.txt");
+    writeFile(first, fixtureArchive(35, 30));
+    writeFile(second, fixtureArchive(40, 35));
+    for (int trial = 0; trial < 10; ++trial) {
+        SCOPED_TRACE(trial);
+        writeFile(user(), fixtureArchive(30));
+        QProcess a, b;
+        for (QProcess* p : {&a, &b})
+            p->setProcessEnvironment(environment());
+        a.start(VANTERO_EXE, {"--aggiorna-archivio", first});
+        b.start(VANTERO_EXE, {"--aggiorna-archivio", second});
+        for (QProcess* p : {&a, &b}) {
+            ASSERT_TRUE(p->waitForFinished(60000));
+            EXPECT_EQ(p->exitStatus(), QProcess::NormalExit);
+            EXPECT_EQ(p->exitCode(), 0) << p->readAllStandardError().toStdString();
+            EXPECT_TRUE(p->readAllStandardOutput().startsWith("Archivio aggiornato: 5 nuove"));
+        }
+        EXPECT_EQ(fileBytes(user()), fixtureArchive(40));
+    }
+}
+
+TEST_F(CommandLine, FilesAreCheckedAgainstRealityBeforeAnythingIsWritten) {
+    const QString fifo = home.filePath("coda");
+    ASSERT_EQ(::mkfifo(fifo.toLocal8Bit().constData(), 0600), 0);
+    // The last draw cut after its first wheel; a draw a thousand years ahead.
+    QByteArray cut = fixtureArchive(31);
+    cut.truncate(cut.indexOf("2020/03/02\tRM"));
+    const QString cutFile = home.filePath("tagliato.txt");
+    writeFile(cutFile, cut);
+    const QString futureFile = home.filePath("futuro.txt");
+    writeFile(futureFile, fixtureArchive(30) + "3020/01/02\tBA\t1\t2\t3\t4\t5\n");
+    struct Case {
+        QString source;
+        QStringList parts;
+    };
+    const Case cases[] = {
+        {cutFile, {"lun 02/03/2020", "incompleta", "mancano le ruote di Roma, Nazionale"}},
+        {futureFile, {"02/01/3020", "data futura"}},
+        {"/dev/zero", {"/dev/zero", "non è un file normale"}},
+        {fifo, {"coda", "non è un file normale"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.source.toStdString());
+        writeFile(user(), fixtureArchive(30));
+        vantero({"--aggiorna-archivio", c.source});
+        EXPECT_NE(status, 0);
+        EXPECT_TRUE(out.isEmpty()) << out.toStdString();
+        for (const QString& part : c.parts)
+            EXPECT_TRUE(err.contains(part)) << err.toStdString();
+        EXPECT_EQ(fileBytes(user()), fixtureArchive(30));
+        EXPECT_FALSE(QFile::exists(user() + ".bak"));
+    }
+}
+
+TEST_F(CommandLine, DrawsFilledInBeforeTheLastAreNamed) {
+    // The archive lacks draws 11 and 12; a file ending before its last draw brings them.
+    writeFile(user(), fixtureArchive(10) + fixtureArchive(30, 12));
+    const QString file = home.filePath("lacune.txt");
+    writeFile(file, fixtureArchive(15, 4));
+    vantero({"--aggiorna-archivio", file});
+    EXPECT_EQ(status, 0) << err.toStdString();
+    EXPECT_TRUE(out.startsWith("Archivio aggiornato: 2 nuove estrazioni")) << out.toStdString();
+    EXPECT_TRUE(out.contains("mer 22/01/2020, ven 24/01/2020")) << out.toStdString();
+    EXPECT_EQ(fileBytes(user()), fixtureArchive(30));
+}
+
+TEST_F(CommandLine, ADamagedUserArchiveIsReplacedAndKept) {
+    // Draws dated long before any Lotto archive: whatever the included archive holds, they
+    // are new to it.
+    QByteArray old = fixtureArchive(5);
+    old.replace("2020/", "1901/");
+    const QByteArray damaged = "2020/01/02\tBA\t1\t2\t3\n";
+    writeFile(user(), damaged);
+    const QString file = home.filePath("vecchie.txt");
+    writeFile(file, old);
+    vantero({"--aggiorna-archivio", file});
+    EXPECT_EQ(status, 0) << err.toStdString();
+    EXPECT_TRUE(out.contains("danneggiato")) << out.toStdString();
+    EXPECT_TRUE(out.contains("riga 1")) << out.toStdString();
+    EXPECT_EQ(fileBytes(user() + ".bak"), damaged);
+    EXPECT_TRUE(fileBytes(user()).startsWith(old)) << "the file's draws come first";
 }

@@ -6,6 +6,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QTcpSocket>
+#include <QTimer>
 
 #include <QTemporaryDir>
 
@@ -59,12 +60,38 @@ void LocalHttpServer::answer(QTcpSocket* s, const QByteArray& path) {
     head += "Content-Type: " + a.contentType + "\r\n";
     if (!a.location.isEmpty())
         head += "Location: " + a.location + "\r\n";
+    head += a.extraHeaders;
+    if (a.endlessChunks) {
+        head += "Transfer-Encoding: chunked\r\n\r\n";
+        s->write(head);
+        // A new chunk whenever the last ones are out, until the client goes away.
+        const QByteArray chunk = "10000\r\n" + QByteArray(0x10000, 'x') + "\r\n";
+        const auto more = [this, s, chunk] {
+            while (s->state() == QAbstractSocket::ConnectedState && s->bytesToWrite() < 0x40000) {
+                s->write(chunk);
+                m_streamed += 0x10000;
+            }
+        };
+        connect(s, &QTcpSocket::bytesWritten, s, more);
+        more();
+        return;
+    }
     if (a.declaredLength >= 0)
         head += "Content-Length: " + QByteArray::number(a.declaredLength) + "\r\n";
     else if (!a.withoutLength)
         head += "Content-Length: " + QByteArray::number(a.body.size()) + "\r\n";
     head += "Connection: close\r\n\r\n";
     s->write(head);
+    if (a.trickleMs > 0) {
+        auto* timer = new QTimer(s);
+        const QByteArray body = a.body.isEmpty() ? QByteArray("x") : a.body;
+        connect(timer, &QTimer::timeout, s, [this, s, body] {
+            s->write(body.mid(m_streamed % body.size(), 1));
+            ++m_streamed;
+        });
+        timer->start(a.trickleMs);
+        return;
+    }
     s->write(a.body);
     if (!a.stall)
         s->disconnectFromHost(); // after the pending bytes are out

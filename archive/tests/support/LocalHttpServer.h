@@ -21,12 +21,17 @@ public:
         bool stall = false;         // headers and `body`, then silence with the connection open
         bool withoutLength = false; // no Content-Length: the body ends when the connection closes
         qint64 declaredLength = -1; // a Content-Length that differs from the body
+        QByteArray extraHeaders;    // more header lines, each ending in "\r\n"
+        bool endlessChunks = false; // a chunked body that never ends, sent as fast as it goes
+        int trickleMs = 0; // after the headers, one byte of `body` every trickleMs, for ever
     };
 
     LocalHttpServer();
     void serve(const QByteArray& path, Answer answer) { m_answers.insert(path, std::move(answer)); }
     QString url(const QByteArray& path) const;
     int requests() const { return m_requests; }
+    // Bytes of endless or trickled bodies written so far.
+    qint64 streamed() const { return m_streamed; }
 
 private:
     void answer(QTcpSocket* socket, const QByteArray& path);
@@ -34,6 +39,7 @@ private:
     QTcpServer m_server;
     QHash<QByteArray, Answer> m_answers;
     int m_requests = 0;
+    qint64 m_streamed = 0;
 };
 
 // A small archive in the official format: `draws` dates two days apart from 2020/01/02 (the

@@ -7,6 +7,7 @@
 #include "stats/ui/ModOrvalisScript.h"
 
 #include <QApplication>
+#include <QDate>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -155,6 +156,104 @@ TEST_F(Archivio, ADamagedUserArchiveOffersTheIncludedOne) {
     EXPECT_THROW(form->Form_Load(), ModOrvalisScript::AvvioRifiutato);
     EXPECT_FALSE(ModOrvalisScript::HostOpen());
     EXPECT_EQ(fileBytes(userArchive()), damaged);
+}
+
+TEST_F(Archivio, TheDialogMergesWithTheArchiveOnDiskNotItsCopy) {
+    writeFile(userArchive(), fixtureArchive(30));
+    load();
+    DialogoAggiornaArchivio d(ModOrvalisScript::Host().archive(), "archivio personale",
+                              userArchive());
+    d.onAggiornato = [&](orvalis::UpdateResult& r) { form->ArchivioAggiornato(r); };
+    // Another Vantero, from the command line, brings three draws while the dialog is open.
+    writeFile(userArchive(), fixtureArchive(33));
+
+    const QString same = dir.filePath("stesso.txt");
+    writeFile(same, fixtureArchive(33));
+    d.ImportaFile(same);
+    EXPECT_EQ(lastBox(), "L'archivio è già aggiornato.");
+    // The window now shows what is on disk.
+    EXPECT_EQ(form->HScroll1->maximum(), 33);
+
+    const QString more = dir.filePath("nuove.txt");
+    writeFile(more, fixtureArchive(36, 33));
+    d.ImportaFile(more);
+    EXPECT_EQ(lastBox(), "Archivio aggiornato: 3 nuove estrazioni, ultima gio 12/03/2020.");
+    EXPECT_EQ(fileBytes(userArchive()), fixtureArchive(36));
+    EXPECT_EQ(form->HScroll1->maximum(), 36);
+}
+
+TEST_F(Archivio, AnArchiveThatCannotBeRealCountsAsDamagedAtStart) {
+    QByteArray cut = fixtureArchive(30);
+    cut.truncate(cut.indexOf("2020/02/29\tRM"));
+    const QByteArray tomorrow = QDate::currentDate().addDays(1).toString("yyyy/MM/dd").toLatin1();
+    const QByteArray later = QDate::currentDate().addDays(3).toString("yyyy/MM/dd").toLatin1();
+    const auto drawOn = [](const QByteArray& date) {
+        QByteArray lines;
+        for (const char* code : {"BA", "RM", "RN"})
+            lines += date + '\t' + code + "\t1\t2\t3\t4\t5\n";
+        return lines;
+    };
+    struct Case {
+        const char* what;
+        QByteArray text;
+        QString fault; // empty: the archive is used
+    };
+    const Case cases[] = {
+        {"a cut last draw", cut, "sab 29/02/2020, è incompleta: mancano le ruote di Roma"},
+        {"a draw in three days", fixtureArchive(30) + drawOn(later), "data futura"},
+        {"a draw tomorrow", fixtureArchive(30) + drawOn(tomorrow), ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        writeFile(userArchive(), c.text);
+        vbtest::MsgBoxRecorder answer(vb::MsgResult::Yes);
+        load();
+        if (c.fault.isEmpty()) {
+            EXPECT_TRUE(answer.boxes.empty());
+            EXPECT_TRUE(ModOrvalisScript::Host().usesUserArchive());
+        } else {
+            ASSERT_EQ(answer.boxes.size(), 1u);
+            EXPECT_TRUE(answer.boxes[0].text.contains(c.fault))
+                << answer.boxes[0].text.toStdString();
+            EXPECT_TRUE(answer.boxes[0].text.contains("archivio incluso"));
+            EXPECT_FALSE(ModOrvalisScript::Host().usesUserArchive());
+        }
+        EXPECT_EQ(fileBytes(userArchive()), c.text);
+        form.reset();
+        ModOrvalisScript::CloseHost();
+    }
+}
+
+TEST_F(Archivio, AnUpdateReplacesADamagedArchiveEvenWithNothingNew) {
+    const QByteArray damaged = "2020/01/01\tBA\t1\t2\t3\t4\t5\n2020/01/02\tBA\t1\t2\t3\t4\n";
+    writeFile(userArchive(), damaged);
+    {
+        vbtest::MsgBoxRecorder answer(vb::MsgResult::Yes);
+        load();
+    }
+    // The file brings exactly the included archive (in these tests the fixture of tests/data).
+    const DialogoAggiornaArchivio::ScopedSceltaFile scelta(
+        [] { return QStringLiteral(TEST_DATA_DIR "/archivio-prova.txt"); });
+    QTimer::singleShot(0, [&] {
+        if (auto* d = qobject_cast<DialogoAggiornaArchivio*>(QApplication::activeModalWidget()))
+            d->PbDaFile->click();
+    });
+    form->PanArchivio->PbAggiornaArchivio->click();
+    EXPECT_TRUE(lastBox().contains("danneggiato")) << lastBox().toStdString();
+    EXPECT_EQ(fileBytes(userArchive() + ".bak"), damaged);
+    const auto written = orvalis::DrawArchive::load(userArchive());
+    ASSERT_TRUE(written) << written.error().description();
+    EXPECT_EQ(written->drawCount(), 60);
+    EXPECT_TRUE(ModOrvalisScript::Host().usesUserArchive());
+}
+
+TEST_F(Archivio, LeftoversOfAKilledUpdateGoAtStart) {
+    writeFile(userArchive(), fixtureArchive(30));
+    const QString leftover = userArchive() + ".k3Yz9Q";
+    writeFile(leftover, "metà archivio");
+    load();
+    EXPECT_FALSE(QFile::exists(leftover));
+    EXPECT_EQ(fileBytes(userArchive()), fixtureArchive(30));
 }
 
 TEST_F(Archivio, PanelKeepsClearOfTheOtherControls) {
