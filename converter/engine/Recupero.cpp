@@ -269,27 +269,43 @@ vb::Result<FrzResoconto> RecuperaCartella(const std::string& folder, FrzIo& io) 
     return report;
 }
 
+bool FrzResoconto::conProblemi() const {
+    if (!errori.empty() || falliti > 0)
+        return true;
+    return std::any_of(recuperi.begin(), recuperi.end(), [](const FrzRecupero& r) {
+        return r.esito == FrzRecupero::Esito::Indeciso;
+    });
+}
+
 std::string TestoFine(const FrzResoconto& resoconto) {
     std::string text = "Fine";
-    // A folder full of odd files must not make a box taller than the screen.
+    // A folder full of odd files must not make a box taller than the screen: the lines are
+    // shared among the sections, each keeping a few of its own.
     constexpr std::size_t kMaxLines = 25;
-    const auto section = [&](const char* title, const std::vector<std::string>& lines) {
-        if (lines.empty())
-            return;
-        text += "\n\n";
-        text += title;
-        for (std::size_t k = 0; k < lines.size() && k < kMaxLines; ++k)
-            text += "\n- " + lines[k];
-        if (lines.size() > kMaxLines)
-            text += "\n\u2026 e altri " + std::to_string(lines.size() - kMaxLines);
-    };
+    constexpr std::size_t kMinPerSection = 3;
     std::vector<std::string> recovered;
     std::vector<std::string> undecided;
     for (const FrzRecupero& r : resoconto.recuperi)
         (r.esito == FrzRecupero::Esito::Indeciso ? undecided : recovered)
             .push_back(r.nome + ": " + r.dettaglio);
-    section("Recuperati da un'esecuzione interrotta:", recovered);
-    section("Da controllare (lasciati com'erano):", undecided);
-    section("Non aggiornati:", resoconto.nonConvertiti);
+    const std::pair<const char*, const std::vector<std::string>*> sections[] = {
+        {"Errori:", &resoconto.errori},
+        {"Recuperati da un'esecuzione interrotta:", &recovered},
+        {"Da controllare (lasciati com'erano):", &undecided},
+        {"Non aggiornati:", &resoconto.nonConvertiti},
+    };
+    std::size_t left = kMaxLines;
+    for (const auto& [title, lines] : sections) {
+        if (lines->empty())
+            continue;
+        const std::size_t shown = std::min(lines->size(), std::max(left, kMinPerSection));
+        left -= std::min(left, shown);
+        text += "\n\n";
+        text += title;
+        for (std::size_t k = 0; k < shown; ++k)
+            text += "\n- " + (*lines)[k];
+        if (lines->size() > shown)
+            text += "\n\u2026 e altri " + std::to_string(lines->size() - shown);
+    }
     return text;
 }

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -230,6 +231,36 @@ TEST(TestoFine, ListsWhatTheRunFound) {
     EXPECT_NE(text.find("- 24.frz"), std::string::npos);
     EXPECT_EQ(text.find("- 25.frz"), std::string::npos);
     EXPECT_NE(text.find("\u2026 e altri 15"), std::string::npos);
+}
+
+TEST(TestoFine, ManySectionsShareOneShortMessage) {
+    FrzResoconto r;
+    r.errori = {"cartella \"x\" non leggibile"};
+    for (int k = 0; k < 30; ++k) {
+        r.recuperi.push_back({Esito::Indeciso, std::to_string(k) + ".frz.bak", "diverso"});
+        r.nonConvertiti.push_back("n" + std::to_string(k) + ".frz: file vuoto");
+    }
+    const std::string text = TestoFine(r);
+    EXPECT_LE(std::count(text.begin(), text.end(), '\n'), 36) << text;
+    // Every section is there and shows its first lines; each says how many it leaves out.
+    const auto at = [&](const std::string& s) { return text.find(s); };
+    EXPECT_NE(at("Errori:\n- cartella \"x\" non leggibile"), std::string::npos);
+    EXPECT_NE(at("Da controllare (lasciati com'erano):\n- 0.frz.bak: diverso"), std::string::npos);
+    EXPECT_NE(at("Non aggiornati:\n- n0.frz: file vuoto"), std::string::npos);
+    EXPECT_LT(at("Errori:"), at("Da controllare"));
+    EXPECT_LT(at("Da controllare"), at("Non aggiornati:"));
+    const auto listed = [&](const std::string& prefix) {
+        std::size_t count = 0;
+        for (auto p = text.find("\n- " + prefix); p != std::string::npos;
+             p = text.find("\n- " + prefix, p + 1))
+            ++count;
+        return count;
+    };
+    const std::size_t undecided = listed("") - listed("n") - 1;
+    EXPECT_GE(listed("n"), 3u);
+    EXPECT_NE(at("\u2026 e altri " + std::to_string(30 - undecided) + "\n\nNon aggiornati:"),
+              std::string::npos);
+    EXPECT_TRUE(text.ends_with("\u2026 e altri " + std::to_string(30 - listed("n")))) << text;
 }
 
 // A folder that cannot be listed is an error, not an empty report that would read as "nothing

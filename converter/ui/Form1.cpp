@@ -142,11 +142,28 @@ void Form1::Form_Load() {
 
 void Form1::AggiornaFileList() {
     // A folder still being typed, or gone, keeps the last good list and count.
+    const QString cartella = Text1->text();
     try {
-        File1->setPath(Text1->text());
+        File1->setPath(cartella);
         File1->Refresh();
         LabFrzTot->setText(QString::number(File1->ListCount()));
-    } catch (const vb::VbError&) {
+        if (m_statoCartella) {
+            LabFrzProc->clear();
+            LabFrzProc->setToolTip(QString());
+            m_statoCartella = false;
+        }
+    } catch (const vb::VbError& err) {
+        // Half a name typed is no news; a name that is there and cannot be listed is.
+        const QFileInfo info(cartella.trimmed());
+        if (cartella.trimmed().isEmpty() || !info.exists())
+            return;
+        const QString perche =
+            info.isDir() ? QStringLiteral("cartella \"%1\" non leggibile (%2)")
+                               .arg(cartella.trimmed(), QString::fromStdString(err.reportText()))
+                         : QStringLiteral("\"%1\" non \u00e8 una cartella").arg(cartella.trimmed());
+        LabFrzProc->setText(perche);
+        LabFrzProc->setToolTip(perche);
+        m_statoCartella = true;
     }
 }
 
@@ -205,7 +222,9 @@ void Form1::InitProcess() {
         LabFrzAggNo->setText(QString::number(nn));
         vb::DoEvents();
     }
-    vb::MsgBox(QString::fromStdString(TestoFine(m_resoconto)), vb::MsgIcon::None, QString(),
+    // Every failure of the run is in the closing message; its icon says there is one.
+    vb::MsgBox(QString::fromStdString(TestoFine(m_resoconto)),
+               m_resoconto.conProblemi() ? vb::MsgIcon::Exclamation : vb::MsgIcon::None, QString(),
                vb::MsgButtons::Ok);
 }
 
@@ -213,10 +232,16 @@ void Form1::InitProcess() {
 // under its name joins the list, and every recovered file is shown in bold.
 void Form1::recoverFolder() {
     auto ripresa = RecuperaCartella(QFile::encodeName(File1->Path()).toStdString(), *m_io);
-    // A folder that cannot be listed has nothing to recover; its files, if the list shows
-    // any, report their own errors as they are converted.
-    if (!ripresa)
+    // Leftovers of a stopped run may be there unseen: say so. The files of the list go on,
+    // each reporting its own error; a leftover in the way stops its file untouched.
+    if (!ripresa) {
+        m_resoconto.errori.push_back(
+            QStringLiteral("cartella \"%1\" non leggibile, quanto lasciato da un'esecuzione "
+                           "interrotta non \u00e8 stato controllato (%2)")
+                .arg(File1->Path(), QString::fromStdString(ripresa.error().reportText()))
+                .toStdString());
         return;
+    }
     m_resoconto = std::move(*ripresa);
     QStringList recovered;
     for (const FrzRecupero& r : m_resoconto.recuperi)
@@ -227,7 +252,13 @@ void Form1::recoverFolder() {
     try {
         File1->Refresh();
         LabFrzTot->setText(QString::number(File1->ListCount()));
-    } catch (const vb::VbError&) {
+    } catch (const vb::VbError& err) {
+        // The files put back are not in the list, so this run does not convert them.
+        m_resoconto.errori.push_back(
+            QStringLiteral("elenco di \"%1\" non riletto dopo il recupero, i file recuperati "
+                           "non sono stati convertiti (%2)")
+                .arg(File1->Path(), QString::fromStdString(err.reportText()))
+                .toStdString());
     }
     for (int i = 0; i < File1->ListCount(); ++i) {
         if (!recovered.contains(File1->List(i)))
@@ -249,10 +280,9 @@ void Form1::ConvertiFile(const QString& sFile, std::int32_t& n, std::int32_t& nn
                                             skipped);
     if (converted)
         return;
-    const std::string report = converted.error().reportText();
-    m_resoconto.nonConvertiti.push_back(report);
-    vb::MsgBox(QString::fromStdString(report), vb::MsgIcon::Critical,
-               QStringLiteral("Form1.ConvertiFile"));
+    // Told once, in the closing message: a box per file would stop the run at each one.
+    m_resoconto.nonConvertiti.push_back(converted.error().reportText());
+    ++m_resoconto.falliti;
 }
 
 void Form1::closeEvent(QCloseEvent* event) {
