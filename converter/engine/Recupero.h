@@ -28,8 +28,12 @@ struct FrzResoconto {
     std::vector<std::string> nonConvertiti;
     // How many of those failed on an error (the others were no formation of either layout).
     int falliti = 0;
+    // The files written to while they were converted, left as they were then.
+    std::vector<std::string> modificati;
 
-    bool vuoto() const { return errori.empty() && recuperi.empty() && nonConvertiti.empty(); }
+    bool vuoto() const {
+        return errori.empty() && recuperi.empty() && nonConvertiti.empty() && modificati.empty();
+    }
     // Whether the closing message must warn: something went wrong, beyond files left alone.
     bool conProblemi() const;
 };
@@ -44,9 +48,11 @@ struct FrzResoconto {
 // cannot be listed.
 vb::Result<FrzResoconto> RecuperaCartella(const std::string& folder, FrzIo& io = defaultFrzIo());
 
-// "Fine", followed by the errors of the run, what was recovered and what was not converted,
+// "Fine", followed by the errors of the run, what was recovered, what changed during the
+// conversion and what was not converted,
 // when there is any. A long report lists its first lines and says how many more there are.
 std::string TestoFine(const FrzResoconto& resoconto);
 
-// A file name as text: bytes that are not valid text shown as "\xNN".
+// A file name as text, on one line: bytes that are not valid text shown as "\xNN", control
+// characters as their pictures ("\n" as U+240A), the other controls as "\uNNNN".
 std::string NomeLeggibile(const std::string& name);

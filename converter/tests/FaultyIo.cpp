@@ -131,3 +131,15 @@ vb::Result<std::vector<std::string>> FaultyIo::listFolder(const std::string& fol
         return frzError(failErrno);
     return PosixFrzIo::listFolder(folder);
 }
+
+vb::Result<FrzFileStamp> FaultyIo::stampOpen(Handle h) {
+    if (fails("stamp"))
+        return frzError(failErrno);
+    return PosixFrzIo::stampOpen(h);
+}
+
+vb::Result<FrzFileStamp> FaultyIo::stamp(const std::string& path) {
+    if (fails("stamp"))
+        return frzError(failErrno);
+    return PosixFrzIo::stamp(path);
+}

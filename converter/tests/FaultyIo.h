@@ -11,13 +11,13 @@
 class FaultyIo : public PosixFrzIo {
 public:
     std::string failOp;     // "move", "link", "replace", "openRead", "createNew", "read", "write",
-                            // "sync", "close", "syncFolder", "list"; empty: nothing fails
+                            // "sync", "close", "syncFolder", "list", "stamp"; empty: nothing fails
     int failOccurrence = 1; // which call of that operation fails (1 = the first)
     bool failEvery = false; // every call of that operation fails
     int failErrno = 5;      // EIO
     std::vector<std::string> log;
     // Called as every operation starts, with its name as above (and "length", "remove",
-    // "copyAccess", "resolve", "info"): a test changes the folder at that moment, a child
+    // "copyAccess", "resolve", "info", "stamp"): a test changes the folder at that moment, a child
     // process stops there.
     std::function<void(const std::string& op)> before;
     // Called half-way through every write, its first half on disk: where a kill cuts it.
@@ -40,6 +40,8 @@ public:
     vb::Result<void> replace(const std::string& from, const std::string& to) override;
     vb::Result<std::string> resolve(const std::string& path) override;
     vb::Result<FrzFileInfo> info(const std::string& path) override;
+    vb::Result<FrzFileStamp> stampOpen(Handle h) override;
+    vb::Result<FrzFileStamp> stamp(const std::string& path) override;
     vb::Result<std::vector<std::string>> listFolder(const std::string& folder) override;
 
 private:

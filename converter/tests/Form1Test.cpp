@@ -1,4 +1,5 @@
 #include "converter/ui/Form1.h"
+#include "converter/engine/Blocco.h"
 #include "converter/engine/Percorsi.h"
 #include "converter/tests/FaultyIo.h"
 #include "converter/tests/FrzFixture.h"
@@ -17,6 +18,7 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QStandardPaths>
+#include <QSysInfo>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -25,6 +27,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <map>
 
 using frelando::Form1;
 
@@ -356,6 +359,120 @@ TEST(Form1, FolderTextNamingNoReadableFolderSaysWhy) {
     // Back on a folder, the note goes.
     f.Text1->setText(tmp.path());
     EXPECT_EQ(f.LabFrzProc->text(), "");
+}
+
+TEST(Form1, AFolderBeingConvertedElsewhereIsLeftAlone) {
+    QTemporaryDir tmp;
+    const fs::path dir = tmp.path().toStdString();
+    frzfix::writeFixtureFolder(dir);
+    // What a run in progress has beside its files: recovery would take them for leftovers.
+    const frzfix::Bytes ambo = frzfix::readBytes(dir / "Ambo.frz");
+    fs::create_hard_link(dir / "Ambo.frz", dir / "Ambo.frz.bak");
+    frzfix::writeBytes(dir / "Ambo.frz.frelando.tmp", frzfix::Bytes(900, 1));
+    std::map<std::string, frzfix::Bytes> before;
+    for (const auto& e : fs::directory_iterator(dir))
+        before[e.path().filename().string()] = frzfix::readBytes(e.path());
+
+    Form1 f;
+    f.Text1->setText(tmp.path());
+    vbtest::MsgBoxRecorder boxes;
+    {
+        const auto other = FrzBloccoCartella::prendi(dir.string()).value();
+        f.Command2->click();
+        ASSERT_EQ(boxes.boxes.size(), 1u);
+        EXPECT_EQ(boxes.boxes[0].icon, vb::MsgIcon::Exclamation);
+        EXPECT_EQ(boxes.boxes[0].text,
+                  QStringLiteral("La cartella \"%1\" non si pu\u00f2 convertire ora: in "
+                                 "conversione da un altro Frelando (processo %2 su %3).\n\n"
+                                 "Nessun file \u00e8 stato toccato.")
+                      .arg(f.File1->Path())
+                      .arg(QCoreApplication::applicationPid())
+                      .arg(QSysInfo::machineHostName()));
+        std::map<std::string, frzfix::Bytes> after;
+        for (const auto& e : fs::directory_iterator(dir))
+            if (e.path().filename() != kFrzLockName)
+                after[e.path().filename().string()] = frzfix::readBytes(e.path());
+        EXPECT_TRUE(after == before) << "nothing touched";
+        EXPECT_EQ(f.LabFrzAgg->text(), "");
+        EXPECT_TRUE(f.Command2->isEnabled());
+    }
+
+    // Once that run is over the folder converts, and no lock stays behind.
+    fs::remove(dir / "Ambo.frz.bak");
+    fs::remove(dir / "Ambo.frz.frelando.tmp");
+    f.Command2->click();
+    ASSERT_EQ(boxes.boxes.size(), 2u);
+    EXPECT_TRUE(boxes.boxes[1].text.startsWith("Fine")) << boxes.boxes[1].text.toStdString();
+    EXPECT_NE(frzfix::readBytes(dir / "Ambo.frz"), ambo);
+    EXPECT_FALSE(fs::exists(dir / kFrzLockName));
+}
+
+TEST(Form1, FileWrittenDuringTheRunIsNamedAtTheEnd) {
+    QTemporaryDir tmp;
+    const fs::path dir = tmp.path().toStdString();
+    const frzfix::Bytes a = frzfix::oldFile(2, 601);
+    const frzfix::Bytes b = frzfix::oldFile(3, 602);
+    frzfix::writeBytes(dir / "a.frz", a);
+    frzfix::writeBytes(dir / "b.frz", b);
+    Form1 f;
+    f.Text1->setText(tmp.path());
+    FaultyIo io;
+    int syncs = 0;
+    frzfix::Bytes bNow = b;
+    // Another program adds a record to b.frz while its new content is being written.
+    io.before = [&](const std::string& op) {
+        if (op != "sync" || ++syncs != 2)
+            return;
+        const frzfix::Bytes record = frzfix::oldFile(1, 603);
+        bNow.insert(bNow.end(), record.begin() + 611, record.end());
+        frzfix::writeBytes(dir / "b.frz", bNow);
+    };
+    f.setFileIo(&io);
+    vbtest::MsgBoxRecorder boxes;
+    f.Command2->click();
+
+    ASSERT_EQ(boxes.boxes.size(), 1u);
+    EXPECT_EQ(boxes.boxes[0].icon, vb::MsgIcon::Exclamation);
+    EXPECT_EQ(boxes.boxes[0].text,
+              "Fine\n\nModificati durante la conversione (lasciati come sono, da convertire di "
+              "nuovo):\n- b.frz");
+    EXPECT_EQ(f.LabFrzAgg->text(), "1");
+    EXPECT_EQ(frzfix::readBytes(dir / "a.frz"), frzfix::expectedFile(a));
+    EXPECT_EQ(frzfix::readBytes(dir / "b.frz"), bNow) << "every record kept, in the old layout";
+    EXPECT_EQ(QDir(tmp.path()).entryList(QDir::Files | QDir::Hidden),
+              (QStringList{"a.frz", "b.frz"}));
+}
+
+TEST(Form1, NamesWithControlCharactersShowOnOneLine) {
+    QTemporaryDir tmp;
+    const fs::path dir = tmp.path().toStdString();
+    const frzfix::Bytes a = frzfix::oldFile(2, 611);
+    const frzfix::Bytes b = frzfix::oldFile(2, 612);
+    frzfix::writeBytes(dir / "due\nrighe.frz", a);
+    frzfix::writeBytes(dir / "tab\tqui.frz", b);
+    // In the way of the second: its failure names it.
+    frzfix::writeBytes(dir / "tab\tqui.frz.bak", {1, 2});
+    Form1 f;
+    f.Text1->setText(tmp.path());
+    ASSERT_EQ(f.File1->ListCount(), 2);
+    EXPECT_EQ(f.File1->item(0)->text(), QStringLiteral("due\u240Arighe.frz"));
+    EXPECT_EQ(f.File1->item(1)->text(), QStringLiteral("tab\u2409qui.frz"));
+    EXPECT_EQ(listed(f), (QStringList{"due\nrighe.frz", "tab\tqui.frz"})) << "the real names";
+    vbtest::MsgBoxRecorder boxes;
+    f.Command2->click();
+
+    EXPECT_EQ(f.LabFrzProc->text(), QStringLiteral("tab\u2409qui.frz"));
+    EXPECT_EQ(frzfix::readBytes(dir / "due\nrighe.frz"), frzfix::expectedFile(a));
+    EXPECT_EQ(frzfix::readBytes(dir / "tab\tqui.frz"), b);
+    ASSERT_EQ(boxes.boxes.size(), 1u);
+    EXPECT_EQ(boxes.boxes[0].text,
+              QStringLiteral("Fine\n\n"
+                             "Da controllare (lasciati com'erano):\n"
+                             "- tab\u2409qui.frz.bak: non \u00e8 una formazione del vecchio "
+                             "formato: lasciato com'\u00e8\n\n"
+                             "Non aggiornati:\n"
+                             "- 58- File gi\u00e0 esistente: tab\u2409qui.frz.bak (copia di "
+                             "riserva di tab\u2409qui.frz)"));
 }
 
 TEST(Form1, RunStartsByRecoveringWhatAStoppedRunLeft) {

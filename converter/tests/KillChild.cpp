@@ -3,7 +3,9 @@
 // <stop> is where the run stops itself (SIGSTOP) for the parent to kill or resume it: a number
 // k, the k-th point of the run (every file operation, and the middle of every write), or
 // "<operation>:<k>", before the k-th call of that operation; "0" never stops. The count file
-// receives the number of points the run went through.
+// receives the number of points the run went through. Exits with 3, touching nothing, when
+// another run holds the folder.
+#include "converter/engine/Blocco.h"
 #include "converter/engine/ConvertiFile.h"
 #include "converter/engine/Recupero.h"
 #include "converter/tests/FaultyIo.h"
@@ -37,6 +39,9 @@ int main(int argc, char** argv) {
     io.before = point;
     io.midWrite = [&] { point("midWrite"); };
 
+    const auto lock = FrzBloccoCartella::prendi(folder);
+    if (!lock)
+        return lock.error().number() == kFrzErrCartellaOccupata ? 3 : 1;
     (void)RecuperaCartella(folder, io);
     auto listed = io.listFolder(folder);
     if (!listed)

@@ -2,6 +2,7 @@
 // leave every file whole under its own name, old or exactly converted, and nothing else. The
 // child stops itself at the chosen point and only then is killed, so every kill lands inside
 // the run however loaded the machine is.
+#include "converter/engine/Blocco.h"
 #include "converter/engine/Recupero.h"
 #include "converter/tests/FrzFixture.h"
 
@@ -42,6 +43,25 @@ pid_t startChild(const std::vector<std::string>& args) {
     return pid;
 }
 
+// A child that a failed assertion must not leave stopped behind: killed and reaped on leaving.
+class ChildGuard {
+public:
+    explicit ChildGuard(pid_t pid) : m_pid(pid) {}
+    ~ChildGuard() {
+        if (m_pid <= 0)
+            return;
+        ::kill(m_pid, SIGKILL);
+        int status = 0;
+        ::waitpid(m_pid, &status, 0);
+    }
+    void reaped() { m_pid = -1; }
+    ChildGuard(const ChildGuard&) = delete;
+    ChildGuard& operator=(const ChildGuard&) = delete;
+
+private:
+    pid_t m_pid;
+};
+
 void resetFolder(const fs::path& folder, const std::map<std::string, Content>& files) {
     fs::remove_all(folder);
     fs::create_directories(folder);
@@ -71,6 +91,9 @@ TEST(KillTest, EveryFileEndsOldOrConvertedAfterAKill) {
     files["piccola.frz"] = {small, frzfix::expectedFile(small)};
     const Bytes already = frzfix::newFile(3, 111);
     files["nuova.frz"] = {already, already};
+    // The longest name a folder holds: converted through short names.
+    const Bytes longest = frzfix::oldFile(4, 112);
+    files[std::string(251, 'z') + ".frz"] = {longest, frzfix::expectedFile(longest)};
 
     // An uninterrupted run counts the points a kill can land on.
     resetFolder(folder, files);
@@ -95,17 +118,23 @@ TEST(KillTest, EveryFileEndsOldOrConvertedAfterAKill) {
         resetFolder(folder, files);
         const pid_t pid = startChild({folder.string(), std::to_string(at)});
         ASSERT_GT(pid, 0);
+        ChildGuard guard(pid);
         ASSERT_EQ(::waitpid(pid, &status, WUNTRACED), pid);
         ASSERT_TRUE(WIFSTOPPED(status)) << "the run reaches its point";
         ::kill(pid, SIGKILL);
         ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+        guard.reaped();
         if (WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL)
             ++killedMidRun;
 
-        const FrzResoconto report = RecuperaCartella(folder.string()).value();
-        for (const FrzRecupero& r : report.recuperi) {
-            EXPECT_NE(r.esito, FrzRecupero::Esito::Indeciso) << r.nome << ": " << r.dettaglio;
-            ++recoveries;
+        {
+            // As the next run does: the dead run's lock is taken over, and goes at the end.
+            const auto lock = FrzBloccoCartella::prendi(folder.string()).value();
+            const FrzResoconto report = RecuperaCartella(folder.string()).value();
+            for (const FrzRecupero& r : report.recuperi) {
+                EXPECT_NE(r.esito, FrzRecupero::Esito::Indeciso) << r.nome << ": " << r.dettaglio;
+                ++recoveries;
+            }
         }
 
         std::vector<std::string> expected;
@@ -127,5 +156,70 @@ TEST(KillTest, EveryFileEndsOldOrConvertedAfterAKill) {
     EXPECT_GT(filesLeftOld, 0);
     EXPECT_GT(filesConverted, 0);
     EXPECT_GT(recoveries, 0);
+    fs::remove_all(folder);
+}
+
+// Two runs on one folder: the second, started while the first is half-way through a file,
+// refuses and touches nothing; the first then finishes every file.
+TEST(KillTest, ASecondRunOnAFolderInUseTouchesNothing) {
+    const fs::path folder = fs::temp_directory_path() / ("frz-due-" + std::to_string(::getpid()));
+    std::map<std::string, Content> files;
+    for (int k = 0; k < 3; ++k) {
+        const Bytes old = frzfix::oldFile(5 + k, 120 + k);
+        files["f" + std::to_string(k) + ".frz"] = {old, frzfix::expectedFile(old)};
+    }
+    const struct {
+        const char* where;
+        const char* leftovers; // what the first run has in the folder there
+    } cases[] = {
+        {"replace:2", "the backup and the new content of f1.frz"},
+        {"midWrite:3", "half the new content of f1.frz"},
+        {"remove:1", "the backup of f0.frz, already converted"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.where);
+        resetFolder(folder, files);
+        const pid_t first = startChild({folder.string(), c.where});
+        ASSERT_GT(first, 0);
+        ChildGuard firstGuard(first);
+        int status = 0;
+        ASSERT_EQ(::waitpid(first, &status, WUNTRACED), first);
+        ASSERT_TRUE(WIFSTOPPED(status));
+
+        std::map<std::string, Bytes> before;
+        for (const auto& e : fs::directory_iterator(folder))
+            before[e.path().filename().string()] = frzfix::readBytes(e.path());
+        ASSERT_GT(before.size(), files.size() + 1) << c.leftovers << " and the lock";
+
+        const pid_t second = startChild({folder.string()});
+        ASSERT_GT(second, 0);
+        ChildGuard secondGuard(second);
+        ASSERT_EQ(::waitpid(second, &status, 0), second);
+        secondGuard.reaped();
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 3) << "refused";
+        std::map<std::string, Bytes> after;
+        for (const auto& e : fs::directory_iterator(folder))
+            after[e.path().filename().string()] = frzfix::readBytes(e.path());
+        EXPECT_TRUE(after == before) << "the second run touched the folder";
+
+        // Nor may anyone else take the lock of a live run.
+        const auto third = FrzBloccoCartella::prendi(folder.string());
+        ASSERT_FALSE(third);
+        EXPECT_EQ(third.error().number(), kFrzErrCartellaOccupata);
+        EXPECT_NE(third.error().description().find("processo " + std::to_string(first)),
+                  std::string::npos)
+            << third.error().description();
+
+        ::kill(first, SIGCONT);
+        ASSERT_EQ(::waitpid(first, &status, 0), first);
+        firstGuard.reaped();
+        ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+        for (const auto& [name, content] : files)
+            EXPECT_EQ(frzfix::readBytes(folder / name), content.after) << name;
+        std::vector<std::string> expected;
+        for (const auto& [name, content] : files)
+            expected.push_back(name);
+        EXPECT_EQ(namesIn(folder), expected) << "no leftover, and the lock is gone";
+    }
     fs::remove_all(folder);
 }

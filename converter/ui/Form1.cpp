@@ -1,5 +1,6 @@
 #include "converter/ui/Form1.h"
 
+#include "converter/engine/Blocco.h"
 #include "converter/engine/ConvertiFile.h"
 #include "converter/engine/Percorsi.h"
 #include "platform/Events.h"
@@ -208,11 +209,26 @@ void Form1::InitProcess() {
     std::int32_t n = 0;
     std::int32_t nn = 0;
     m_resoconto = FrzResoconto();
+    // One run per folder, from the recovery on: another run's backups and new contents would
+    // look like leftovers.
+    const QString cartella = File1->Path();
+    auto blocco = FrzBloccoCartella::prendi(QFile::encodeName(cartella).toStdString());
+    if (!blocco) {
+        const vb::VbError& err = blocco.error();
+        const QString perche = err.number() == kFrzErrCartellaOccupata
+                                   ? QString::fromStdString(err.description())
+                                   : QString::fromStdString(err.reportText());
+        vb::MsgBox(QStringLiteral("La cartella \"%1\" non si pu\u00f2 convertire ora: %2.\n\n"
+                                  "Nessun file \u00e8 stato toccato.")
+                       .arg(cartella, perche),
+                   vb::MsgIcon::Exclamation);
+        return;
+    }
     recoverFolder();
     const int count = File1->ListCount();
     for (int i = 0; i < count; ++i) {
         File1->setListIndex(i);
-        LabFrzProc->setText(File1->List(i));
+        LabFrzProc->setText(File1->item(i)->text());
         QString sFile = File1->Path();
         if (!sFile.endsWith(QDir::separator()))
             sFile += QDir::separator();
@@ -222,6 +238,7 @@ void Form1::InitProcess() {
         LabFrzAggNo->setText(QString::number(nn));
         vb::DoEvents();
     }
+    blocco->reset();
     // Every failure of the run is in the closing message; its icon says there is one.
     vb::MsgBox(QString::fromStdString(TestoFine(m_resoconto)),
                m_resoconto.conProblemi() ? vb::MsgIcon::Exclamation : vb::MsgIcon::None, QString(),
@@ -261,7 +278,8 @@ void Form1::recoverFolder() {
                 .toStdString());
     }
     for (int i = 0; i < File1->ListCount(); ++i) {
-        if (!recovered.contains(File1->List(i)))
+        const std::string nome = NomeLeggibile(QFile::encodeName(File1->List(i)).toStdString());
+        if (!recovered.contains(QString::fromStdString(nome)))
             continue;
         QListWidgetItem* item = File1->item(i);
         QFont bold = item->font();
@@ -275,11 +293,16 @@ void Form1::ConvertiFile(const QString& sFile, std::int32_t& n, std::int32_t& nn
     std::string skipped;
     const auto converted =
         ::ConvertiFile(QFile::encodeName(sFile).toStdString(), n, nn, *m_io, &skipped);
+    const std::string nome =
+        NomeLeggibile(QFile::encodeName(QFileInfo(sFile).fileName()).toStdString());
     if (!skipped.empty())
-        m_resoconto.nonConvertiti.push_back(QFileInfo(sFile).fileName().toStdString() + ": " +
-                                            skipped);
+        m_resoconto.nonConvertiti.push_back(nome + ": " + skipped);
     if (converted)
         return;
+    if (converted.error().number() == kFrzErrModificato) {
+        m_resoconto.modificati.push_back(nome);
+        return;
+    }
     // Told once, in the closing message: a box per file would stop the run at each one.
     m_resoconto.nonConvertiti.push_back(converted.error().reportText());
     ++m_resoconto.falliti;
