@@ -158,10 +158,11 @@ void Form1::AggiornaFileList() {
         const QFileInfo info(cartella.trimmed());
         if (cartella.trimmed().isEmpty() || !info.exists())
             return;
-        const QString perche =
-            info.isDir() ? QStringLiteral("cartella \"%1\" non leggibile (%2)")
-                               .arg(cartella.trimmed(), QString::fromStdString(err.reportText()))
-                         : QStringLiteral("\"%1\" non \u00e8 una cartella").arg(cartella.trimmed());
+        const QString nome = vb::FileListBox::visibleName(cartella.trimmed());
+        const QString perche = info.isDir()
+                                   ? QStringLiteral("cartella \"%1\" non leggibile (%2)")
+                                         .arg(nome, QString::fromStdString(err.reportText()))
+                                   : QStringLiteral("\"%1\" non \u00e8 una cartella").arg(nome);
         LabFrzProc->setText(perche);
         LabFrzProc->setToolTip(perche);
         m_statoCartella = true;
@@ -220,7 +221,7 @@ void Form1::InitProcess() {
                                    : QString::fromStdString(err.reportText());
         vb::MsgBox(QStringLiteral("La cartella \"%1\" non si pu\u00f2 convertire ora: %2.\n\n"
                                   "Nessun file \u00e8 stato toccato.")
-                       .arg(cartella, perche),
+                       .arg(vb::FileListBox::visibleName(cartella), perche),
                    vb::MsgIcon::Exclamation);
         return;
     }
@@ -255,7 +256,8 @@ void Form1::recoverFolder() {
         m_resoconto.errori.push_back(
             QStringLiteral("cartella \"%1\" non leggibile, quanto lasciato da un'esecuzione "
                            "interrotta non \u00e8 stato controllato (%2)")
-                .arg(File1->Path(), QString::fromStdString(ripresa.error().reportText()))
+                .arg(vb::FileListBox::visibleName(File1->Path()),
+                     QString::fromStdString(ripresa.error().reportText()))
                 .toStdString());
         return;
     }
@@ -274,7 +276,8 @@ void Form1::recoverFolder() {
         m_resoconto.errori.push_back(
             QStringLiteral("elenco di \"%1\" non riletto dopo il recupero, i file recuperati "
                            "non sono stati convertiti (%2)")
-                .arg(File1->Path(), QString::fromStdString(err.reportText()))
+                .arg(vb::FileListBox::visibleName(File1->Path()),
+                     QString::fromStdString(err.reportText()))
                 .toStdString());
     }
     for (int i = 0; i < File1->ListCount(); ++i) {
