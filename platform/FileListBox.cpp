@@ -32,7 +32,24 @@ void FileListBox::Refresh() {
 
 QString FileListBox::List(int index) const {
     const QListWidgetItem* it = item(index);
-    return it ? it->text() : QString();
+    return it ? it->data(Qt::UserRole).toString() : QString();
+}
+
+QString FileListBox::visibleName(const QString& name) {
+    QString out;
+    out.reserve(name.size());
+    for (const QChar c : name) {
+        const char16_t u = c.unicode();
+        if (u < 0x20)
+            out += QChar(char16_t(0x2400 + u));
+        else if (u == 0x7F)
+            out += QChar(char16_t(0x2421));
+        else if (u >= 0x80 && u < 0xA0)
+            out += QStringLiteral("\\u") + QString::number(u, 16).toUpper().rightJustified(4, u'0');
+        else
+            out += c;
+    }
+    return out;
 }
 
 void FileListBox::setListIndex(int index) {
@@ -53,7 +70,10 @@ void FileListBox::fill(const QString& folder) {
                                             QDir::Name | QDir::IgnoreCase);
     m_path = QDir::cleanPath(dir.absolutePath());
     clear();
-    addItems(names);
+    for (const QString& name : names) {
+        auto* row = new QListWidgetItem(visibleName(name), this);
+        row->setData(Qt::UserRole, name);
+    }
 }
 
 } // namespace vb

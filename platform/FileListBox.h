@@ -6,7 +6,9 @@
 namespace vb {
 
 // A list of the files of one folder that match a pattern (names only, sorted by name).
-// It starts on the program's current folder.
+// It starts on the program's current folder. A row shows its name on one line, each control
+// character as its picture ("\n" as U+240A), the other controls as "\uNNNN"; List gives the
+// name itself.
 class FileListBox : public QListWidget {
 public:
     explicit FileListBox(QWidget* parent = nullptr);
@@ -25,6 +27,8 @@ public:
     int ListCount() const { return count(); }
     // The name at `index`, or "" outside the list.
     QString List(int index) const;
+    // A name as its row shows it.
+    static QString visibleName(const QString& name);
     int ListIndex() const { return currentRow(); }
     void setListIndex(int index);
 

@@ -1,7 +1,10 @@
 #include "converter/engine/ConvertiFile.h"
 
 #include "converter/engine/FrzLayout.h"
+#include "converter/engine/Recupero.h"
 
+#include <algorithm>
+#include <cstdio>
 #include <new>
 #include <vector>
 
@@ -87,6 +90,38 @@ std::string lengthNote(std::uint64_t length) {
 
 } // namespace
 
+FrzNomiAppoggio NomiAppoggio(const std::string& path) {
+    const std::string name = FrzBaseName(path);
+    const std::size_t longest =
+        std::max(sizeof kFrzBackupSuffix, sizeof kFrzTempSuffix) - 1; // without the NUL
+    if (name.size() + longest <= kFrzMaxNome)
+        return {path + kFrzBackupSuffix, path + kFrzTempSuffix, false};
+    // 64-bit FNV-1a: two long names of one folder meeting on one hash is out of reach, and
+    // the recovery checks the content before it acts on a name anyway.
+    std::uint64_t h = 14695981039346656037ull;
+    for (const unsigned char c : name) {
+        h ^= c;
+        h *= 1099511628211ull;
+    }
+    char hex[17];
+    std::snprintf(hex, sizeof hex, "%016llx", static_cast<unsigned long long>(h));
+    const std::string folder = FrzFolderOf(path);
+    const std::string stem =
+        (folder == "/" ? folder : folder + "/") + ".frelando-" + std::string(hex);
+    return {stem + ".bak", stem + ".tmp", true};
+}
+
+bool IsNomeAppoggioCorto(const std::string& name) {
+    constexpr std::size_t kPrefix = 10; // ".frelando-"
+    if (name.size() != kPrefix + 16 + 4 || name.compare(0, kPrefix, ".frelando-") != 0)
+        return false;
+    const std::string tail = name.substr(kPrefix + 16);
+    if (tail != ".bak" && tail != ".tmp")
+        return false;
+    return std::all_of(name.begin() + kPrefix, name.begin() + kPrefix + 16,
+                       [](char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'); });
+}
+
 std::string FrzBaseName(const std::string& path) {
     const auto slash = path.find_last_of('/');
     return slash == std::string::npos ? path : path.substr(slash + 1);
@@ -105,7 +140,7 @@ void EliminaFile(const std::string& path, FrzIo& io) {
 
 vb::Result<void> ConvertiFile(const std::string& sFile, std::int32_t& n, std::int32_t& nn,
                               FrzIo& io, std::string* skipped) {
-    const std::string shown = FrzBaseName(sFile);
+    const std::string shown = NomeLeggibile(FrzBaseName(sFile));
     if (skipped)
         skipped->clear();
     const auto measured = io.length(sFile);
@@ -153,14 +188,18 @@ vb::Result<void> ConvertiFile(const std::string& sFile, std::int32_t& n, std::in
     const std::string folder = FrzFolderOf(target);
     const bool besideList = realFolder && folder == *realFolder;
     const auto nameOf = [&](const std::string& path) {
-        return besideList ? FrzBaseName(path) : path;
+        return NomeLeggibile(besideList ? FrzBaseName(path) : path);
     };
-    const std::string fileShown = besideList && FrzBaseName(target) == shown
+    const std::string fileShown = besideList && FrzBaseName(target) == FrzBaseName(sFile)
                                       ? shown
-                                      : shown + " (collegamento a " + target + ")";
-    const std::string backup = target + kFrzBackupSuffix;
-    const std::string temp = target + kFrzTempSuffix;
+                                      : shown + " (collegamento a " + NomeLeggibile(target) + ")";
+    const FrzNomiAppoggio appoggio = NomiAppoggio(target);
+    const std::string& backup = appoggio.backup;
+    const std::string& temp = appoggio.temp;
     const std::string writing = fileShown + " (scrittura di " + nameOf(temp) + ")";
+    const vb::VbError changed(kFrzErrModificato,
+                              "File modificato durante la conversione, lasciato com'era: " +
+                                  fileShown);
 
     // The backup is a second name of the old content, never a copy: it costs nothing and at
     // no moment is it the only whole file. Without hard links the rename alone keeps the file
@@ -191,18 +230,23 @@ vb::Result<void> ConvertiFile(const std::string& sFile, std::int32_t& n, std::in
         return err;
     };
 
+    // The file as it was read: any write after that is missing from the new content.
+    FrzFileStamp read;
     try {
         const auto opened = io.openRead(target);
         if (!opened)
             return fail(about(opened.error(), fileShown));
         in = *opened;
-        const auto sourceLength = io.length(target);
-        if (!sourceLength)
-            return fail(about(sourceLength.error(), fileShown));
-        if (!IsOldLayoutLength(*sourceLength))
-            return fail(about(vb::VbError(kErrBadRecordLength, "Lunghezza di record non valida"),
-                              fileShown));
-        const std::size_t count = (*sourceLength - kFrzHeaderSize) / kFrzRecordOldSize;
+        const auto stamped = io.stampOpen(in);
+        if (!stamped)
+            return fail(about(stamped.error(), fileShown));
+        read = *stamped;
+        if (!IsOldLayoutLength(read.size))
+            return fail(length == read.size ? about(vb::VbError(kErrBadRecordLength,
+                                                                "Lunghezza di record non valida"),
+                                                    fileShown)
+                                            : changed);
+        const std::size_t count = (read.size - kFrzHeaderSize) / kFrzRecordOldSize;
 
         const auto made = io.createNew(temp);
         if (!made) {
@@ -245,6 +289,14 @@ vb::Result<void> ConvertiFile(const std::string& sFile, std::int32_t& n, std::in
         return fail(about(vb::VbError(vb::ErrOutOfMemory), fileShown));
     }
 
+    // Written to (appended, rewritten, replaced) since it was read: the new content would lose
+    // what was written, so the file stays as it is now.
+    const auto now = io.stamp(target);
+    if (!now)
+        return fail(about(now.error(), fileShown));
+    if (*now != read)
+        return fail(changed);
+
     if (const auto r = io.replace(temp, target); !r)
         return fail(about(r.error(), writing));
     created = false;
@@ -255,8 +307,21 @@ vb::Result<void> ConvertiFile(const std::string& sFile, std::int32_t& n, std::in
             (void)io.syncFolder(folder);
         return about(r.error(), "cartella di " + fileShown);
     }
-    if (haveBackup)
+    if (haveBackup) {
+        // A write that came between the check and the rename went to the old file, which its
+        // second name still holds: it goes back under the file's name, whole.
+        const auto old = io.stamp(backup);
+        if (old && *old != read) {
+            if (const auto r = io.replace(backup, target); !r)
+                return about(r.error(), fileShown +
+                                            " (modificato durante la conversione: il "
+                                            "contenuto completo \u00e8 in " +
+                                            nameOf(backup) + ")");
+            (void)io.syncFolder(folder);
+            return changed;
+        }
         EliminaFile(backup, io);
+    }
     ++n;
     return vb::success();
 }

@@ -10,11 +10,30 @@
 inline constexpr char kFrzTempSuffix[] = ".frelando.tmp";
 // The backup: a second name of the old content while the new one replaces it.
 inline constexpr char kFrzBackupSuffix[] = ".bak";
+// The longest name a folder holds.
+inline constexpr std::size_t kFrzMaxNome = 255;
+// The file changed while it was converted: it is left as it is now.
+inline constexpr int kFrzErrModificato = 1101;
+
+// The names beside a file that its conversion uses: "<name>.bak" and "<name>.frelando.tmp",
+// or, for a name too long to take the suffix, ".frelando-<hash of the name>.bak" and ".tmp",
+// which the recovery finds again from the file's name.
+struct FrzNomiAppoggio {
+    std::string backup;
+    std::string temp;
+    bool corti = false; // the short, hashed names
+};
+FrzNomiAppoggio NomiAppoggio(const std::string& path);
+// Whether a name in a folder is one of the short names above.
+bool IsNomeAppoggioCorto(const std::string& name);
 
 // Converts the formation file `sFile` from the old layout to the new one.
 // On success exactly one counter is incremented: `n` (converted) or `nn` (nothing to update).
 // On failure neither moves, the file is left as it was under its own name, and the error,
 // naming the file in the way, is returned for the window to report.
+//
+// A file that changes while it is converted (its size, its modification time, or another file
+// put under its name) is left as it is then, and error kFrzErrModificato names it.
 //
 // A file is converted only when its length fits the old layout, it holds at least one record,
 // and, when its length fits the new layout as well, its content fits only the old one.

@@ -20,6 +20,15 @@ vb::Result<void> checked(bool succeeded) {
     return frzError(errno);
 }
 
+FrzFileStamp stampOf(const struct stat& st) {
+    FrzFileStamp out;
+    out.size = static_cast<std::uint64_t>(st.st_size);
+    out.modifiedNs = static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+    out.device = static_cast<std::uint64_t>(st.st_dev);
+    out.inode = static_cast<std::uint64_t>(st.st_ino);
+    return out;
+}
+
 } // namespace
 
 vb::VbError frzError(int e) {
@@ -202,6 +211,20 @@ vb::Result<FrzFileInfo> PosixFrzIo::info(const std::string& path) {
     out.device = static_cast<std::uint64_t>(st.st_dev);
     out.inode = static_cast<std::uint64_t>(st.st_ino);
     return out;
+}
+
+vb::Result<FrzFileStamp> PosixFrzIo::stampOpen(Handle h) {
+    struct stat st {};
+    if (::fstat(h, &st) != 0)
+        return frzError(errno);
+    return stampOf(st);
+}
+
+vb::Result<FrzFileStamp> PosixFrzIo::stamp(const std::string& path) {
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0)
+        return frzError(errno);
+    return stampOf(st);
 }
 
 vb::Result<std::vector<std::string>> PosixFrzIo::listFolder(const std::string& folder) {

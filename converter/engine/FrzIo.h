@@ -15,6 +15,17 @@ struct FrzFileInfo {
     bool isLink = false; // the name itself is a symbolic link
 };
 
+// What tells that a file changed: a write moves its size or its modification time, a file
+// put in its place has another identity.
+struct FrzFileStamp {
+    std::uint64_t size = 0;
+    std::int64_t modifiedNs = 0; // since the epoch
+    std::uint64_t device = 0;
+    std::uint64_t inode = 0;
+
+    bool operator==(const FrzFileStamp&) const = default;
+};
+
 // The file operations the conversion needs, behind an interface so that tests can make any
 // one of them fail (a write that stops half-way, a sync that fails) and check that no file is
 // lost. A failed operation gives the error the user reads: see frzError.
@@ -51,6 +62,9 @@ public:
     // The absolute path with every symbolic link followed.
     virtual vb::Result<std::string> resolve(const std::string& path) = 0;
     virtual vb::Result<FrzFileInfo> info(const std::string& path) = 0;
+    // The stamp of an open file, and of the file a name leads to (links followed).
+    virtual vb::Result<FrzFileStamp> stampOpen(Handle h) = 0;
+    virtual vb::Result<FrzFileStamp> stamp(const std::string& path) = 0;
     // Every name in the folder, as the file system holds it (any bytes).
     virtual vb::Result<std::vector<std::string>> listFolder(const std::string& folder) = 0;
 };
@@ -80,6 +94,8 @@ public:
     vb::Result<void> replace(const std::string& from, const std::string& to) override;
     vb::Result<std::string> resolve(const std::string& path) override;
     vb::Result<FrzFileInfo> info(const std::string& path) override;
+    vb::Result<FrzFileStamp> stampOpen(Handle h) override;
+    vb::Result<FrzFileStamp> stamp(const std::string& path) override;
     vb::Result<std::vector<std::string>> listFolder(const std::string& folder) override;
 };
 

@@ -94,10 +94,9 @@ class Recovery {
 public:
     Recovery(FrzIo& io, FrzResoconto& out) : m_io(io), m_out(out) {}
 
-    // `file` and its backup; `shown` names the file in the report.
-    void backup(const std::string& file, const std::string& shown) {
-        const std::string bak = file + kFrzBackupSuffix;
-        const std::string bakShown = shown + kFrzBackupSuffix;
+    // `file` and its backup `bak`; `shown` and `bakShown` name them in the report.
+    void backup(const std::string& file, const std::string& bak, const std::string& shown,
+                const std::string& bakShown) {
         const auto bakInfo = m_io.info(bak);
         if (!bakInfo)
             return undecided(bakShown, "non leggibile: lasciato com'\u00e8");
@@ -166,9 +165,8 @@ public:
                                              "lasciati com'erano");
     }
 
-    void temp(const std::string& file, const std::string& shown) {
-        const std::string tmp = file + kFrzTempSuffix;
-        const std::string tmpShown = shown + kFrzTempSuffix;
+    void temp(const std::string& file, const std::string& tmp, const std::string& shown,
+              const std::string& tmpShown) {
         if (!m_io.info(file))
             return undecided(tmpShown, "conversione interrotta senza il file " + shown +
                                            ": lasciata com'\u00e8");
@@ -180,13 +178,14 @@ public:
 
     bool changed() const { return m_changed; }
 
+    void undecided(const std::string& shown, std::string what) {
+        m_out.recuperi.push_back({FrzRecupero::Esito::Indeciso, shown, std::move(what)});
+    }
+
 private:
     void done(FrzRecupero::Esito esito, const std::string& shown, std::string what) {
         m_changed = true;
         m_out.recuperi.push_back({esito, shown, std::move(what)});
-    }
-    void undecided(const std::string& shown, std::string what) {
-        m_out.recuperi.push_back({FrzRecupero::Esito::Indeciso, shown, std::move(what)});
     }
 
     FrzIo& m_io;
@@ -206,6 +205,18 @@ std::string NomeLeggibile(const std::string& name) {
             std::snprintf(hex, sizeof hex, "\\x%02X", p[at]);
             out += hex;
             ++at;
+        } else if (len == 1 && (p[at] < 0x20 || p[at] == 0x7F)) {
+            // A control character would break the line or vanish: its picture stands in.
+            const unsigned picture = p[at] == 0x7F ? 0x2421 : 0x2400 + p[at];
+            out += static_cast<char>(0xE0 | (picture >> 12));
+            out += static_cast<char>(0x80 | ((picture >> 6) & 0x3F));
+            out += static_cast<char>(0x80 | (picture & 0x3F));
+            ++at;
+        } else if (len == 2 && p[at] == 0xC2 && p[at + 1] < 0xA0) {
+            char code[8];
+            std::snprintf(code, sizeof code, "\\u%04X", p[at + 1]);
+            out += code;
+            at += len;
         } else {
             out.append(name, at, len);
             at += len;
@@ -228,17 +239,47 @@ vb::Result<FrzResoconto> RecuperaCartella(const std::string& folder, FrzIo& io) 
     Recovery recovery(io, report);
     const std::string bak = kFrzBackupSuffix;
     const std::string tmp = kFrzTempSuffix;
+    // The short names a long name converts through, each with its file.
+    std::vector<std::pair<std::string, FrzNomiAppoggio>> shortNames;
+    for (const std::string& name : names)
+        if (isFrzName(name))
+            if (FrzNomiAppoggio a = NomiAppoggio(prefix + name); a.corti)
+                shortNames.emplace_back(name, std::move(a));
+    const auto present = [&](const std::string& path) {
+        return std::binary_search(names.begin(), names.end(), FrzBaseName(path));
+    };
     // Backups first: a file put back from its backup makes its leftover new content removable.
     for (const std::string& name : names) {
         const std::string base = name.substr(0, name.size() - bak.size());
         if (endsWith(name, bak) && isFrzName(base))
-            recovery.backup(prefix + base, NomeLeggibile(base));
+            recovery.backup(prefix + base, prefix + name, NomeLeggibile(base), NomeLeggibile(name));
     }
+    for (const auto& [name, a] : shortNames)
+        if (present(a.backup))
+            recovery.backup(prefix + name, a.backup, NomeLeggibile(name),
+                            FrzBaseName(a.backup) + " (copia di riserva di " + NomeLeggibile(name) +
+                                ")");
     for (const std::string& name : names) {
         if (endsWith(name, tmp) && name.size() > tmp.size()) {
             const std::string base = name.substr(0, name.size() - tmp.size());
-            recovery.temp(prefix + base, NomeLeggibile(base));
+            recovery.temp(prefix + base, prefix + name, NomeLeggibile(base), NomeLeggibile(name));
         }
+    }
+    for (const auto& [name, a] : shortNames)
+        if (present(a.temp))
+            recovery.temp(prefix + name, a.temp, NomeLeggibile(name),
+                          FrzBaseName(a.temp) + " (conversione interrotta di " +
+                              NomeLeggibile(name) + ")");
+    // A short name whose file is gone: nothing tells what it was.
+    for (const std::string& name : names) {
+        if (!IsNomeAppoggioCorto(name))
+            continue;
+        const bool known = std::any_of(shortNames.begin(), shortNames.end(), [&](const auto& s) {
+            return FrzBaseName(s.second.backup) == name || FrzBaseName(s.second.temp) == name;
+        });
+        if (!known)
+            recovery.undecided(name, "copia di appoggio di un file che non c'\u00e8 pi\u00f9: "
+                                     "lasciata com'\u00e8");
     }
     for (const std::string& name : names) {
         if (!isFrzName(name))
@@ -258,38 +299,59 @@ vb::Result<FrzResoconto> RecuperaCartella(const std::string& folder, FrzIo& io) 
         const bool here = FrzFolderOf(target) == realFolder;
         if (here && isFrzName(FrzBaseName(target)))
             continue; // its leftovers were seen above
-        const std::string shown = NomeLeggibile(here ? FrzBaseName(target) : target);
-        if (io.info(target + bak))
-            recovery.backup(target, shown);
-        if (!here && io.info(target + tmp))
-            recovery.temp(target, shown);
+        const auto shownOf = [&](const std::string& path) {
+            return NomeLeggibile(here ? FrzBaseName(path) : path);
+        };
+        const FrzNomiAppoggio a = NomiAppoggio(target);
+        if (io.info(a.backup))
+            recovery.backup(target, a.backup, shownOf(target), shownOf(a.backup));
+        if (!here && io.info(a.temp))
+            recovery.temp(target, a.temp, shownOf(target), shownOf(a.temp));
     }
     if (recovery.changed())
         (void)io.syncFolder(folder);
     return report;
 }
 
+bool FrzResoconto::conProblemi() const {
+    if (!errori.empty() || falliti > 0 || !modificati.empty())
+        return true;
+    return std::any_of(recuperi.begin(), recuperi.end(), [](const FrzRecupero& r) {
+        return r.esito == FrzRecupero::Esito::Indeciso;
+    });
+}
+
 std::string TestoFine(const FrzResoconto& resoconto) {
     std::string text = "Fine";
-    // A folder full of odd files must not make a box taller than the screen.
+    // A folder full of odd files must not make a box taller than the screen: the lines are
+    // shared among the sections, each keeping a few of its own.
     constexpr std::size_t kMaxLines = 25;
-    const auto section = [&](const char* title, const std::vector<std::string>& lines) {
-        if (lines.empty())
-            return;
-        text += "\n\n";
-        text += title;
-        for (std::size_t k = 0; k < lines.size() && k < kMaxLines; ++k)
-            text += "\n- " + lines[k];
-        if (lines.size() > kMaxLines)
-            text += "\n\u2026 e altri " + std::to_string(lines.size() - kMaxLines);
-    };
+    constexpr std::size_t kMinPerSection = 3;
     std::vector<std::string> recovered;
     std::vector<std::string> undecided;
     for (const FrzRecupero& r : resoconto.recuperi)
         (r.esito == FrzRecupero::Esito::Indeciso ? undecided : recovered)
             .push_back(r.nome + ": " + r.dettaglio);
-    section("Recuperati da un'esecuzione interrotta:", recovered);
-    section("Da controllare (lasciati com'erano):", undecided);
-    section("Non aggiornati:", resoconto.nonConvertiti);
+    const std::pair<const char*, const std::vector<std::string>*> sections[] = {
+        {"Errori:", &resoconto.errori},
+        {"Recuperati da un'esecuzione interrotta:", &recovered},
+        {"Da controllare (lasciati com'erano):", &undecided},
+        {"Modificati durante la conversione (lasciati come sono, da convertire di nuovo):",
+         &resoconto.modificati},
+        {"Non aggiornati:", &resoconto.nonConvertiti},
+    };
+    std::size_t left = kMaxLines;
+    for (const auto& [title, lines] : sections) {
+        if (lines->empty())
+            continue;
+        const std::size_t shown = std::min(lines->size(), std::max(left, kMinPerSection));
+        left -= std::min(left, shown);
+        text += "\n\n";
+        text += title;
+        for (std::size_t k = 0; k < shown; ++k)
+            text += "\n- " + (*lines)[k];
+        if (lines->size() > shown)
+            text += "\n\u2026 e altri " + std::to_string(lines->size() - shown);
+    }
     return text;
 }

@@ -20,11 +20,22 @@ struct FrzRecupero {
 
 // The closing report of a run.
 struct FrzResoconto {
+    // What kept the run itself from doing all of its work (a folder it could not read), each
+    // line naming the folder or the file and the cause.
+    std::vector<std::string> errori;
     std::vector<FrzRecupero> recuperi;
     // One line per file the run could not handle, each naming the file and why.
     std::vector<std::string> nonConvertiti;
+    // How many of those failed on an error (the others were no formation of either layout).
+    int falliti = 0;
+    // The files written to while they were converted, left as they were then.
+    std::vector<std::string> modificati;
 
-    bool vuoto() const { return recuperi.empty() && nonConvertiti.empty(); }
+    bool vuoto() const {
+        return errori.empty() && recuperi.empty() && nonConvertiti.empty() && modificati.empty();
+    }
+    // Whether the closing message must warn: something went wrong, beyond files left alone.
+    bool conProblemi() const;
 };
 
 // Puts right what a stopped run left in `folder`, before a new run converts it:
@@ -37,8 +48,11 @@ struct FrzResoconto {
 // cannot be listed.
 vb::Result<FrzResoconto> RecuperaCartella(const std::string& folder, FrzIo& io = defaultFrzIo());
 
-// "Fine", followed by what was recovered and what was not converted, when there is any.
+// "Fine", followed by the errors of the run, what was recovered, what changed during the
+// conversion and what was not converted,
+// when there is any. A long report lists its first lines and says how many more there are.
 std::string TestoFine(const FrzResoconto& resoconto);
 
-// A file name as text: bytes that are not valid text shown as "\xNN".
+// A file name as text, on one line: bytes that are not valid text shown as "\xNN", control
+// characters as their pictures ("\n" as U+240A), the other controls as "\uNNNN".
 std::string NomeLeggibile(const std::string& name);

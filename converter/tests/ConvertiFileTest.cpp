@@ -7,9 +7,11 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <filesystem>
 #include <random>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -408,4 +410,114 @@ TEST(ConvertiFile, ConvertedFileKeepsItsPermissions) {
     ASSERT_EQ(n, 1);
     EXPECT_EQ(fs::status(file).permissions() & fs::perms::mask,
               fs::perms::owner_read | fs::perms::owner_write);
+}
+
+// Another program writes to the file while it is converted: the new content would lack what
+// it wrote, so the file is left exactly as it is then, and nothing else stays behind.
+TEST(ConvertiFile, FileChangedDuringTheConversionIsLeftAsItIs) {
+    const Bytes tail = {'n', 'u', 'o', 'v', 'o'};
+    const auto append = [&](const fs::path& file) {
+        std::FILE* f = std::fopen(file.c_str(), "ab");
+        ASSERT_NE(f, nullptr);
+        std::fwrite(tail.data(), 1, tail.size(), f);
+        std::fclose(f);
+    };
+    const struct {
+        const char* what;
+        const char* when; // the operation the change comes before
+        int kind;         // 0 appended, 1 only its time moved, 2 another file under its name
+    } cases[] = {
+        {"appended after the read", "sync", 0},
+        {"same size, new time", "sync", 1},
+        {"another file put in its place", "close", 2},
+        // Past the check, before the rename: the write lands on the old file, still held by
+        // its backup name.
+        {"appended just before the rename", "replace", 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempFolder dir;
+        const fs::path file = dir.path() / "a.frz";
+        const Bytes content = frzfix::oldFile(6, 131);
+        frzfix::writeBytes(file, content);
+        const Bytes other = frzfix::oldFile(6, 132);
+        Bytes expected = content;
+        FaultyIo io;
+        bool done = false;
+        io.before = [&](const std::string& op) {
+            if (done || op != c.when)
+                return;
+            done = true;
+            if (c.kind == 0) {
+                append(file);
+                expected.insert(expected.end(), tail.begin(), tail.end());
+            } else if (c.kind == 1) {
+                const timespec times[2] = {{0, UTIME_OMIT}, {1234567890, 0}};
+                ASSERT_EQ(::utimensat(AT_FDCWD, file.c_str(), times, 0), 0);
+            } else {
+                frzfix::writeBytes(dir.path() / "altro", other);
+                fs::rename(dir.path() / "altro", file);
+                expected = other;
+            }
+        };
+        std::int32_t n = 0;
+        std::int32_t nn = 0;
+        const auto converted = ConvertiFile(file.string(), n, nn, io);
+        ASSERT_TRUE(done);
+        ASSERT_FALSE(converted);
+        EXPECT_EQ(converted.error().number(), kFrzErrModificato);
+        EXPECT_EQ(converted.error().reportText(),
+                  "1101- File modificato durante la conversione, lasciato com'era: a.frz");
+        EXPECT_EQ(n + nn, 0);
+        EXPECT_EQ(frzfix::readBytes(file), expected);
+        EXPECT_EQ(names(dir.path()), std::vector<std::string>{"a.frz"});
+    }
+}
+
+// The longest names a folder holds have no room for ".bak" or ".frelando.tmp": they convert
+// through short names made from them.
+TEST(ConvertiFile, LongestNameConvertsThroughShortNames) {
+    for (const std::size_t size : {242u, 243u, 250u, 255u}) {
+        SCOPED_TRACE(size);
+        TempFolder dir;
+        const std::string name = std::string(size - 4, 'n') + ".frz";
+        const fs::path file = dir.path() / name;
+        const Bytes content = frzfix::oldFile(3, 141);
+        frzfix::writeBytes(file, content);
+        FaultyIo io;
+        std::int32_t n = 0;
+        std::int32_t nn = 0;
+        const auto converted = ConvertiFile(file.string(), n, nn, io);
+        ASSERT_TRUE(converted) << converted.error().reportText();
+        EXPECT_EQ(n, 1);
+        EXPECT_EQ(frzfix::readBytes(file), frzfix::expectedFile(content));
+        EXPECT_EQ(names(dir.path()), std::vector<std::string>{name});
+        const FrzNomiAppoggio a = NomiAppoggio(file.string());
+        EXPECT_EQ(a.corti, size > 242);
+        // The backup and the new content were made under the names recovery looks for.
+        EXPECT_NE(
+            std::find(io.log.begin(), io.log.end(), "link " + file.string() + " -> " + a.backup),
+            io.log.end());
+        EXPECT_NE(
+            std::find(io.log.begin(), io.log.end(), "replace " + a.temp + " -> " + file.string()),
+            io.log.end());
+    }
+}
+
+TEST(ConvertiFile, ShortNamesAreOneFileEachAndKnownAsSuch) {
+    const std::string a = "/c/" + std::string(251, 'a') + ".frz";
+    const std::string b = "/c/" + std::string(251, 'b') + ".frz";
+    const FrzNomiAppoggio na = NomiAppoggio(a);
+    const FrzNomiAppoggio nb = NomiAppoggio(b);
+    EXPECT_NE(na.backup, nb.backup);
+    EXPECT_NE(na.temp, na.backup);
+    EXPECT_EQ(NomiAppoggio(a).temp, na.temp) << "the same name each time";
+    for (const std::string& path : {na.backup, na.temp, nb.backup}) {
+        EXPECT_EQ(FrzFolderOf(path), "/c");
+        EXPECT_TRUE(IsNomeAppoggioCorto(FrzBaseName(path))) << path;
+        EXPECT_LT(FrzBaseName(path).size(), 40u);
+    }
+    for (const char* other : {".frelando.lock", ".frelando-0123.tmp", "a.frz.bak",
+                              ".frelando-0123456789abcdeg.bak", ".frelando-0123456789abcdef.txt"})
+        EXPECT_FALSE(IsNomeAppoggioCorto(other)) << other;
 }

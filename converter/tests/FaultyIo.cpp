@@ -1,14 +1,20 @@
 #include "converter/tests/FaultyIo.h"
 
 bool FaultyIo::fails(const char* op) {
+    if (before)
+        before(op);
+    if (failOp != op)
+        return false;
     for (auto& [name, count] : m_calls)
         if (name == op)
-            return ++count == failOccurrence && failOp == op;
+            return ++count == failOccurrence || failEvery;
     m_calls.emplace_back(op, 1);
-    return failOccurrence == 1 && failOp == op;
+    return failOccurrence == 1 || failEvery;
 }
 
 vb::Result<std::uint64_t> FaultyIo::length(const std::string& path) {
+    if (fails("length"))
+        return frzError(failErrno);
     return PosixFrzIo::length(path);
 }
 
@@ -48,7 +54,14 @@ vb::Result<void> FaultyIo::writeAt(Handle h, std::uint64_t offset, const void* b
         (void)PosixFrzIo::writeAt(h, offset, buffer, size / 2);
         return frzError(failErrno);
     }
-    return PosixFrzIo::writeAt(h, offset, buffer, size);
+    if (!midWrite)
+        return PosixFrzIo::writeAt(h, offset, buffer, size);
+    const std::size_t half = size / 2;
+    if (const auto r = PosixFrzIo::writeAt(h, offset, buffer, half); !r)
+        return r;
+    midWrite();
+    return PosixFrzIo::writeAt(h, offset + half, static_cast<const char*>(buffer) + half,
+                               size - half);
 }
 
 vb::Result<void> FaultyIo::sync(Handle h) {
@@ -60,8 +73,9 @@ vb::Result<void> FaultyIo::sync(Handle h) {
 
 vb::Result<void> FaultyIo::close(Handle h) {
     log.push_back("close #" + std::to_string(h));
+    const bool failing = fails("close");
     auto closed = PosixFrzIo::close(h);
-    if (fails("close"))
+    if (failing)
         return frzError(failErrno);
     return closed;
 }
@@ -75,7 +89,15 @@ vb::Result<void> FaultyIo::syncFolder(const std::string& folder) {
 
 vb::Result<void> FaultyIo::remove(const std::string& path) {
     log.push_back("remove " + path);
+    if (fails("remove"))
+        return frzError(failErrno);
     return PosixFrzIo::remove(path);
+}
+
+vb::Result<void> FaultyIo::copyAccess(Handle from, Handle to) {
+    if (fails("copyAccess"))
+        return frzError(failErrno);
+    return PosixFrzIo::copyAccess(from, to);
 }
 
 vb::Result<bool> FaultyIo::linkNoReplace(const std::string& from, const std::string& to) {
@@ -90,4 +112,34 @@ vb::Result<void> FaultyIo::replace(const std::string& from, const std::string& t
     if (fails("replace"))
         return frzError(failErrno);
     return PosixFrzIo::replace(from, to);
+}
+
+vb::Result<std::string> FaultyIo::resolve(const std::string& path) {
+    if (fails("resolve"))
+        return frzError(failErrno);
+    return PosixFrzIo::resolve(path);
+}
+
+vb::Result<FrzFileInfo> FaultyIo::info(const std::string& path) {
+    if (fails("info"))
+        return frzError(failErrno);
+    return PosixFrzIo::info(path);
+}
+
+vb::Result<std::vector<std::string>> FaultyIo::listFolder(const std::string& folder) {
+    if (fails("list"))
+        return frzError(failErrno);
+    return PosixFrzIo::listFolder(folder);
+}
+
+vb::Result<FrzFileStamp> FaultyIo::stampOpen(Handle h) {
+    if (fails("stamp"))
+        return frzError(failErrno);
+    return PosixFrzIo::stampOpen(h);
+}
+
+vb::Result<FrzFileStamp> FaultyIo::stamp(const std::string& path) {
+    if (fails("stamp"))
+        return frzError(failErrno);
+    return PosixFrzIo::stamp(path);
 }

@@ -2,6 +2,7 @@
 
 #include "converter/engine/FrzIo.h"
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -10,10 +11,17 @@
 class FaultyIo : public PosixFrzIo {
 public:
     std::string failOp;     // "move", "link", "replace", "openRead", "createNew", "read", "write",
-                            // "sync", "close", "syncFolder"; empty: nothing fails
+                            // "sync", "close", "syncFolder", "list", "stamp"; empty: nothing fails
     int failOccurrence = 1; // which call of that operation fails (1 = the first)
+    bool failEvery = false; // every call of that operation fails
     int failErrno = 5;      // EIO
     std::vector<std::string> log;
+    // Called as every operation starts, with its name as above (and "length", "remove",
+    // "copyAccess", "resolve", "info", "stamp"): a test changes the folder at that moment, a child
+    // process stops there.
+    std::function<void(const std::string& op)> before;
+    // Called half-way through every write, its first half on disk: where a kill cuts it.
+    std::function<void()> midWrite;
 
     vb::Result<std::uint64_t> length(const std::string& path) override;
     vb::Result<void> moveNoReplace(const std::string& from, const std::string& to) override;
@@ -27,10 +35,17 @@ public:
     vb::Result<void> close(Handle h) override;
     vb::Result<void> syncFolder(const std::string& folder) override;
     vb::Result<void> remove(const std::string& path) override;
+    vb::Result<void> copyAccess(Handle from, Handle to) override;
     vb::Result<bool> linkNoReplace(const std::string& from, const std::string& to) override;
     vb::Result<void> replace(const std::string& from, const std::string& to) override;
+    vb::Result<std::string> resolve(const std::string& path) override;
+    vb::Result<FrzFileInfo> info(const std::string& path) override;
+    vb::Result<FrzFileStamp> stampOpen(Handle h) override;
+    vb::Result<FrzFileStamp> stamp(const std::string& path) override;
+    vb::Result<std::vector<std::string>> listFolder(const std::string& folder) override;
 
 private:
+    // Runs the hook, then says whether this call is the one that fails.
     bool fails(const char* op);
     std::vector<std::pair<std::string, int>> m_calls;
 };

@@ -1,4 +1,5 @@
 #include "converter/ui/Form1.h"
+#include "converter/engine/Blocco.h"
 #include "converter/engine/Percorsi.h"
 #include "converter/tests/FaultyIo.h"
 #include "converter/tests/FrzFixture.h"
@@ -17,6 +18,7 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QStandardPaths>
+#include <QSysInfo>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -25,6 +27,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <map>
 
 using frelando::Form1;
 
@@ -216,18 +219,12 @@ TEST(Form1, FailedFileIsReportedAndTheRunGoesOn) {
     vbtest::MsgBoxRecorder boxes;
     f.Command2->click();
 
-    ASSERT_EQ(boxes.boxes.size(), 3u);
-    for (int k : {0, 1}) {
-        EXPECT_EQ(boxes.boxes[k].title, "Form1.ConvertiFile");
-        EXPECT_EQ(boxes.boxes[k].icon, vb::MsgIcon::Critical);
-    }
-    EXPECT_EQ(boxes.boxes[0].text,
-              "58- File gi\u00e0 esistente: Ambo.frz.bak (copia di riserva di Ambo.frz)");
-    EXPECT_EQ(boxes.boxes[1].text,
-              "61- Disco pieno: cinquina.FRZ (scrittura di cinquina.FRZ.frelando.tmp)");
+    // No box in the middle of the run: the failures are told once, at the end.
+    ASSERT_EQ(boxes.boxes.size(), 1u);
+    EXPECT_EQ(boxes.boxes[0].icon, vb::MsgIcon::Exclamation);
     // The backup is no formation: it stays, and so does the file it stops.
     EXPECT_EQ(
-        boxes.boxes[2].text,
+        boxes.boxes[0].text,
         "Fine\n\n"
         "Da controllare (lasciati com'erano):\n"
         "- Ambo.frz.bak: non \u00e8 una formazione del vecchio formato: lasciato com'\u00e8\n\n"
@@ -247,6 +244,235 @@ TEST(Form1, FailedFileIsReportedAndTheRunGoesOn) {
     }
     EXPECT_EQ(frzfix::readBytes(tmp.filePath("Ambo.frz.bak").toStdString()), bak);
     EXPECT_FALSE(QFile::exists(tmp.filePath("cinquina.FRZ.frelando.tmp")));
+}
+
+TEST(Form1, ManyFailuresMakeOneShortClosingMessage) {
+    QTemporaryDir tmp;
+    const int files = 40;
+    for (int k = 0; k < files; ++k)
+        frzfix::writeBytes(
+            tmp.filePath(QStringLiteral("f%1.frz").arg(k, 2, 10, QChar(u'0'))).toStdString(),
+            frzfix::oldFile(1, 400 + static_cast<unsigned>(k)));
+    Form1 f;
+    f.Text1->setText(tmp.path());
+    FaultyIo io;
+    io.failOp = "link";
+    io.failEvery = true;
+    io.failErrno = EIO;
+    f.setFileIo(&io);
+    vbtest::MsgBoxRecorder boxes;
+    f.Command2->click();
+
+    ASSERT_EQ(boxes.boxes.size(), 1u) << "no box per file";
+    const QString text = boxes.boxes[0].text;
+    EXPECT_EQ(boxes.boxes[0].icon, vb::MsgIcon::Exclamation);
+    EXPECT_TRUE(text.startsWith("Fine\n\nNon aggiornati:\n"
+                                "- 57- Errore di I/O della periferica: f00.frz\n"
+                                "- 57- Errore di I/O della periferica: f01.frz\n"))
+        << text.toStdString();
+    EXPECT_LE(text.count(u'\n'), 30) << "a box that fits the screen";
+    const qsizetype listedLines = text.count(QStringLiteral("\n- 57- "));
+    EXPECT_GT(listedLines, 0);
+    EXPECT_TRUE(text.endsWith(QStringLiteral("\n\u2026 e altri %1").arg(files - listedLines)))
+        << text.toStdString();
+    EXPECT_EQ(f.LabFrzAgg->text(), "0");
+    EXPECT_EQ(f.LabFrzAggNo->text(), "0");
+}
+
+TEST(Form1, RecoveryThatCannotListTheFolderIsReported) {
+    QTemporaryDir tmp;
+    frzfix::writeFixtureFolder(tmp.path().toStdString());
+    Form1 f;
+    f.Text1->setText(tmp.path());
+    FaultyIo io;
+    io.failOp = "list";
+    io.failErrno = EACCES;
+    f.setFileIo(&io);
+    vbtest::MsgBoxRecorder boxes;
+    f.Command2->click();
+
+    ASSERT_EQ(boxes.boxes.size(), 1u);
+    EXPECT_EQ(boxes.boxes[0].icon, vb::MsgIcon::Exclamation) << "no plain success";
+    EXPECT_TRUE(boxes.boxes[0].text.startsWith(
+        QStringLiteral("Fine\n\nErrori:\n- cartella \"%1\" non leggibile, quanto lasciato da "
+                       "un'esecuzione interrotta non \u00e8 stato controllato (70- "
+                       "Autorizzazione negata)\n\nNon aggiornati:\n")
+            .arg(QDir::cleanPath(tmp.path()))))
+        << boxes.boxes[0].text.toStdString();
+    // Converting is safe without the recovery: a leftover in the way stops its file.
+    for (const auto& file : frzfix::fixtureFolder())
+        EXPECT_EQ(frzfix::readBytes(tmp.filePath(QString::fromStdString(file.name)).toStdString()),
+                  file.after)
+            << file.name;
+}
+
+TEST(Form1, ListThatCannotBeReadAfterTheRecoveryIsReported) {
+    QTemporaryDir tmp;
+    const QString folder = tmp.filePath("cartella");
+    const QString moved = tmp.filePath("spostata");
+    ASSERT_TRUE(QDir().mkpath(folder));
+    const frzfix::Bytes a = frzfix::oldFile(3, 501);
+    frzfix::writeBytes((folder + "/a.frz.bak").toStdString(), a);
+    frzfix::writeBytes((folder + "/b.frz").toStdString(), frzfix::oldFile(2, 502));
+    Form1 f;
+    f.Text1->setText(folder);
+    ASSERT_EQ(listed(f), QStringList{"b.frz"});
+    FaultyIo io;
+    // The folder goes away once the recovery has put a.frz back.
+    io.before = [&](const std::string& op) {
+        if (op == "syncFolder" && QDir(folder).exists())
+            QDir().rename(folder, moved);
+    };
+    f.setFileIo(&io);
+    vbtest::MsgBoxRecorder boxes;
+    f.Command2->click();
+
+    ASSERT_EQ(boxes.boxes.size(), 1u);
+    const QString text = boxes.boxes[0].text;
+    EXPECT_EQ(boxes.boxes[0].icon, vb::MsgIcon::Exclamation);
+    EXPECT_TRUE(text.startsWith(
+        QStringLiteral("Fine\n\nErrori:\n- elenco di \"%1\" non riletto dopo il recupero, i "
+                       "file recuperati non sono stati convertiti (76- Impossibile trovare il "
+                       "percorso)\n\n")
+            .arg(QDir::cleanPath(folder))))
+        << text.toStdString();
+    EXPECT_TRUE(text.contains("- 53- Impossibile trovare il file: b.frz")) << text.toStdString();
+    EXPECT_EQ(frzfix::readBytes((moved + "/a.frz").toStdString()), a);
+}
+
+TEST(Form1, FolderTextNamingNoReadableFolderSaysWhy) {
+    QTemporaryDir tmp;
+    frzfix::writeFixtureFolder(tmp.path().toStdString());
+    Form1 f;
+    f.Text1->setText(tmp.path());
+    ASSERT_EQ(f.File1->ListCount(), frzCount());
+
+    // Half a name typed is no news.
+    f.Text1->setText(tmp.filePath("Am"));
+    EXPECT_EQ(f.LabFrzProc->text(), "");
+    // A file where a folder should be is.
+    const QString file = tmp.filePath("Ambo.frz");
+    f.Text1->setText(file);
+    EXPECT_EQ(f.LabFrzProc->text(), QStringLiteral("\"%1\" non \u00e8 una cartella").arg(file));
+    EXPECT_EQ(f.File1->ListCount(), frzCount()) << "the last good list stays";
+    EXPECT_EQ(f.LabFrzTot->text(), QString::number(frzCount()));
+    // Back on a folder, the note goes.
+    f.Text1->setText(tmp.path());
+    EXPECT_EQ(f.LabFrzProc->text(), "");
+}
+
+TEST(Form1, AFolderBeingConvertedElsewhereIsLeftAlone) {
+    QTemporaryDir tmp;
+    const fs::path dir = tmp.path().toStdString();
+    frzfix::writeFixtureFolder(dir);
+    // What a run in progress has beside its files: recovery would take them for leftovers.
+    const frzfix::Bytes ambo = frzfix::readBytes(dir / "Ambo.frz");
+    fs::create_hard_link(dir / "Ambo.frz", dir / "Ambo.frz.bak");
+    frzfix::writeBytes(dir / "Ambo.frz.frelando.tmp", frzfix::Bytes(900, 1));
+    std::map<std::string, frzfix::Bytes> before;
+    for (const auto& e : fs::directory_iterator(dir))
+        before[e.path().filename().string()] = frzfix::readBytes(e.path());
+
+    Form1 f;
+    f.Text1->setText(tmp.path());
+    vbtest::MsgBoxRecorder boxes;
+    {
+        const auto other = FrzBloccoCartella::prendi(dir.string()).value();
+        f.Command2->click();
+        ASSERT_EQ(boxes.boxes.size(), 1u);
+        EXPECT_EQ(boxes.boxes[0].icon, vb::MsgIcon::Exclamation);
+        EXPECT_EQ(boxes.boxes[0].text,
+                  QStringLiteral("La cartella \"%1\" non si pu\u00f2 convertire ora: in "
+                                 "conversione da un altro Frelando (processo %2 su %3).\n\n"
+                                 "Nessun file \u00e8 stato toccato.")
+                      .arg(f.File1->Path())
+                      .arg(QCoreApplication::applicationPid())
+                      .arg(QSysInfo::machineHostName()));
+        std::map<std::string, frzfix::Bytes> after;
+        for (const auto& e : fs::directory_iterator(dir))
+            if (e.path().filename() != kFrzLockName)
+                after[e.path().filename().string()] = frzfix::readBytes(e.path());
+        EXPECT_TRUE(after == before) << "nothing touched";
+        EXPECT_EQ(f.LabFrzAgg->text(), "");
+        EXPECT_TRUE(f.Command2->isEnabled());
+    }
+
+    // Once that run is over the folder converts, and no lock stays behind.
+    fs::remove(dir / "Ambo.frz.bak");
+    fs::remove(dir / "Ambo.frz.frelando.tmp");
+    f.Command2->click();
+    ASSERT_EQ(boxes.boxes.size(), 2u);
+    EXPECT_TRUE(boxes.boxes[1].text.startsWith("Fine")) << boxes.boxes[1].text.toStdString();
+    EXPECT_NE(frzfix::readBytes(dir / "Ambo.frz"), ambo);
+    EXPECT_FALSE(fs::exists(dir / kFrzLockName));
+}
+
+TEST(Form1, FileWrittenDuringTheRunIsNamedAtTheEnd) {
+    QTemporaryDir tmp;
+    const fs::path dir = tmp.path().toStdString();
+    const frzfix::Bytes a = frzfix::oldFile(2, 601);
+    const frzfix::Bytes b = frzfix::oldFile(3, 602);
+    frzfix::writeBytes(dir / "a.frz", a);
+    frzfix::writeBytes(dir / "b.frz", b);
+    Form1 f;
+    f.Text1->setText(tmp.path());
+    FaultyIo io;
+    int syncs = 0;
+    frzfix::Bytes bNow = b;
+    // Another program adds a record to b.frz while its new content is being written.
+    io.before = [&](const std::string& op) {
+        if (op != "sync" || ++syncs != 2)
+            return;
+        const frzfix::Bytes record = frzfix::oldFile(1, 603);
+        bNow.insert(bNow.end(), record.begin() + 611, record.end());
+        frzfix::writeBytes(dir / "b.frz", bNow);
+    };
+    f.setFileIo(&io);
+    vbtest::MsgBoxRecorder boxes;
+    f.Command2->click();
+
+    ASSERT_EQ(boxes.boxes.size(), 1u);
+    EXPECT_EQ(boxes.boxes[0].icon, vb::MsgIcon::Exclamation);
+    EXPECT_EQ(boxes.boxes[0].text,
+              "Fine\n\nModificati durante la conversione (lasciati come sono, da convertire di "
+              "nuovo):\n- b.frz");
+    EXPECT_EQ(f.LabFrzAgg->text(), "1");
+    EXPECT_EQ(frzfix::readBytes(dir / "a.frz"), frzfix::expectedFile(a));
+    EXPECT_EQ(frzfix::readBytes(dir / "b.frz"), bNow) << "every record kept, in the old layout";
+    EXPECT_EQ(QDir(tmp.path()).entryList(QDir::Files | QDir::Hidden),
+              (QStringList{"a.frz", "b.frz"}));
+}
+
+TEST(Form1, NamesWithControlCharactersShowOnOneLine) {
+    QTemporaryDir tmp;
+    const fs::path dir = tmp.path().toStdString();
+    const frzfix::Bytes a = frzfix::oldFile(2, 611);
+    const frzfix::Bytes b = frzfix::oldFile(2, 612);
+    frzfix::writeBytes(dir / "due\nrighe.frz", a);
+    frzfix::writeBytes(dir / "tab\tqui.frz", b);
+    // In the way of the second: its failure names it.
+    frzfix::writeBytes(dir / "tab\tqui.frz.bak", {1, 2});
+    Form1 f;
+    f.Text1->setText(tmp.path());
+    ASSERT_EQ(f.File1->ListCount(), 2);
+    EXPECT_EQ(f.File1->item(0)->text(), QStringLiteral("due\u240Arighe.frz"));
+    EXPECT_EQ(f.File1->item(1)->text(), QStringLiteral("tab\u2409qui.frz"));
+    EXPECT_EQ(listed(f), (QStringList{"due\nrighe.frz", "tab\tqui.frz"})) << "the real names";
+    vbtest::MsgBoxRecorder boxes;
+    f.Command2->click();
+
+    EXPECT_EQ(f.LabFrzProc->text(), QStringLiteral("tab\u2409qui.frz"));
+    EXPECT_EQ(frzfix::readBytes(dir / "due\nrighe.frz"), frzfix::expectedFile(a));
+    EXPECT_EQ(frzfix::readBytes(dir / "tab\tqui.frz"), b);
+    ASSERT_EQ(boxes.boxes.size(), 1u);
+    EXPECT_EQ(boxes.boxes[0].text,
+              QStringLiteral("Fine\n\n"
+                             "Da controllare (lasciati com'erano):\n"
+                             "- tab\u2409qui.frz.bak: non \u00e8 una formazione del vecchio "
+                             "formato: lasciato com'\u00e8\n\n"
+                             "Non aggiornati:\n"
+                             "- 58- File gi\u00e0 esistente: tab\u2409qui.frz.bak (copia di "
+                             "riserva di tab\u2409qui.frz)"));
 }
 
 TEST(Form1, RunStartsByRecoveringWhatAStoppedRunLeft) {

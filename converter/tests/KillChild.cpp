@@ -1,19 +1,49 @@
-// A run over one folder, as the window makes it, for the test that kills it at random moments:
-// frz_kill_child <folder>
+// A run over one folder, as the window makes it, for the tests that stop and kill it:
+//   frz_kill_child <folder> [<stop> [<count file>]]
+// <stop> is where the run stops itself (SIGSTOP) for the parent to kill or resume it: a number
+// k, the k-th point of the run (every file operation, and the middle of every write), or
+// "<operation>:<k>", before the k-th call of that operation; "0" never stops. The count file
+// receives the number of points the run went through. Exits with 3, touching nothing, when
+// another run holds the folder.
+#include "converter/engine/Blocco.h"
 #include "converter/engine/ConvertiFile.h"
 #include "converter/engine/Recupero.h"
+#include "converter/tests/FaultyIo.h"
 
 #include <algorithm>
+#include <csignal>
 #include <cstdint>
+#include <fstream>
+#include <map>
 #include <string>
 #include <vector>
 
 int main(int argc, char** argv) {
-    if (argc != 2)
+    if (argc < 2 || argc > 4)
         return 2;
     const std::string folder = argv[1];
-    (void)RecuperaCartella(folder);
-    auto listed = defaultFrzIo().listFolder(folder);
+    const std::string stop = argc > 2 ? argv[2] : "0";
+    const auto colon = stop.find(':');
+    const std::string stopOp = colon == std::string::npos ? std::string() : stop.substr(0, colon);
+    const long stopAt = std::stol(colon == std::string::npos ? stop : stop.substr(colon + 1));
+
+    long points = 0;
+    std::map<std::string, long> calls;
+    const auto point = [&](const std::string& op) {
+        ++points;
+        const long seen = stopOp.empty() ? points : (op == stopOp ? ++calls[op] : 0);
+        if (stopAt > 0 && seen == stopAt)
+            std::raise(SIGSTOP);
+    };
+    FaultyIo io;
+    io.before = point;
+    io.midWrite = [&] { point("midWrite"); };
+
+    const auto lock = FrzBloccoCartella::prendi(folder);
+    if (!lock)
+        return lock.error().number() == kFrzErrCartellaOccupata ? 3 : 1;
+    (void)RecuperaCartella(folder, io);
+    auto listed = io.listFolder(folder);
     if (!listed)
         return 1;
     std::vector<std::string>& names = *listed;
@@ -22,6 +52,8 @@ int main(int argc, char** argv) {
     std::int32_t nn = 0;
     for (const std::string& name : names)
         if (name.size() > 4 && name.compare(name.size() - 4, 4, ".frz") == 0)
-            (void)ConvertiFile(folder + "/" + name, n, nn);
+            (void)ConvertiFile(folder + "/" + name, n, nn, io);
+    if (argc > 3)
+        std::ofstream(argv[3]) << points << '\n';
     return 0;
 }

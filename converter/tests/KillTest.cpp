@@ -1,17 +1,18 @@
-// The conversion killed at random moments: after each kill the next run's recovery must leave
-// every file whole under its own name, old or exactly converted, and nothing else.
+// The conversion killed at every point of a run: after each kill the next run's recovery must
+// leave every file whole under its own name, old or exactly converted, and nothing else. The
+// child stops itself at the chosen point and only then is killed, so every kill lands inside
+// the run however loaded the machine is.
+#include "converter/engine/Blocco.h"
 #include "converter/engine/Recupero.h"
 #include "converter/tests/FrzFixture.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <chrono>
 #include <csignal>
 #include <filesystem>
+#include <fstream>
 #include <map>
-#include <random>
-#include <thread>
 
 #include <spawn.h>
 #include <sys/wait.h>
@@ -29,15 +30,37 @@ struct Content {
     Bytes after;
 };
 
-pid_t startChild(const fs::path& folder) {
-    const std::string exe = FRZ_KILL_CHILD;
-    const std::string arg = folder.string();
-    char* argv[] = {const_cast<char*>(exe.c_str()), const_cast<char*>(arg.c_str()), nullptr};
+pid_t startChild(const std::vector<std::string>& args) {
+    std::vector<std::string> all = {FRZ_KILL_CHILD};
+    all.insert(all.end(), args.begin(), args.end());
+    std::vector<char*> argv;
+    for (std::string& a : all)
+        argv.push_back(a.data());
+    argv.push_back(nullptr);
     pid_t pid = -1;
-    if (::posix_spawn(&pid, exe.c_str(), nullptr, nullptr, argv, environ) != 0)
+    if (::posix_spawn(&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0)
         return -1;
     return pid;
 }
+
+// A child that a failed assertion must not leave stopped behind: killed and reaped on leaving.
+class ChildGuard {
+public:
+    explicit ChildGuard(pid_t pid) : m_pid(pid) {}
+    ~ChildGuard() {
+        if (m_pid <= 0)
+            return;
+        ::kill(m_pid, SIGKILL);
+        int status = 0;
+        ::waitpid(m_pid, &status, 0);
+    }
+    void reaped() { m_pid = -1; }
+    ChildGuard(const ChildGuard&) = delete;
+    ChildGuard& operator=(const ChildGuard&) = delete;
+
+private:
+    pid_t m_pid;
+};
 
 void resetFolder(const fs::path& folder, const std::map<std::string, Content>& files) {
     fs::remove_all(folder);
@@ -46,83 +69,157 @@ void resetFolder(const fs::path& folder, const std::map<std::string, Content>& f
         frzfix::writeBytes(folder / name, c.before);
 }
 
+std::vector<std::string> namesIn(const fs::path& folder) {
+    std::vector<std::string> names;
+    for (const auto& e : fs::directory_iterator(folder))
+        names.push_back(e.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
 } // namespace
 
 TEST(KillTest, EveryFileEndsOldOrConvertedAfterAKill) {
     const fs::path folder = fs::temp_directory_path() / ("frz-kill-" + std::to_string(::getpid()));
+    const fs::path countFile = folder.string() + ".conta";
     std::map<std::string, Content> files;
-    // Large enough that a kill lands mid-file most of the time.
     for (int k = 0; k < 3; ++k) {
-        const Bytes old = frzfix::oldFile(1000, 100 + k);
+        const Bytes old = frzfix::oldFile(20 + 7 * k, 100 + k);
         files["grande" + std::to_string(k) + ".frz"] = {old, frzfix::expectedFile(old)};
     }
     const Bytes small = frzfix::oldFile(2, 110);
     files["piccola.frz"] = {small, frzfix::expectedFile(small)};
     const Bytes already = frzfix::newFile(3, 111);
     files["nuova.frz"] = {already, already};
+    // The longest name a folder holds: converted through short names.
+    const Bytes longest = frzfix::oldFile(4, 112);
+    files[std::string(251, 'z') + ".frz"] = {longest, frzfix::expectedFile(longest)};
 
-    // How long an uninterrupted run takes here, start-up included: the shorter of two, so
-    // that a slow first start (cold caches) does not put the kills after the end.
-    auto full = std::chrono::microseconds::max();
-    for (int k = 0; k < 2; ++k) {
-        resetFolder(folder, files);
-        const auto t0 = std::chrono::steady_clock::now();
-        const pid_t pid = startChild(folder);
-        ASSERT_GT(pid, 0);
-        int status = 0;
-        ASSERT_EQ(::waitpid(pid, &status, 0), pid);
-        ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
-        full = std::min(full, std::chrono::duration_cast<std::chrono::microseconds>(
-                                  std::chrono::steady_clock::now() - t0));
-        for (const auto& [name, c] : files)
-            ASSERT_EQ(frzfix::readBytes(folder / name), c.after) << name;
-    }
+    // An uninterrupted run counts the points a kill can land on.
+    resetFolder(folder, files);
+    const pid_t counted = startChild({folder.string(), "0", countFile.string()});
+    ASSERT_GT(counted, 0);
+    int status = 0;
+    ASSERT_EQ(::waitpid(counted, &status, 0), counted);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    for (const auto& [name, c] : files)
+        ASSERT_EQ(frzfix::readBytes(folder / name), c.after) << name;
+    long points = 0;
+    std::ifstream(countFile) >> points;
+    fs::remove(countFile);
+    ASSERT_GT(points, 40) << "every operation of four conversions";
 
-    std::mt19937 rng(20240610);
-    std::uniform_int_distribution<long long> when(0, full.count());
     int killedMidRun = 0;
     int filesLeftOld = 0;
+    int filesConverted = 0;
     int recoveries = 0;
-    const int trials = 24;
-    for (int trial = 0; trial < trials; ++trial) {
-        SCOPED_TRACE("trial " + std::to_string(trial));
+    for (long at = 1; at <= points; ++at) {
+        SCOPED_TRACE("killed at point " + std::to_string(at));
         resetFolder(folder, files);
-        const pid_t pid = startChild(folder);
+        const pid_t pid = startChild({folder.string(), std::to_string(at)});
         ASSERT_GT(pid, 0);
-        std::this_thread::sleep_for(std::chrono::microseconds(when(rng)));
+        ChildGuard guard(pid);
+        ASSERT_EQ(::waitpid(pid, &status, WUNTRACED), pid);
+        ASSERT_TRUE(WIFSTOPPED(status)) << "the run reaches its point";
         ::kill(pid, SIGKILL);
-        int status = 0;
         ASSERT_EQ(::waitpid(pid, &status, 0), pid);
-        if (WIFSIGNALED(status))
+        guard.reaped();
+        if (WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL)
             ++killedMidRun;
 
-        const FrzResoconto report = RecuperaCartella(folder.string()).value();
-        for (const FrzRecupero& r : report.recuperi) {
-            EXPECT_NE(r.esito, FrzRecupero::Esito::Indeciso) << r.nome << ": " << r.dettaglio;
-            ++recoveries;
+        {
+            // As the next run does: the dead run's lock is taken over, and goes at the end.
+            const auto lock = FrzBloccoCartella::prendi(folder.string()).value();
+            const FrzResoconto report = RecuperaCartella(folder.string()).value();
+            for (const FrzRecupero& r : report.recuperi) {
+                EXPECT_NE(r.esito, FrzRecupero::Esito::Indeciso) << r.nome << ": " << r.dettaglio;
+                ++recoveries;
+            }
         }
 
-        std::vector<std::string> names;
-        for (const auto& e : fs::directory_iterator(folder))
-            names.push_back(e.path().filename().string());
-        std::sort(names.begin(), names.end());
         std::vector<std::string> expected;
         for (const auto& [name, c] : files)
             expected.push_back(name);
-        EXPECT_EQ(names, expected) << "nothing missing, nothing left over";
+        EXPECT_EQ(namesIn(folder), expected) << "nothing missing, nothing left over";
         for (const auto& [name, c] : files) {
             if (!fs::exists(folder / name))
                 continue;
             const Bytes now = frzfix::readBytes(folder / name);
             EXPECT_TRUE(now == c.before || now == c.after)
                 << name << ": " << now.size() << " bytes, neither old nor converted";
-            if (now == c.before && c.before != c.after)
-                ++filesLeftOld;
+            if (c.before != c.after)
+                ++(now == c.before ? filesLeftOld : filesConverted);
         }
     }
-    // The kills must have hit conversions in progress, or the test proves nothing.
-    EXPECT_GE(killedMidRun, trials / 3);
+    EXPECT_EQ(killedMidRun, points) << "every kill hit the run";
+    // Kills before, during and after the conversions: both outcomes, and leftovers to clear.
     EXPECT_GT(filesLeftOld, 0);
+    EXPECT_GT(filesConverted, 0);
     EXPECT_GT(recoveries, 0);
+    fs::remove_all(folder);
+}
+
+// Two runs on one folder: the second, started while the first is half-way through a file,
+// refuses and touches nothing; the first then finishes every file.
+TEST(KillTest, ASecondRunOnAFolderInUseTouchesNothing) {
+    const fs::path folder = fs::temp_directory_path() / ("frz-due-" + std::to_string(::getpid()));
+    std::map<std::string, Content> files;
+    for (int k = 0; k < 3; ++k) {
+        const Bytes old = frzfix::oldFile(5 + k, 120 + k);
+        files["f" + std::to_string(k) + ".frz"] = {old, frzfix::expectedFile(old)};
+    }
+    const struct {
+        const char* where;
+        const char* leftovers; // what the first run has in the folder there
+    } cases[] = {
+        {"replace:2", "the backup and the new content of f1.frz"},
+        {"midWrite:3", "half the new content of f1.frz"},
+        {"remove:1", "the backup of f0.frz, already converted"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.where);
+        resetFolder(folder, files);
+        const pid_t first = startChild({folder.string(), c.where});
+        ASSERT_GT(first, 0);
+        ChildGuard firstGuard(first);
+        int status = 0;
+        ASSERT_EQ(::waitpid(first, &status, WUNTRACED), first);
+        ASSERT_TRUE(WIFSTOPPED(status));
+
+        std::map<std::string, Bytes> before;
+        for (const auto& e : fs::directory_iterator(folder))
+            before[e.path().filename().string()] = frzfix::readBytes(e.path());
+        ASSERT_GT(before.size(), files.size() + 1) << c.leftovers << " and the lock";
+
+        const pid_t second = startChild({folder.string()});
+        ASSERT_GT(second, 0);
+        ChildGuard secondGuard(second);
+        ASSERT_EQ(::waitpid(second, &status, 0), second);
+        secondGuard.reaped();
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 3) << "refused";
+        std::map<std::string, Bytes> after;
+        for (const auto& e : fs::directory_iterator(folder))
+            after[e.path().filename().string()] = frzfix::readBytes(e.path());
+        EXPECT_TRUE(after == before) << "the second run touched the folder";
+
+        // Nor may anyone else take the lock of a live run.
+        const auto third = FrzBloccoCartella::prendi(folder.string());
+        ASSERT_FALSE(third);
+        EXPECT_EQ(third.error().number(), kFrzErrCartellaOccupata);
+        EXPECT_NE(third.error().description().find("processo " + std::to_string(first)),
+                  std::string::npos)
+            << third.error().description();
+
+        ::kill(first, SIGCONT);
+        ASSERT_EQ(::waitpid(first, &status, 0), first);
+        firstGuard.reaped();
+        ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+        for (const auto& [name, content] : files)
+            EXPECT_EQ(frzfix::readBytes(folder / name), content.after) << name;
+        std::vector<std::string> expected;
+        for (const auto& [name, content] : files)
+            expected.push_back(name);
+        EXPECT_EQ(namesIn(folder), expected) << "no leftover, and the lock is gone";
+    }
     fs::remove_all(folder);
 }

@@ -1,9 +1,11 @@
 #include "converter/engine/Recupero.h"
+#include "converter/engine/Blocco.h"
 #include "converter/engine/ConvertiFile.h"
 #include "converter/tests/FrzFixture.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -232,6 +234,36 @@ TEST(TestoFine, ListsWhatTheRunFound) {
     EXPECT_NE(text.find("\u2026 e altri 15"), std::string::npos);
 }
 
+TEST(TestoFine, ManySectionsShareOneShortMessage) {
+    FrzResoconto r;
+    r.errori = {"cartella \"x\" non leggibile"};
+    for (int k = 0; k < 30; ++k) {
+        r.recuperi.push_back({Esito::Indeciso, std::to_string(k) + ".frz.bak", "diverso"});
+        r.nonConvertiti.push_back("n" + std::to_string(k) + ".frz: file vuoto");
+    }
+    const std::string text = TestoFine(r);
+    EXPECT_LE(std::count(text.begin(), text.end(), '\n'), 36) << text;
+    // Every section is there and shows its first lines; each says how many it leaves out.
+    const auto at = [&](const std::string& s) { return text.find(s); };
+    EXPECT_NE(at("Errori:\n- cartella \"x\" non leggibile"), std::string::npos);
+    EXPECT_NE(at("Da controllare (lasciati com'erano):\n- 0.frz.bak: diverso"), std::string::npos);
+    EXPECT_NE(at("Non aggiornati:\n- n0.frz: file vuoto"), std::string::npos);
+    EXPECT_LT(at("Errori:"), at("Da controllare"));
+    EXPECT_LT(at("Da controllare"), at("Non aggiornati:"));
+    const auto listed = [&](const std::string& prefix) {
+        std::size_t count = 0;
+        for (auto p = text.find("\n- " + prefix); p != std::string::npos;
+             p = text.find("\n- " + prefix, p + 1))
+            ++count;
+        return count;
+    };
+    const std::size_t undecided = listed("") - listed("n") - 1;
+    EXPECT_GE(listed("n"), 3u);
+    EXPECT_NE(at("\u2026 e altri " + std::to_string(30 - undecided) + "\n\nNon aggiornati:"),
+              std::string::npos);
+    EXPECT_TRUE(text.ends_with("\u2026 e altri " + std::to_string(30 - listed("n")))) << text;
+}
+
 // A folder that cannot be listed is an error, not an empty report that would read as "nothing
 // left over".
 TEST(RecuperaCartella, AFolderThatCannotBeListedIsAnError) {
@@ -239,4 +271,79 @@ TEST(RecuperaCartella, AFolderThatCannotBeListedIsAnError) {
     const auto r = RecuperaCartella((dir.path() / "manca").string());
     ASSERT_FALSE(r);
     EXPECT_EQ(r.error().reportText(), "53- Impossibile trovare il file");
+}
+
+// A name too long for ".bak" and ".frelando.tmp" converts through short names: the recovery
+// finds them from the file's name, and leaves alone one whose file is gone.
+TEST(RecuperaCartella, ShortNamesOfALongNameAreFound) {
+    const Bytes old = frzfix::oldFile(4, 251);
+    const Bytes conv = frzfix::expectedFile(old);
+    const std::string name = std::string(251, 'L') + ".frz";
+    Folder dir;
+    const FrzNomiAppoggio a = NomiAppoggio((dir.path() / name).string());
+    ASSERT_TRUE(a.corti);
+    const std::string bak = FrzBaseName(a.backup);
+    const std::string tmp = FrzBaseName(a.temp);
+    const std::string orphan = FrzBaseName(NomiAppoggio("/x/" + std::string(252, 'o')).temp);
+    const struct {
+        const char* what;
+        std::map<std::string, Bytes> before;
+        std::map<std::string, Bytes> after;
+        Esito esito;
+    } cases[] = {
+        {"new content not yet renamed",
+         {{name, old}, {tmp, prefix(conv, 2000)}},
+         {{name, old}},
+         Esito::Ripulito},
+        {"conversion complete, backup left",
+         {{name, conv}, {bak, old}},
+         {{name, conv}},
+         Esito::Ripulito},
+        {"conversion cut short",
+         {{name, prefix(conv, 700)}, {bak, old}},
+         {{name, old}},
+         Esito::Ripristinato},
+        {"short name without its file", {{orphan, conv}}, {{orphan, conv}}, Esito::Indeciso},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (const auto& e : fs::directory_iterator(dir.path()))
+            fs::remove(e.path());
+        for (const auto& [n, bytes] : c.before)
+            dir.put(n, bytes);
+        const FrzResoconto r = RecuperaCartella(dir.path().string()).value();
+        EXPECT_EQ(dir.contents(), c.after);
+        ASSERT_EQ(r.recuperi.size(), 1u);
+        EXPECT_EQ(r.recuperi[0].esito, c.esito) << r.recuperi[0].dettaglio;
+    }
+}
+
+// The lock of a run is neither a formation nor a leftover: the recovery leaves it alone.
+TEST(RecuperaCartella, TheLockFileIsNoLeftover) {
+    Folder dir;
+    const Bytes old = frzfix::oldFile(2, 261);
+    dir.put("a.frz", old);
+    const auto lock = FrzBloccoCartella::prendi(dir.path().string()).value();
+    ASSERT_TRUE(fs::exists(dir.path() / kFrzLockName));
+    const FrzResoconto r = RecuperaCartella(dir.path().string()).value();
+    EXPECT_TRUE(r.vuoto());
+    EXPECT_TRUE(fs::exists(dir.path() / kFrzLockName));
+}
+
+TEST(NomeLeggibile, EveryNameShowsOnOneLine) {
+    const struct {
+        const char* name;
+        const char* shown;
+    } cases[] = {
+        {"due\nrighe.frz", "due\u240Arighe.frz"},
+        {"tab\there.frz", "tab\u2409here.frz"},
+        {"\r\x1b\x7f.frz", "\u240D\u241B\u2421.frz"},
+        {"c1\xC2\x85.frz", "c1\\u0085.frz"},
+        {"ab\xE9.frz", "ab\\xE9.frz"},
+        {"\xC3\xA8 ok.frz", "\xC3\xA8 ok.frz"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(NomeLeggibile(c.name), c.shown);
+    }
 }

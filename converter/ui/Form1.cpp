@@ -1,5 +1,6 @@
 #include "converter/ui/Form1.h"
 
+#include "converter/engine/Blocco.h"
 #include "converter/engine/ConvertiFile.h"
 #include "converter/engine/Percorsi.h"
 #include "platform/Events.h"
@@ -142,11 +143,29 @@ void Form1::Form_Load() {
 
 void Form1::AggiornaFileList() {
     // A folder still being typed, or gone, keeps the last good list and count.
+    const QString cartella = Text1->text();
     try {
-        File1->setPath(Text1->text());
+        File1->setPath(cartella);
         File1->Refresh();
         LabFrzTot->setText(QString::number(File1->ListCount()));
-    } catch (const vb::VbError&) {
+        if (m_statoCartella) {
+            LabFrzProc->clear();
+            LabFrzProc->setToolTip(QString());
+            m_statoCartella = false;
+        }
+    } catch (const vb::VbError& err) {
+        // Half a name typed is no news; a name that is there and cannot be listed is.
+        const QFileInfo info(cartella.trimmed());
+        if (cartella.trimmed().isEmpty() || !info.exists())
+            return;
+        const QString nome = vb::FileListBox::visibleName(cartella.trimmed());
+        const QString perche = info.isDir()
+                                   ? QStringLiteral("cartella \"%1\" non leggibile (%2)")
+                                         .arg(nome, QString::fromStdString(err.reportText()))
+                                   : QStringLiteral("\"%1\" non \u00e8 una cartella").arg(nome);
+        LabFrzProc->setText(perche);
+        LabFrzProc->setToolTip(perche);
+        m_statoCartella = true;
     }
 }
 
@@ -191,11 +210,26 @@ void Form1::InitProcess() {
     std::int32_t n = 0;
     std::int32_t nn = 0;
     m_resoconto = FrzResoconto();
+    // One run per folder, from the recovery on: another run's backups and new contents would
+    // look like leftovers.
+    const QString cartella = File1->Path();
+    auto blocco = FrzBloccoCartella::prendi(QFile::encodeName(cartella).toStdString());
+    if (!blocco) {
+        const vb::VbError& err = blocco.error();
+        const QString perche = err.number() == kFrzErrCartellaOccupata
+                                   ? QString::fromStdString(err.description())
+                                   : QString::fromStdString(err.reportText());
+        vb::MsgBox(QStringLiteral("La cartella \"%1\" non si pu\u00f2 convertire ora: %2.\n\n"
+                                  "Nessun file \u00e8 stato toccato.")
+                       .arg(vb::FileListBox::visibleName(cartella), perche),
+                   vb::MsgIcon::Exclamation);
+        return;
+    }
     recoverFolder();
     const int count = File1->ListCount();
     for (int i = 0; i < count; ++i) {
         File1->setListIndex(i);
-        LabFrzProc->setText(File1->List(i));
+        LabFrzProc->setText(File1->item(i)->text());
         QString sFile = File1->Path();
         if (!sFile.endsWith(QDir::separator()))
             sFile += QDir::separator();
@@ -205,7 +239,10 @@ void Form1::InitProcess() {
         LabFrzAggNo->setText(QString::number(nn));
         vb::DoEvents();
     }
-    vb::MsgBox(QString::fromStdString(TestoFine(m_resoconto)), vb::MsgIcon::None, QString(),
+    blocco->reset();
+    // Every failure of the run is in the closing message; its icon says there is one.
+    vb::MsgBox(QString::fromStdString(TestoFine(m_resoconto)),
+               m_resoconto.conProblemi() ? vb::MsgIcon::Exclamation : vb::MsgIcon::None, QString(),
                vb::MsgButtons::Ok);
 }
 
@@ -213,10 +250,17 @@ void Form1::InitProcess() {
 // under its name joins the list, and every recovered file is shown in bold.
 void Form1::recoverFolder() {
     auto ripresa = RecuperaCartella(QFile::encodeName(File1->Path()).toStdString(), *m_io);
-    // A folder that cannot be listed has nothing to recover; its files, if the list shows
-    // any, report their own errors as they are converted.
-    if (!ripresa)
+    // Leftovers of a stopped run may be there unseen: say so. The files of the list go on,
+    // each reporting its own error; a leftover in the way stops its file untouched.
+    if (!ripresa) {
+        m_resoconto.errori.push_back(
+            QStringLiteral("cartella \"%1\" non leggibile, quanto lasciato da un'esecuzione "
+                           "interrotta non \u00e8 stato controllato (%2)")
+                .arg(vb::FileListBox::visibleName(File1->Path()),
+                     QString::fromStdString(ripresa.error().reportText()))
+                .toStdString());
         return;
+    }
     m_resoconto = std::move(*ripresa);
     QStringList recovered;
     for (const FrzRecupero& r : m_resoconto.recuperi)
@@ -227,10 +271,18 @@ void Form1::recoverFolder() {
     try {
         File1->Refresh();
         LabFrzTot->setText(QString::number(File1->ListCount()));
-    } catch (const vb::VbError&) {
+    } catch (const vb::VbError& err) {
+        // The files put back are not in the list, so this run does not convert them.
+        m_resoconto.errori.push_back(
+            QStringLiteral("elenco di \"%1\" non riletto dopo il recupero, i file recuperati "
+                           "non sono stati convertiti (%2)")
+                .arg(vb::FileListBox::visibleName(File1->Path()),
+                     QString::fromStdString(err.reportText()))
+                .toStdString());
     }
     for (int i = 0; i < File1->ListCount(); ++i) {
-        if (!recovered.contains(File1->List(i)))
+        const std::string nome = NomeLeggibile(QFile::encodeName(File1->List(i)).toStdString());
+        if (!recovered.contains(QString::fromStdString(nome)))
             continue;
         QListWidgetItem* item = File1->item(i);
         QFont bold = item->font();
@@ -244,15 +296,19 @@ void Form1::ConvertiFile(const QString& sFile, std::int32_t& n, std::int32_t& nn
     std::string skipped;
     const auto converted =
         ::ConvertiFile(QFile::encodeName(sFile).toStdString(), n, nn, *m_io, &skipped);
+    const std::string nome =
+        NomeLeggibile(QFile::encodeName(QFileInfo(sFile).fileName()).toStdString());
     if (!skipped.empty())
-        m_resoconto.nonConvertiti.push_back(QFileInfo(sFile).fileName().toStdString() + ": " +
-                                            skipped);
+        m_resoconto.nonConvertiti.push_back(nome + ": " + skipped);
     if (converted)
         return;
-    const std::string report = converted.error().reportText();
-    m_resoconto.nonConvertiti.push_back(report);
-    vb::MsgBox(QString::fromStdString(report), vb::MsgIcon::Critical,
-               QStringLiteral("Form1.ConvertiFile"));
+    if (converted.error().number() == kFrzErrModificato) {
+        m_resoconto.modificati.push_back(nome);
+        return;
+    }
+    // Told once, in the closing message: a box per file would stop the run at each one.
+    m_resoconto.nonConvertiti.push_back(converted.error().reportText());
+    ++m_resoconto.falliti;
 }
 
 void Form1::closeEvent(QCloseEvent* event) {

@@ -62,6 +62,7 @@ private:
     // What the run recovered and what it could not convert, for its closing message.
     FrzResoconto m_resoconto;
     bool m_chiudiAllaFine = false; // a close came during the run
+    bool m_statoCartella = false;  // LabFrzProc says why the folder cannot be listed
     QPointer<QMessageBox> m_avvisoChiusura;
 };
 
