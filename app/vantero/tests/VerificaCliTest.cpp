@@ -143,7 +143,7 @@ TEST_F(RigaDiComando, ASignalStopsTheCheckAndKeepsWhatWasComputed) {
         // Long random searches on many draws: far more work than the moments before the signal.
         QFile f(casa.filePath(".local/share/orvalis/storico.txt"));
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write(ArchivioProva::casuale(600, {1, 8}, 5).testo());
+        f.write(ArchivioProva::casuale(600, {1, 2, 3, 4, 5, 8}, 5).testo());
     }
     const struct {
         int segnale;
@@ -155,9 +155,12 @@ TEST_F(RigaDiComando, ASignalStopsTheCheckAndKeepsWhatWasComputed) {
         const QString prefisso = casa.filePath(QStringLiteral("interrotta-%1").arg(r.segnale));
         vanterotest::Figlio p;
         ASSERT_TRUE(p.avvia(QStringLiteral(VANTERO_EXE),
-                            {"--verifica", "--ruote", "BA,RM", "--quantita", "10", "--ampiezza",
-                             "18",         "--colpi", "9",     "--passo",    "1",  "--da",
-                             "18",         "--a",     "590",   "--seme",     "7",  "--avanzamento",
+                            {"--verifica", "--ruote", "BA,CA,FI,GE,MI,RM",
+                             "--quantita", "10",      "--ampiezza",
+                             "18",         "--colpi", "9",
+                             "--passo",    "1",       "--da",
+                             "18",         "--a",     "590",
+                             "--seme",     "7",       "--avanzamento",
                              "--csv",      prefisso},
                             ambiente()));
         // The signal goes once some cases are done, never after a fixed time.
@@ -181,7 +184,7 @@ TEST_F(RigaDiComando, ASignalStopsTheCheckAndKeepsWhatWasComputed) {
         const int calcolati = detto.captured(1).toInt(), previsti = detto.captured(2).toInt();
         EXPECT_GE(calcolati, 1);
         EXPECT_LT(calcolati, previsti);
-        EXPECT_EQ(previsti, 2 * (590 - 18 + 1));
+        EXPECT_EQ(previsti, 6 * (590 - 18 + 1));
         // The console says the same as after a STOP, and the files hold exactly those cases.
         EXPECT_TRUE(uscita.contains(
             QStringLiteral("Interrotta: calcolati %1 casi su %2.").arg(calcolati).arg(previsti)))
@@ -191,11 +194,11 @@ TEST_F(RigaDiComando, ASignalStopsTheCheckAndKeepsWhatWasComputed) {
         ASSERT_TRUE(casi.open(QIODevice::ReadOnly));
         const QStringList t =
             QString::fromUtf8(tabella.readAll().mid(3)).split("\r\n", Qt::SkipEmptyParts);
-        ASSERT_EQ(t.size(), 5); // heading, two wheels, total, the note of the stop
-        EXPECT_EQ(t[3].split(';').value(0), "Totale");
-        EXPECT_EQ(t[3].split(';').value(1).toInt(), calcolati);
-        EXPECT_TRUE(t[4].startsWith(QStringLiteral("Interrotta: calcolati %1 casi").arg(calcolati)))
-            << t[4].toStdString();
+        ASSERT_EQ(t.size(), 9); // heading, six wheels, total, the note of the stop
+        EXPECT_EQ(t[7].split(';').value(0), "Totale");
+        EXPECT_EQ(t[7].split(';').value(1).toInt(), calcolati);
+        EXPECT_TRUE(t[8].startsWith(QStringLiteral("Interrotta: calcolati %1 casi").arg(calcolati)))
+            << t[8].toStdString();
         const QStringList c =
             QString::fromUtf8(casi.readAll().mid(3)).split("\r\n", Qt::SkipEmptyParts);
         EXPECT_EQ(c.size() - 1, calcolati);
