@@ -6,6 +6,7 @@
 # make check-package  install that package on a fresh minimal Debian, run it, remove it (root)
 # make sanitize build every test with AddressSanitizer and UBSan (in build-asan) and run them
 # make fuzz     build the fuzz targets (in the same folder) and run each for FUZZ_SECONDS
+# make tsan     build the threaded tests with ThreadSanitizer (in build-tsan) and run them
 BUILD ?= build
 JOBS  ?= $(shell nproc 2>/dev/null || echo 2)
 BIN    = $(BUILD)/bin
@@ -16,6 +17,7 @@ BIN    = $(BUILD)/bin
 RUN_BUILD    ?= build-run
 RUN_CMAKE     = -G Ninja -DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_FLAGS_RELEASE="-O2 -DNDEBUG"
 ASAN_BUILD   ?= build-asan
+TSAN_BUILD   ?= build-tsan
 # One sanitized build serves both: the tests and the fuzz targets share every library.
 FUZZ_BUILD   ?= $(ASAN_BUILD)
 FUZZ_SECONDS ?= 60
@@ -29,8 +31,20 @@ SANITIZER_CMAKE = -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++
 SANITIZER_ENV = QT_QPA_PLATFORM=offscreen \
 	ASAN_OPTIONS=detect_leaks=1 \
 	UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
+# Only the folders the threaded tests stand on; of those, only the tests labelled "threads"
+# (the historical check, its window, the command line, the download) are built and run.
+TSAN_CMAKE = -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++ -DORVALIS_STRICT=ON \
+	-DORVALIS_TSAN=ON -DORVALIS_DIRS="core;platform;archive;stats;sortlist;chart;app"
+# Any race fails the test that shows it (the programs the tests start inherit the options).
+# Qt and GLib come from Debian, not built with the sanitizer: their locks and waits are
+# invisible to it, so what they do inside themselves (allocations, copies, their own wait
+# conditions and event descriptors) shows up as races that are not there. The checker skips
+# the calls made from inside those uninstrumented libraries; every access our code makes is
+# still checked, and no report is suppressed.
+TSAN_ENV = QT_QPA_PLATFORM=offscreen \
+	TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 ignore_noninstrumented_modules=1"
 
-.PHONY: all deps deps-clang configure build run test bench frelando sanitize fuzz package check-package clean
+.PHONY: all deps deps-clang configure build run test bench frelando sanitize tsan fuzz package check-package clean
 
 all: build
 
@@ -87,6 +101,12 @@ sanitize: deps-clang
 	cmake --build $(ASAN_BUILD) -j $(JOBS)
 	cd $(ASAN_BUILD) && $(SANITIZER_ENV) ctest --output-on-failure -j $(JOBS) --timeout 900 -LE slow
 
+tsan: deps-clang
+	@test -f $(TSAN_BUILD)/CMakeCache.txt || \
+		cmake -S . -B $(TSAN_BUILD) $(TSAN_CMAKE)
+	cmake --build $(TSAN_BUILD) -j $(JOBS) --target orvalis_thread_tests
+	cd $(TSAN_BUILD) && $(TSAN_ENV) ctest --output-on-failure -j $(JOBS) --timeout 900 -L threads -LE slow
+
 # New inputs gather in $(FUZZ_BUILD)/corpus; the seeds in fuzz/corpus stay as committed.
 fuzz: deps-clang
 	@test -f $(FUZZ_BUILD)/CMakeCache.txt || \
@@ -95,4 +115,4 @@ fuzz: deps-clang
 	$(SANITIZER_ENV) sh fuzz/run.sh $(FUZZ_BUILD) $(FUZZ_SECONDS) $(JOBS) $(FUZZERS)
 
 clean:
-	rm -rf $(BUILD) $(RUN_BUILD) $(ASAN_BUILD) $(FUZZ_BUILD)
+	rm -rf $(BUILD) $(RUN_BUILD) $(ASAN_BUILD) $(FUZZ_BUILD) $(TSAN_BUILD)

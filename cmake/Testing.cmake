@@ -1,16 +1,19 @@
 include(GoogleTest)
 
-# orvalis_add_test(NAME <name> SOURCES <files...> LIBS <targets...> [GUI] [SLOW <tests...>]
-#                  [UNWIND <tests...>])
+# orvalis_add_test(NAME <name> SOURCES <files...> LIBS <targets...> [GUI] [THREADS]
+#                  [SLOW <tests...>] [UNWIND <tests...>])
 # GUI tests get a main that builds a QApplication on the offscreen platform with a private HOME.
 # SLOW names tests (Suite.Name) labelled "slow": `ctest -LE slow` and the sanitized run
 # (make sanitize) skip them; `make test` runs them all.
 # TEST_DATA_DIR is tests/data, the fixtures every test reads; no test reads the bundled archive
 # by its path (tests/support puts a fixture in place of the built-in one where it is linked).
+# THREADS marks a target whose tests run work on other threads: they join the target
+# `orvalis_thread_tests` and carry the label "threads" (what `make tsan` builds and runs).
 # Every test executable also joins the target `orvalis_tests` (what `make sanitize` builds).
 add_custom_target(orvalis_tests)
+add_custom_target(orvalis_thread_tests)
 function(orvalis_add_test)
-    cmake_parse_arguments(T "GUI" "NAME" "SOURCES;LIBS;SLOW;UNWIND" ${ARGN})
+    cmake_parse_arguments(T "GUI;THREADS" "NAME" "SOURCES;LIBS;SLOW;UNWIND" ${ARGN})
     add_executable(${T_NAME} ${T_SOURCES})
     add_dependencies(orvalis_tests ${T_NAME})
     target_link_libraries(${T_NAME} PRIVATE ${T_LIBS} GTest::gtest GTest::gmock)
@@ -21,14 +24,19 @@ function(orvalis_add_test)
     endif()
     target_compile_definitions(${T_NAME} PRIVATE TEST_DATA_DIR="${PROJECT_SOURCE_DIR}/tests/data")
     set_target_properties(${T_NAME} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
-    gtest_discover_tests(${T_NAME}
-        DISCOVERY_MODE PRE_TEST
-        PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen" TIMEOUT 600)
+    set(props ENVIRONMENT "QT_QPA_PLATFORM=offscreen" TIMEOUT 600)
+    set(labels_all "")
+    if(T_THREADS)
+        add_dependencies(orvalis_thread_tests ${T_NAME})
+        set(labels_all threads)
+        list(APPEND props LABELS threads)
+    endif()
+    gtest_discover_tests(${T_NAME} DISCOVERY_MODE PRE_TEST PROPERTIES ${props})
     if(T_SLOW)
         # Discovered tests exist only when ctest runs: label them from a file it reads after
         # the discovery's own.
         set(labels ${CMAKE_CURRENT_BINARY_DIR}/${T_NAME}_slow.cmake)
-        file(WRITE ${labels} "set_tests_properties(${T_SLOW} PROPERTIES LABELS slow)\n")
+        file(WRITE ${labels} "set_tests_properties(${T_SLOW} PROPERTIES LABELS \"slow;${labels_all}\")\n")
         set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${labels})
     endif()
     if(T_UNWIND)

@@ -1,13 +1,17 @@
 #include "app/vantero/VerificaCli.h"
 
+#include "app/vantero/CommandLine.h"
+#include "app/vantero/Interruzione.h"
 #include "archive/ScriptHost.h"
 #include "archive/Wheels.h"
 #include "stats/verifica/Tabelle.h"
 #include "stats/verifica/Verifica.h"
 
-#include <QCommandLineOption>
 #include <QCommandLineParser>
+#include <QEventLoop>
+#include <QFutureWatcher>
 #include <QThread>
+#include <QTimer>
 #include <QtConcurrent/QtConcurrentRun>
 
 #include <algorithm>
@@ -34,8 +38,7 @@ QString sigle() {
 }
 
 int sbagliato(const QString& perche) {
-    scrivi(stderr, QStringLiteral("Vantero: %1\nVedi Vantero --help.\n").arg(perche));
-    return 2;
+    return rigaSbagliata(perche);
 }
 
 // A whole number within bounds, or a message naming the option.
@@ -66,8 +69,8 @@ QString durata(double secondi) {
 
 } // namespace
 
-void aggiungiOpzioniVerifica(QCommandLineParser& parser) {
-    parser.addOptions({
+QList<QCommandLineOption> opzioniVerifica() {
+    return {
         {QStringLiteral("verifica"),
          QStringLiteral("Verifica storica senza finestra: come sarebbero andate le previsioni "
                         "sull'archivio, a confronto con il puro caso.")},
@@ -100,7 +103,14 @@ void aggiungiOpzioniVerifica(QCommandLineParser& parser) {
          QStringLiteral("S")},
         {QStringLiteral("csv"), QStringLiteral("Scrive PREFISSO-tabella.csv e PREFISSO-casi.csv."),
          QStringLiteral("PREFISSO")},
-    });
+        {QStringLiteral("avanzamento"),
+         QStringLiteral("Scrive l'avanzamento su standard error una riga per volta, anche "
+                        "fuori da un terminale.")},
+    };
+}
+
+void aggiungiOpzioniVerifica(QCommandLineParser& parser) {
+    parser.addOptions(opzioniVerifica());
 }
 
 int eseguiVerifica(const QCommandLineParser& p) {
@@ -188,24 +198,42 @@ int eseguiVerifica(const QCommandLineParser& p) {
         return sbagliato(errore);
 
     const bool terminale = isatty(fileno(stderr));
+    const bool righe = p.isSet("avanzamento") && !terminale;
     const int threads = qMax(1, QThread::idealThreadCount());
     verifica::Verifica v(archivio, imp);
+    const long totale = v.totale(); // fixed before the work starts, never zero
     if (terminale && !imp.esatta) {
-        const double stima = verifica::StimaSecondiPerCaso(archivio, imp, 3) * v.totale() / threads;
+        const double stima = verifica::StimaSecondiPerCaso(archivio, imp, 3) * totale / threads;
         scrivi(stderr, QStringLiteral("Tempo stimato: circa %1\n").arg(durata(stima)));
     }
-    auto futuro = QtConcurrent::run([&v, threads] { return v.esegui(threads); });
-    while (!futuro.isFinished()) {
-        QThread::msleep(200);
-        if (terminale && v.totale() > 0)
+
+    // Ctrl-C asks the check to stop, as STOP does in the window: what was computed is kept.
+    Interruzione interruzione;
+    QObject::connect(&interruzione, &Interruzione::richiesta, [&v] { v.ferma(); });
+    QEventLoop attesa;
+    QFutureWatcher<verifica::Risultato> lavoro;
+    QObject::connect(&lavoro, &QFutureWatcher<verifica::Risultato>::finished, &attesa,
+                     &QEventLoop::quit);
+    long mostrati = -1;
+    QTimer orologio;
+    QObject::connect(&orologio, &QTimer::timeout, [&] {
+        const long fatti = v.fatti();
+        if (terminale)
             scrivi(stderr, QStringLiteral("\rVerifica: %1 casi su %2 (%3%)   ")
-                               .arg(v.fatti())
-                               .arg(v.totale())
-                               .arg(v.fatti() * 100 / v.totale()));
-    }
+                               .arg(fatti)
+                               .arg(totale)
+                               .arg(fatti * 100 / totale));
+        else if (righe && fatti != mostrati)
+            scrivi(stderr, QStringLiteral("Verifica: %1 casi su %2\n").arg(fatti).arg(totale));
+        mostrati = fatti;
+    });
+    lavoro.setFuture(QtConcurrent::run([&v, threads] { return v.esegui(threads); }));
+    orologio.start(200);
+    attesa.exec();
+    orologio.stop();
     if (terminale)
         scrivi(stderr, QStringLiteral("\r%1\r").arg(QString(60, ' ')));
-    const verifica::Risultato r = futuro.result();
+    const verifica::Risultato r = lavoro.result();
     if (!r.errore.isEmpty()) {
         scrivi(stderr, QStringLiteral("Vantero: %1\n").arg(r.errore));
         return 1;
@@ -235,6 +263,17 @@ int eseguiVerifica(const QCommandLineParser& p) {
                                .arg(QString::fromStdString(esportato.error().description())));
             return 1;
         }
+    }
+    if (r.interrotta && interruzione.codiceUscita() != 0) {
+        scrivi(stderr, QStringLiteral("Vantero: verifica interrotta (%1): calcolati %2 casi su "
+                                      "%3; %4 solo per i casi calcolati.\n")
+                           .arg(interruzione.codiceUscita() == 130 ? QStringLiteral("Ctrl-C")
+                                                                   : QStringLiteral("SIGTERM"))
+                           .arg(r.riepilogo.calcolati)
+                           .arg(r.riepilogo.previsti)
+                           .arg(p.isSet("csv") ? QStringLiteral("la tabella e i file CSV valgono")
+                                               : QStringLiteral("la tabella vale")));
+        return interruzione.codiceUscita();
     }
     return 0;
 }

@@ -10,12 +10,14 @@
 #include <QDir>
 #include <QFile>
 #include <QLockFile>
-#include <QProcess>
 #include <QSignalSpy>
 #include <QSysInfo>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <sys/stat.h>
 
@@ -123,10 +125,13 @@ TEST_F(UserFolder, TheLockOfADeadProcessIsTakenOver) {
         ASSERT_TRUE(mine.tryLock(0));
         lockText = fileBytes(lockFilePath(user()));
     }
-    QProcess gone;
-    gone.start("true", {});
-    ASSERT_TRUE(gone.waitForFinished());
-    const qint64 deadPid = gone.processId() ? gone.processId() : 999999;
+    // A child that has ended and been reaped: its number names no process now.
+    const pid_t gone = ::fork();
+    if (gone == 0)
+        ::_exit(0);
+    ASSERT_GT(gone, 0);
+    ASSERT_EQ(::waitpid(gone, nullptr, 0), gone);
+    const qint64 deadPid = gone;
     lockText.replace(0, lockText.indexOf('\n'), QByteArray::number(deadPid));
     writeFile(lockFilePath(user()), lockText);
 

@@ -54,7 +54,8 @@ int frzCount() {
 
 TEST(Form1, ControlsSitWhereTheDesignPutsThem) {
     Form1 f;
-    EXPECT_EQ(f.windowTitle(), "Frelando statistiche");
+    // The version is the project's, as Frelando --version prints it.
+    EXPECT_EQ(f.windowTitle(), "Frelando statistiche - Versione " PROJECT_VERSION);
     EXPECT_EQ(f.size(), QSize(vb::twipsToPixelsX(6975), vb::twipsToPixelsY(7395)));
     EXPECT_EQ(f.minimumSize(), f.maximumSize()) << "fixed border";
     EXPECT_FALSE(f.windowFlags() & Qt::WindowMinimizeButtonHint);

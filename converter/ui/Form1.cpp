@@ -61,8 +61,16 @@ QLabel* makeBoxLabel(QWidget* parent, double left, double top, double width, dou
 
 namespace frelando {
 
+QString Form1::versione() {
+    return QStringLiteral(FRELANDO_VERSION);
+}
+
+QString Form1::testoVersione() {
+    return QStringLiteral("Frelando versione %1").arg(versione());
+}
+
 Form1::Form1(QWidget* parent) : QWidget(parent), m_io(&defaultFrzIo()) {
-    setWindowTitle(QStringLiteral("Frelando statistiche"));
+    setWindowTitle(QStringLiteral("Frelando statistiche - Versione %1").arg(versione()));
     setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::CustomizeWindowHint |
                    Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
     setWindowIcon(vb::programIcon(QStringLiteral("io.github.orvalis.Frelando")));

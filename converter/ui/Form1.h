@@ -29,6 +29,9 @@ public:
     explicit Form1(QWidget* parent = nullptr);
     ~Form1() override;
 
+    static QString versione();      // "1.0.0", the project's version
+    static QString testoVersione(); // "Frelando versione 1.0.0", as --version prints it
+
     vb::FileListBox* File1;
     QLineEdit* Text1;
     QPushButton* Command1;

@@ -9,12 +9,14 @@
 #include <QElapsedTimer>
 #include <QFuture>
 #include <QMutex>
+#include <QScopeGuard>
 #include <QThreadPool>
 #include <QtConcurrent/QtConcurrentRun>
 
 #include <algorithm>
 #include <cmath>
 #include <exception>
+#include <latch>
 #include <utility>
 
 namespace verifica {
@@ -308,14 +310,15 @@ Riepilogo Riassumi(const Impostazioni& imp, const std::vector<Caso>& casi) {
 
 Verifica::Verifica(const orvalis::DrawArchive& archivio, Impostazioni imp)
     : m_archivio(std::make_shared<const orvalis::DrawArchive>(archivio)), m_imp(std::move(imp)),
-      m_casi(ElencaCasi(m_imp)) {
+      m_casi(ElencaCasi(m_imp)), m_totale(static_cast<long>(m_casi.size())) {
     m_ordine.resize(m_casi.size());
     for (std::size_t i = 0; i < m_ordine.size(); ++i)
         m_ordine[i] = i;
 }
 
 void Verifica::setOrdine(std::vector<std::size_t> ordine) {
-    if (ordine.size() == m_casi.size())
+    QMutexLocker lock(&m_mutex);
+    if (ordine.size() == static_cast<std::size_t>(m_totale))
         m_ordine = std::move(ordine);
 }
 
@@ -324,6 +327,14 @@ Risultato Verifica::esegui(int threads) {
     tempo.start();
     Risultato out;
     out.imp = m_imp;
+    // The cases move into the result now: the workers touch nothing another thread may read.
+    std::vector<std::size_t> ordine;
+    {
+        QMutexLocker lock(&m_mutex);
+        out.casi = std::move(m_casi);
+        m_casi.clear();
+        ordine = m_ordine;
+    }
 
     std::atomic<std::size_t> prossimo{0};
     QMutex guasto;
@@ -331,9 +342,9 @@ Risultato Verifica::esegui(int threads) {
         try {
             while (!m_stop.load(std::memory_order_relaxed)) {
                 const std::size_t i = prossimo.fetch_add(1);
-                if (i >= m_ordine.size())
+                if (i >= ordine.size())
                     break;
-                Caso& caso = m_casi[m_ordine[i]];
+                Caso& caso = out.casi[ordine[i]];
                 ValutaCaso(*m_archivio, m_imp, caso, &m_stop);
                 if (caso.stato != Stato::NonCalcolato)
                     m_fatti.fetch_add(1);
@@ -352,15 +363,20 @@ Risultato Verifica::esegui(int threads) {
     const int aiutanti = std::max(1, threads) - 1;
     QThreadPool pool;
     pool.setMaxThreadCount(std::max(1, aiutanti));
+    // Each helper counts down when its cases are written: the wait below is what makes them
+    // visible here (and to ThreadSanitizer, which cannot see inside Qt's own waits).
+    std::latch finiti(aiutanti);
     std::vector<QFuture<void>> futuri;
     for (int i = 0; i < aiutanti; ++i)
-        futuri.push_back(QtConcurrent::run(&pool, lavora));
+        futuri.push_back(QtConcurrent::run(&pool, [&] {
+            const auto conta = qScopeGuard([&] { finiti.count_down(); });
+            lavora();
+        }));
     lavora();
+    finiti.wait();
     for (auto& f : futuri)
         f.waitForFinished();
 
-    out.casi = std::move(m_casi);
-    m_casi.clear();
     out.interrotta = out.errore.isEmpty() && m_fatti.load() < static_cast<long>(out.casi.size());
     if (out.errore.isEmpty())
         out.riepilogo = Riassumi(out.imp, out.casi);

@@ -2,6 +2,7 @@
 
 #include "archive/DrawArchive.h"
 
+#include <QMutex>
 #include <QString>
 
 #include <array>
@@ -115,12 +116,14 @@ struct Risultato {
 };
 
 // Runs the cases on a pool of threads. The archive is copied, so the caller's may go away.
-// Every method but esegui() may be called from any thread while it runs.
+// Every method but esegui() may be called from any thread while it runs: what they read is
+// fixed at construction, atomic, or behind the check's own mutex.
 class Verifica {
 public:
     Verifica(const orvalis::DrawArchive& archivio, Impostazioni imp);
 
-    // The order in which the cases are taken (for checking that it does not matter).
+    // The order in which the cases are taken (for checking that it does not matter); a run
+    // already started keeps the order it took.
     void setOrdine(std::vector<std::size_t> ordine);
 
     // Blocks until every case is done or a stop is asked for; `threads` includes the caller's.
@@ -128,14 +131,17 @@ public:
 
     void ferma() { m_stop.store(true); }
     long fatti() const { return m_fatti.load(); }
-    long totale() const { return static_cast<long>(m_casi.size()); }
+    // The cases listed; the same before, during and after the run.
+    long totale() const { return m_totale; }
     const Impostazioni& impostazioni() const { return m_imp; }
 
 private:
-    std::shared_ptr<const orvalis::DrawArchive> m_archivio;
-    Impostazioni m_imp;
+    const std::shared_ptr<const orvalis::DrawArchive> m_archivio;
+    const Impostazioni m_imp;
+    mutable QMutex m_mutex; // guards the two below: esegui() takes them when it starts
     std::vector<Caso> m_casi;
     std::vector<std::size_t> m_ordine;
+    const long m_totale;
     std::atomic<bool> m_stop{false};
     std::atomic<long> m_fatti{0};
 };

@@ -1,10 +1,9 @@
+#include "app/vantero/tests/Figlio.h"
 #include "archive/tests/support/LocalHttpServer.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QProcess>
-#include <QSignalSpy>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -46,15 +45,13 @@ struct CommandLine : ::testing::Test {
     }
 
     void vantero(const QStringList& args) {
-        QProcess p;
-        p.setProcessEnvironment(environment());
         // The server answers from this process's event loop while Vantero runs.
-        QSignalSpy finished(&p, &QProcess::finished);
-        p.start(VANTERO_EXE, args);
-        ASSERT_TRUE(finished.wait(60000)) << "Vantero did not end";
-        status = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
-        out = QString::fromUtf8(p.readAllStandardOutput()).trimmed();
-        err = QString::fromUtf8(p.readAllStandardError()).trimmed();
+        vanterotest::Figlio p;
+        ASSERT_TRUE(p.avvia(VANTERO_EXE, args, environment()));
+        ASSERT_TRUE(p.attendiFine(60000)) << "Vantero did not end";
+        status = p.perSegnale ? -1 : p.stato;
+        out = QString::fromUtf8(p.uscita).trimmed();
+        err = QString::fromUtf8(p.errori).trimmed();
     }
 };
 
@@ -124,6 +121,74 @@ TEST_F(CommandLine, FailuresExitNonZeroAndChangeNothing) {
     }
 }
 
+TEST_F(CommandLine, TheOptionEqualsValueFormUpdatesLikeTheSpacedOne) {
+    const QString zip = home.filePath("scaricati/storico.zip");
+    writeFile(zip, makeZip({{"storico.txt", fixtureArchive(33)}}));
+    const QStringList forms[] = {
+        {"--aggiorna-archivio", zip},
+        {"--aggiorna-archivio=" + zip},
+        {"-aggiorna-archivio=" + zip},
+    };
+    for (const QStringList& args : forms) {
+        SCOPED_TRACE(args.join(' ').toStdString());
+        writeFile(user(), fixtureArchive(30));
+        QFile::remove(user() + ".bak");
+        vantero(args);
+        EXPECT_EQ(status, 0) << err.toStdString();
+        EXPECT_EQ(out, "Archivio aggiornato: 3 nuove estrazioni, ultima ven 06/03/2020.");
+        EXPECT_TRUE(err.isEmpty()) << err.toStdString();
+        EXPECT_EQ(fileBytes(user()), fixtureArchive(33));
+        EXPECT_EQ(fileBytes(user() + ".bak"), fixtureArchive(30));
+    }
+}
+
+// Without a display a window cannot open: Qt would abort (134). Every argument meant for the
+// command line must be answered there, in Italian, and change nothing.
+TEST_F(CommandLine, WrongCommandLinesAreToldInItalianWithoutAWindow) {
+    writeFile(user(), fixtureArchive(30));
+    struct Case {
+        QStringList args;
+        QStringList parts;
+    };
+    const Case cases[] = {
+        {{"--ruote", "BA", "--quantita", "3"}, {"--ruote", "manca --verifica"}},
+        {{"--quantita=3", "--ampiezza", "18"}, {"--quantita", "manca --verifica"}},
+        {{"--csv", "x", "--aggiorna-archivio"}, {"--csv", "manca --verifica"}},
+        {{"--pippo"}, {"opzione sconosciuta \"--pippo\""}},
+        {{"-pippo=3"}, {"opzione sconosciuta \"-pippo\""}},
+        {{"-platform", "offscreen", "--pippo"}, {"\"--pippo\""}},
+        {{"--verifica", "--ruote", "BA", "--quantita"}, {"manca il valore di --quantita"}},
+        {{"--verifica", "--quantita", "--ruote", "BA"}, {"manca il valore di --quantita"}},
+        {{"--verifica", "--aggiorna-archivio", "x"}, {"una dopo l'altra"}},
+        {{"--aggiorna-archivio=a", "b"}, {"una sola sorgente"}},
+        {{"--verifica", "--esatta=1"}, {"--esatta non vuole un valore"}},
+        {{"--verifica", "avanzo"}, {"argomento inatteso \"avanzo\""}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.args.join(' ').toStdString());
+        vantero(c.args);
+        EXPECT_EQ(status, 2) << err.toStdString();
+        for (const QString& part : c.parts)
+            EXPECT_TRUE(err.contains(part)) << err.toStdString();
+        EXPECT_TRUE(err.contains("Vedi Vantero --help.")) << err.toStdString();
+        EXPECT_TRUE(out.isEmpty()) << out.toStdString();
+        EXPECT_EQ(fileBytes(user()), fixtureArchive(30));
+    }
+}
+
+TEST_F(CommandLine, HelpShowsTheLongFormsInItalian) {
+    vantero({"--help"});
+    EXPECT_EQ(status, 0);
+    // The forms the examples of the README use, with their values.
+    for (const char* part : {"Uso: Vantero", "--verifica", "--ruote <elenco>", "--quantita <K>",
+                             "--ampiezza <18|breve>", "--da <N>", "--a <N>", "--passo <P>",
+                             "--csv <PREFISSO>", "-h, -?, --help", "-v, --version"})
+        EXPECT_TRUE(out.contains(part)) << part << "\n" << out.toStdString();
+    for (const char* english : {"Usage", "Displays", "Options:", "Arguments:"})
+        EXPECT_FALSE(out.contains(english)) << english;
+    EXPECT_TRUE(err.isEmpty()) << err.toStdString();
+}
+
 TEST_F(CommandLine, TwoUpdatesAtOnceKeepEveryDraw) {
     // Each adds five draws of its own to the same archive, both started together.
     const QString first = home.filePath("primo.txt");
@@ -133,16 +198,15 @@ TEST_F(CommandLine, TwoUpdatesAtOnceKeepEveryDraw) {
     for (int trial = 0; trial < 10; ++trial) {
         SCOPED_TRACE(trial);
         writeFile(user(), fixtureArchive(30));
-        QProcess a, b;
-        for (QProcess* p : {&a, &b})
-            p->setProcessEnvironment(environment());
-        a.start(VANTERO_EXE, {"--aggiorna-archivio", first});
-        b.start(VANTERO_EXE, {"--aggiorna-archivio", second});
-        for (QProcess* p : {&a, &b}) {
-            ASSERT_TRUE(p->waitForFinished(60000));
-            EXPECT_EQ(p->exitStatus(), QProcess::NormalExit);
-            EXPECT_EQ(p->exitCode(), 0) << p->readAllStandardError().toStdString();
-            EXPECT_TRUE(p->readAllStandardOutput().startsWith("Archivio aggiornato: 5 nuove"));
+        vanterotest::Figlio a, b;
+        ASSERT_TRUE(a.avvia(VANTERO_EXE, {"--aggiorna-archivio", first}, environment()));
+        ASSERT_TRUE(b.avvia(VANTERO_EXE, {"--aggiorna-archivio", second}, environment()));
+        for (vanterotest::Figlio* p : {&a, &b}) {
+            ASSERT_TRUE(p->attendiFine(60000));
+            EXPECT_FALSE(p->perSegnale);
+            EXPECT_EQ(p->stato, 0) << p->errori.toStdString();
+            EXPECT_TRUE(p->uscita.startsWith("Archivio aggiornato: 5 nuove"))
+                << p->uscita.toStdString();
         }
         EXPECT_EQ(fileBytes(user()), fixtureArchive(40));
     }

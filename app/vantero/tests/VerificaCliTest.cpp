@@ -1,12 +1,15 @@
+#include "app/vantero/tests/Figlio.h"
 #include "stats/verifica/tests/ArchivioProva.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
-#include <QProcess>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+
+#include <csignal>
 
 namespace {
 
@@ -32,8 +35,7 @@ struct RigaDiComando : ::testing::Test {
         f.write(ArchivioProva::casuale(60, {1, 8, 12}, 41, {{12, 30}}).testo());
     }
 
-    void avvia(const QStringList& argomenti) {
-        QProcess p;
+    QProcessEnvironment ambiente() const {
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert("HOME", casa.path());
         env.insert("XDG_DATA_HOME", casa.filePath(".local/share"));
@@ -41,12 +43,16 @@ struct RigaDiComando : ::testing::Test {
         env.remove("DISPLAY");
         env.remove("WAYLAND_DISPLAY");
         env.remove("QT_QPA_PLATFORM");
-        p.setProcessEnvironment(env);
-        p.start(QStringLiteral(VANTERO_EXE), argomenti);
-        ASSERT_TRUE(p.waitForFinished(60000));
-        stato = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
-        uscita = QString::fromUtf8(p.readAllStandardOutput());
-        errori = QString::fromUtf8(p.readAllStandardError());
+        return env;
+    }
+
+    void avvia(const QStringList& argomenti) {
+        vanterotest::Figlio p;
+        ASSERT_TRUE(p.avvia(QStringLiteral(VANTERO_EXE), argomenti, ambiente()));
+        ASSERT_TRUE(p.attendiFine(60000));
+        stato = p.perSegnale ? -1 : p.stato;
+        uscita = QString::fromUtf8(p.uscita);
+        errori = QString::fromUtf8(p.errori);
     }
 };
 
@@ -128,4 +134,73 @@ TEST_F(RigaDiComando, HelpListsTheOptions) {
         EXPECT_TRUE(uscita.contains(QString::fromLatin1(opzione) + ' ') ||
                     uscita.contains(QString::fromLatin1(opzione) + " <"))
             << opzione;
+}
+
+// Ctrl-C (or SIGTERM) during a long check: it stops as STOP does in the window, and what was
+// computed is printed and written, consistently, with a non-zero status.
+TEST_F(RigaDiComando, ASignalStopsTheCheckAndKeepsWhatWasComputed) {
+    {
+        // Long random searches on many draws: far more work than the moments before the signal.
+        QFile f(casa.filePath(".local/share/orvalis/storico.txt"));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(ArchivioProva::casuale(600, {1, 2, 3, 4, 5, 8}, 5).testo());
+    }
+    const struct {
+        int segnale;
+        int stato;
+        const char* nome;
+    } righe[] = {{SIGINT, 130, "Ctrl-C"}, {SIGTERM, 143, "SIGTERM"}};
+    for (const auto& r : righe) {
+        SCOPED_TRACE(r.nome);
+        const QString prefisso = casa.filePath(QStringLiteral("interrotta-%1").arg(r.segnale));
+        vanterotest::Figlio p;
+        ASSERT_TRUE(p.avvia(QStringLiteral(VANTERO_EXE),
+                            {"--verifica", "--ruote", "BA,CA,FI,GE,MI,RM",
+                             "--quantita", "10",      "--ampiezza",
+                             "18",         "--colpi", "9",
+                             "--passo",    "1",       "--da",
+                             "18",         "--a",     "590",
+                             "--seme",     "7",       "--avanzamento",
+                             "--csv",      prefisso},
+                            ambiente()));
+        // The signal goes once some cases are done, never after a fixed time.
+        const QRegularExpression avanzamento(QStringLiteral("Verifica: ([1-9][0-9]*) casi su"));
+        ASSERT_TRUE(p.attendi(
+            [&] { return avanzamento.match(QString::fromUtf8(p.errori)).hasMatch(); }, 120000))
+            << p.errori.toStdString();
+        ASSERT_EQ(::kill(p.pid(), r.segnale), 0);
+        ASSERT_TRUE(p.attendiFine(120000));
+        ASSERT_FALSE(p.perSegnale) << "ended by the signal itself";
+        EXPECT_EQ(p.stato, r.stato);
+        const QString letto = QString::fromUtf8(p.errori);
+        const QString uscita = QString::fromUtf8(p.uscita);
+
+        const QRegularExpressionMatch detto =
+            QRegularExpression(QStringLiteral("verifica interrotta \\(%1\\): calcolati (\\d+) casi "
+                                              "su (\\d+); la tabella e i file CSV valgono solo")
+                                   .arg(QRegularExpression::escape(r.nome)))
+                .match(letto);
+        ASSERT_TRUE(detto.hasMatch()) << letto.toStdString();
+        const int calcolati = detto.captured(1).toInt(), previsti = detto.captured(2).toInt();
+        EXPECT_GE(calcolati, 1);
+        EXPECT_LT(calcolati, previsti);
+        EXPECT_EQ(previsti, 6 * (590 - 18 + 1));
+        // The console says the same as after a STOP, and the files hold exactly those cases.
+        EXPECT_TRUE(uscita.contains(
+            QStringLiteral("Interrotta: calcolati %1 casi su %2.").arg(calcolati).arg(previsti)))
+            << uscita.toStdString();
+        QFile tabella(prefisso + "-tabella.csv"), casi(prefisso + "-casi.csv");
+        ASSERT_TRUE(tabella.open(QIODevice::ReadOnly));
+        ASSERT_TRUE(casi.open(QIODevice::ReadOnly));
+        const QStringList t =
+            QString::fromUtf8(tabella.readAll().mid(3)).split("\r\n", Qt::SkipEmptyParts);
+        ASSERT_EQ(t.size(), 9); // heading, six wheels, total, the note of the stop
+        EXPECT_EQ(t[7].split(';').value(0), "Totale");
+        EXPECT_EQ(t[7].split(';').value(1).toInt(), calcolati);
+        EXPECT_TRUE(t[8].startsWith(QStringLiteral("Interrotta: calcolati %1 casi").arg(calcolati)))
+            << t[8].toStdString();
+        const QStringList c =
+            QString::fromUtf8(casi.readAll().mid(3)).split("\r\n", Qt::SkipEmptyParts);
+        EXPECT_EQ(c.size() - 1, calcolati);
+    }
 }

@@ -300,6 +300,23 @@ TEST(Verifica, StopKeepsTheCasesDoneAndSaysSo) {
     EXPECT_EQ(r.riepilogo.totale.casi, fatti);
 }
 
+// The window and the command line divide by the total while the work runs and after it.
+TEST(Verifica, TheTotalHoldsBeforeDuringAndAfterTheRun) {
+    const orvalis::DrawArchive archivio = piccolo().archivio();
+    const Impostazioni imp = impostazioni({BA, RM, NZ}, 6, 30, 9, 1, 1);
+    const long attesi = static_cast<long>(ElencaCasi(imp).size());
+    ASSERT_GT(attesi, 0);
+    Verifica v(archivio, imp);
+    EXPECT_EQ(v.totale(), attesi);
+    auto futuro = QtConcurrent::run([&] { return v.esegui(2); });
+    while (!futuro.isFinished())
+        ASSERT_EQ(v.totale(), attesi);
+    const Risultato r = futuro.result();
+    EXPECT_EQ(v.totale(), attesi);
+    EXPECT_EQ(v.fatti(), attesi);
+    EXPECT_EQ(r.riepilogo.previsti, attesi);
+}
+
 TEST(Verifica, SettingsAreCheckedWithItalianMessages) {
     Impostazioni ok = impostazioni({BA}, 6, 40, 9, 2, 9);
     EXPECT_TRUE(ControllaImpostazioni(ok, 40).isEmpty());

@@ -1,0 +1,47 @@
+#pragma once
+
+#include <QByteArray>
+#include <QProcessEnvironment>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+
+#include <sys/types.h>
+
+namespace vanterotest {
+
+// The program under test, started with fork and exec, its output and errors on pipes. QProcess
+// would do, but ThreadSanitizer (make tsan) cannot follow the vfork-like clone it starts with.
+// While waiting, this process's event loop keeps running (a local server answers from it).
+class Figlio {
+public:
+    Figlio() = default;
+    Figlio(const Figlio&) = delete;
+    Figlio& operator=(const Figlio&) = delete;
+    ~Figlio(); // a child still running is killed and reaped
+
+    bool avvia(const QString& programma, const QStringList& argomenti,
+               const QProcessEnvironment& ambiente);
+    pid_t pid() const { return m_pid; }
+
+    // Until `condizione` holds or the child ends; false when `ms` pass first.
+    bool attendi(const std::function<bool()>& condizione, int ms);
+    bool attendiFine(int ms) {
+        return attendi([] { return false; }, ms) || finito;
+    }
+
+    bool finito = false;
+    bool perSegnale = false; // ended by a signal, not by exit()
+    int stato = -1;          // the exit status
+    QByteArray uscita, errori;
+
+private:
+    void leggi();
+    void raccogli(bool aspetta);
+
+    pid_t m_pid = -1;
+    int m_out = -1, m_err = -1;
+};
+
+} // namespace vanterotest
