@@ -170,7 +170,7 @@ vb::Result<void> ConvertiFile(const std::string& sFile, std::int32_t& n, std::in
             const bool fitsNew = ContentFitsNewLayout(records, bytes / kFrzRecordNewSize);
             if (skipped && fitsOld)
                 *skipped = "contenuto valido in entrambi i formati: non si pu\u00f2 dire se "
-                           "va aggiornato";
+                           "vada aggiornato";
             else if (skipped && !fitsNew)
                 *skipped = "contenuto non valido in nessuno dei due formati";
             ++nn;

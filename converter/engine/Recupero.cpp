@@ -321,11 +321,40 @@ bool FrzResoconto::conProblemi() const {
     });
 }
 
+int FrzResoconto::recuperati() const {
+    return static_cast<int>(
+        std::count_if(recuperi.begin(), recuperi.end(), [](const FrzRecupero& r) {
+            return r.esito != FrzRecupero::Esito::Indeciso;
+        }));
+}
+
+namespace {
+
+// "1 file convertito", "3 file convertiti": "file" does not change, the participle does.
+std::string quantiFile(int count, const std::string& singolare, const std::string& plurale) {
+    return std::to_string(count) + " file " + (count == 1 ? singolare : plurale);
+}
+
+} // namespace
+
 std::string TestoFine(const FrzResoconto& resoconto) {
-    std::string text = "Fine";
+    std::string text = "Fine\n";
+    const int nonConvertiti = resoconto.nonConvertitiTotale();
+    if (resoconto.convertiti + resoconto.giaNuovi + nonConvertiti == 0) {
+        text += "\nNessun file di formazioni nella cartella.";
+    } else {
+        text += "\n" + quantiFile(resoconto.convertiti, "convertito", "convertiti");
+        text += "\n" + quantiFile(resoconto.giaNuovi, "gi\u00e0 nel nuovo formato",
+                                  "gi\u00e0 nel nuovo formato");
+        text += "\n" + quantiFile(nonConvertiti, "non convertito", "non convertiti");
+    }
+    // Most runs find nothing to recover: a line of zero would only raise a doubt.
+    if (const int recovered = resoconto.recuperati(); recovered > 0)
+        text += "\n" + quantiFile(recovered, "recuperato da un'esecuzione interrotta",
+                                  "recuperati da un'esecuzione interrotta");
     // A folder full of odd files must not make a box taller than the screen: the lines are
-    // shared among the sections, each keeping a few of its own.
-    constexpr std::size_t kMaxLines = 25;
+    // shared among the sections, each keeping a few of its own, and the counts above take four.
+    constexpr std::size_t kMaxLines = 21;
     constexpr std::size_t kMinPerSection = 3;
     std::vector<std::string> recovered;
     std::vector<std::string> undecided;

@@ -30,12 +30,25 @@ struct FrzResoconto {
     int falliti = 0;
     // The files written to while they were converted, left as they were then.
     std::vector<std::string> modificati;
+    // The files the run rewrote in the new layout, and those it found already there (or holding
+    // no records, the same in both layouts).
+    int convertiti = 0;
+    int giaNuovi = 0;
 
     bool vuoto() const {
         return errori.empty() && recuperi.empty() && nonConvertiti.empty() && modificati.empty();
     }
     // Whether the closing message must warn: something went wrong, beyond files left alone.
     bool conProblemi() const;
+    // Whether the report holds something the user must read even when no closing message was
+    // asked for: a warning, or a file left as it was.
+    bool daLeggere() const { return conProblemi() || !nonConvertiti.empty(); }
+    // Every file left as it was, whatever the reason.
+    int nonConvertitiTotale() const {
+        return static_cast<int>(nonConvertiti.size() + modificati.size());
+    }
+    // The files put right after a stopped run (those left undecided are not).
+    int recuperati() const;
 };
 
 // Puts right what a stopped run left in `folder`, before a new run converts it:
@@ -48,9 +61,10 @@ struct FrzResoconto {
 // cannot be listed.
 vb::Result<FrzResoconto> RecuperaCartella(const std::string& folder, FrzIo& io = defaultFrzIo());
 
-// "Fine", followed by the errors of the run, what was recovered, what changed during the
-// conversion and what was not converted,
-// when there is any. A long report lists its first lines and says how many more there are.
+// "Fine" and the counts of the run (converted, already in the new layout, not converted, and
+// recovered when any), followed by the errors of the run, what was recovered, what changed
+// during the conversion and what was not converted, when there is any. A long report lists its
+// first lines and says how many more there are.
 std::string TestoFine(const FrzResoconto& resoconto);
 
 // A file name as text, on one line: bytes that are not valid text shown as "\xNN", control

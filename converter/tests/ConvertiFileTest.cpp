@@ -334,7 +334,7 @@ TEST(ConvertiFile, FileLeftAloneSaysWhyWhenItIsNoFormation) {
         {"odd length", Bytes(611 + 732 + 1, 0),
          "lunghezza di 1344 byte, n\u00e9 del vecchio n\u00e9 del nuovo formato"},
         {"all zero, both layouts", Bytes(611 + 952 * 183, 0),
-         "contenuto valido in entrambi i formati: non si pu\u00f2 dire se va aggiornato"},
+         "contenuto valido in entrambi i formati: non si pu\u00f2 dire se vada aggiornato"},
         {"header only", frzfix::oldFile(0, 91), ""},
         {"new layout", frzfix::newFile(2, 92), ""},
         {"new layout, 183 records", frzfix::newFile(183, 93), ""},

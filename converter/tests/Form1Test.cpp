@@ -8,6 +8,7 @@
 #include "platform/Twips.h"
 #include "platform/testing/GuiTestSupport.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QCoreApplication>
 #include <QDir>
@@ -17,6 +18,8 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QRegularExpression>
+#include <QSettings>
 #include <QStandardPaths>
 #include <QSysInfo>
 #include <QTemporaryDir>
@@ -27,6 +30,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <functional>
 #include <map>
 
 using frelando::Form1;
@@ -82,7 +86,7 @@ TEST(Form1, ControlsSitWhereTheDesignPutsThem) {
         {f.LabFrzProc, f.Frame1, 1830, 210, 4965, 375, ""},
         {f.LabFrzAggNo, f.Frame1, 5490, 1470, 1305, 375, ""},
         {f.Label1[3], f.Frame1, 120, 1530, 5055, 315,
-         "Formazioni che non devono esssere aggiornate"},
+         "Formazioni che non devono essere aggiornate"},
         {f.LabFrzTot, f.Frame1, 5490, 630, 1305, 375, {}},
         {f.Label1[4], f.Frame1, 120, 690, 1815, 315, "Formazioni totali"},
         {f.Label2, &f, 60, 6720, 6885, 615, {}},
@@ -107,10 +111,10 @@ TEST(Form1, ControlsSitWhereTheDesignPutsThem) {
         EXPECT_NE(l->frameShape(), QFrame::NoFrame);
 
     EXPECT_EQ(f.Label2->text(),
-              "Questa utility va lanciata se si stanno usando le formazioni statistiche usate "
-              "dalle versioni inferiori o uguali alla 1.3.7 in una versione successiva di "
-              "Orvalis dalla 1.3.8 in poi.Va lanciata solo una volta per aggiornare le vecchie "
-              "formazioni statistiche alla nuova struttura del file.");
+              "Questo programma va lanciato se si stanno usando le formazioni statistiche create "
+              "dalle versioni di Orvalis fino alla 1.3.7 in una versione successiva, dalla 1.3.8 "
+              "in poi. Va lanciato una sola volta, per aggiornare le vecchie formazioni "
+              "statistiche alla nuova struttura del file.");
     EXPECT_TRUE(f.Label2->autoFillBackground());
     EXPECT_EQ(f.Label2->palette().color(QPalette::Window), QColor(255, 255, 128));
 
@@ -137,30 +141,42 @@ TEST(Form1, LoadProposesTheFormationFolder) {
     fs::remove_all(folder);
 }
 
-TEST(Form1, MissingFormationFolderLeavesTheCurrentFolderListed) {
+TEST(Form1, MissingFormationFolderListsNothing) {
+    // The list starts on the current folder: its files would pass for the formations.
+    QTemporaryDir tmp;
+    frzfix::writeFixtureFolder(tmp.path().toStdString());
+    const QString before = QDir::currentPath();
+    ASSERT_TRUE(QDir::setCurrent(tmp.path()));
     Form1 f;
-    EXPECT_EQ(f.File1->Path(), QDir::currentPath());
+    QDir::setCurrent(before);
+    EXPECT_EQ(f.Text1->text(), dataHome() + "/orvalis/formazioni/");
+    EXPECT_EQ(f.File1->ListCount(), 0);
     EXPECT_EQ(f.LabFrzTot->text(), "");
 }
 
-TEST(Form1, FolderTextKeepsTheLastGoodList) {
+TEST(Form1, FolderTextListsOnlyTheFolderItNames) {
     QTemporaryDir tmp;
     frzfix::writeFixtureFolder(tmp.filePath("ab").toStdString());
     Form1 f;
     f.Text1->setText(tmp.filePath("ab"));
     ASSERT_EQ(f.File1->ListCount(), frzCount());
 
-    // Typing on: "abc" names no folder, so the list and the count stay.
+    // Typing on: "abc" names no folder, so nothing is listed or counted.
     QTest::keyClicks(f.Text1, "c");
     EXPECT_EQ(f.Text1->text(), tmp.filePath("abc"));
+    EXPECT_EQ(f.File1->ListCount(), 0);
+    EXPECT_EQ(f.LabFrzTot->text(), "");
+
+    // Back on "ab", its list comes back.
+    QTest::keyClick(f.Text1, Qt::Key_Backspace);
     EXPECT_EQ(f.File1->ListCount(), frzCount());
     EXPECT_EQ(f.LabFrzTot->text(), QString::number(frzCount()));
 
     // An empty text names no folder either.
-    const QString typed = f.Text1->text();
     f.Text1->clear();
-    EXPECT_EQ(f.File1->ListCount(), frzCount());
-    f.Text1->setText(typed);
+    EXPECT_EQ(f.File1->ListCount(), 0);
+    EXPECT_EQ(f.LabFrzTot->text(), "");
+    f.Text1->setText(tmp.filePath("abc"));
 
     // Back to an existing, empty folder: the list follows.
     QTest::keyClick(f.Text1, Qt::Key_Backspace);
@@ -181,9 +197,10 @@ TEST(Form1, RunConvertsTheListAndEndsWithFine) {
     QTest::mouseClick(f.Command2, Qt::LeftButton);
 
     ASSERT_EQ(boxes.boxes.size(), 1u);
-    // The files that are no formation of either layout are named at the end.
+    // The counts of the run, then the files that are no formation of either layout.
     EXPECT_EQ(boxes.boxes[0].text,
-              "Fine\n\nNon aggiornati:\n"
+              "Fine\n\n3 file convertiti\n3 file gi\u00e0 nel nuovo formato\n"
+              "2 file non convertiti\n\nNon aggiornati:\n"
               "- corta.frz: troppo corto per un file di formazioni (100 byte)\n"
               "- lunghezza.frz: lunghezza di 1344 byte, n\u00e9 del vecchio n\u00e9 del nuovo "
               "formato");
@@ -227,6 +244,7 @@ TEST(Form1, FailedFileIsReportedAndTheRunGoesOn) {
     EXPECT_EQ(
         boxes.boxes[0].text,
         "Fine\n\n"
+        "1 file convertito\n3 file gi\u00e0 nel nuovo formato\n4 file non convertiti\n\n"
         "Da controllare (lasciati com'erano):\n"
         "- Ambo.frz.bak: non \u00e8 una formazione del vecchio formato: lasciato com'\u00e8\n\n"
         "Non aggiornati:\n"
@@ -267,7 +285,8 @@ TEST(Form1, ManyFailuresMakeOneShortClosingMessage) {
     ASSERT_EQ(boxes.boxes.size(), 1u) << "no box per file";
     const QString text = boxes.boxes[0].text;
     EXPECT_EQ(boxes.boxes[0].icon, vb::MsgIcon::Exclamation);
-    EXPECT_TRUE(text.startsWith("Fine\n\nNon aggiornati:\n"
+    EXPECT_TRUE(text.startsWith("Fine\n\n0 file convertiti\n0 file gi\u00e0 nel nuovo formato\n"
+                                "40 file non convertiti\n\nNon aggiornati:\n"
                                 "- 57- Errore di I/O della periferica: f00.frz\n"
                                 "- 57- Errore di I/O della periferica: f01.frz\n"))
         << text.toStdString();
@@ -295,7 +314,9 @@ TEST(Form1, RecoveryThatCannotListTheFolderIsReported) {
     ASSERT_EQ(boxes.boxes.size(), 1u);
     EXPECT_EQ(boxes.boxes[0].icon, vb::MsgIcon::Exclamation) << "no plain success";
     EXPECT_TRUE(boxes.boxes[0].text.startsWith(
-        QStringLiteral("Fine\n\nErrori:\n- cartella \"%1\" non leggibile, quanto lasciato da "
+        QStringLiteral("Fine\n\n3 file convertiti\n3 file gi\u00e0 nel nuovo formato\n"
+                       "2 file non convertiti\n\n"
+                       "Errori:\n- cartella \"%1\" non leggibile, quanto lasciato da "
                        "un'esecuzione interrotta non \u00e8 stato controllato (70- "
                        "Autorizzazione negata)\n\nNon aggiornati:\n")
             .arg(QDir::cleanPath(tmp.path()))))
@@ -332,7 +353,9 @@ TEST(Form1, ListThatCannotBeReadAfterTheRecoveryIsReported) {
     const QString text = boxes.boxes[0].text;
     EXPECT_EQ(boxes.boxes[0].icon, vb::MsgIcon::Exclamation);
     EXPECT_TRUE(text.startsWith(
-        QStringLiteral("Fine\n\nErrori:\n- elenco di \"%1\" non riletto dopo il recupero, i "
+        QStringLiteral("Fine\n\n0 file convertiti\n0 file gi\u00e0 nel nuovo formato\n"
+                       "1 file non convertito\n1 file recuperato da un'esecuzione interrotta\n\n"
+                       "Errori:\n- elenco di \"%1\" non riletto dopo il recupero, i "
                        "file recuperati non sono stati convertiti (76- Impossibile trovare il "
                        "percorso)\n\n")
             .arg(QDir::cleanPath(folder))))
@@ -355,8 +378,8 @@ TEST(Form1, FolderTextNamingNoReadableFolderSaysWhy) {
     const QString file = tmp.filePath("Ambo.frz");
     f.Text1->setText(file);
     EXPECT_EQ(f.LabFrzProc->text(), QStringLiteral("\"%1\" non \u00e8 una cartella").arg(file));
-    EXPECT_EQ(f.File1->ListCount(), frzCount()) << "the last good list stays";
-    EXPECT_EQ(f.LabFrzTot->text(), QString::number(frzCount()));
+    EXPECT_EQ(f.File1->ListCount(), 0) << "no list of another folder";
+    EXPECT_EQ(f.LabFrzTot->text(), "");
     // Back on a folder, the note goes.
     f.Text1->setText(tmp.path());
     EXPECT_EQ(f.LabFrzProc->text(), "");
@@ -435,7 +458,9 @@ TEST(Form1, FileWrittenDuringTheRunIsNamedAtTheEnd) {
     ASSERT_EQ(boxes.boxes.size(), 1u);
     EXPECT_EQ(boxes.boxes[0].icon, vb::MsgIcon::Exclamation);
     EXPECT_EQ(boxes.boxes[0].text,
-              "Fine\n\nModificati durante la conversione (lasciati come sono, da convertire di "
+              "Fine\n\n1 file convertito\n0 file gi\u00e0 nel nuovo formato\n"
+              "1 file non convertito\n\n"
+              "Modificati durante la conversione (lasciati come sono, da convertire di "
               "nuovo):\n- b.frz");
     EXPECT_EQ(f.LabFrzAgg->text(), "1");
     EXPECT_EQ(frzfix::readBytes(dir / "a.frz"), frzfix::expectedFile(a));
@@ -468,6 +493,8 @@ TEST(Form1, NamesWithControlCharactersShowOnOneLine) {
     ASSERT_EQ(boxes.boxes.size(), 1u);
     EXPECT_EQ(boxes.boxes[0].text,
               QStringLiteral("Fine\n\n"
+                             "1 file convertito\n0 file gi\u00e0 nel nuovo formato\n"
+                             "1 file non convertito\n\n"
                              "Da controllare (lasciati com'erano):\n"
                              "- tab\u2409qui.frz.bak: non \u00e8 una formazione del vecchio "
                              "formato: lasciato com'\u00e8\n\n"
@@ -507,6 +534,8 @@ TEST(Form1, RunStartsByRecoveringWhatAStoppedRunLeft) {
     EXPECT_EQ(
         boxes.boxes[0].text,
         "Fine\n\n"
+        "3 file convertiti\n0 file gi\u00e0 nel nuovo formato\n1 file non convertito\n"
+        "3 file recuperati da un'esecuzione interrotta\n\n"
         "Recuperati da un'esecuzione interrotta:\n"
         "- a.frz: mancava: riportato da a.frz.bak (ancora da aggiornare)\n"
         "- b.frz: conversione interrotta (1563 byte su 4419): riportato il contenuto di "
@@ -535,7 +564,7 @@ TEST(Form1, EmptyListClearsTheLabelsAndShowsFine) {
     vbtest::MsgBoxRecorder boxes;
     f.Command2->click();
     ASSERT_EQ(boxes.boxes.size(), 1u);
-    EXPECT_EQ(boxes.boxes[0].text, "Fine");
+    EXPECT_EQ(boxes.boxes[0].text, "Fine\n\nNessun file di formazioni nella cartella.");
     EXPECT_EQ(f.LabFrzAgg->text(), "");
     EXPECT_EQ(f.LabFrzAggNo->text(), "");
     EXPECT_EQ(f.LabFrzProc->text(), "");
@@ -572,8 +601,8 @@ TEST(Form1, ClosingIsRefusedDuringARun) {
     EXPECT_TRUE(toldDuringRun) << "the close request is answered, without stopping the run";
     EXPECT_TRUE(f.isVisible());
     ASSERT_EQ(boxes.boxes.size(), 1u);
-    // The fixture's two files that are no formation are named after "Fine".
-    EXPECT_TRUE(boxes.boxes[0].text.startsWith("Fine\n\nNon aggiornati:\n"))
+    // The fixture's two files that are no formation are left as they were: the box says so.
+    EXPECT_TRUE(boxes.boxes[0].text.startsWith("Fine\n\n3 file convertiti\n"))
         << boxes.boxes[0].text.toStdString();
     for (const auto& file : frzfix::fixtureFolder())
         EXPECT_EQ(frzfix::readBytes(tmp.filePath(QString::fromStdString(file.name)).toStdString()),
@@ -618,21 +647,56 @@ TEST(Form1, AFolderThatIsNotThereRunsNothing) {
 
 TEST(Form1, TheLastFolderIsRememberedWhileItExists) {
     QTemporaryDir tmp;
+    const QString kept = tmp.filePath("tenuta");
+    ASSERT_TRUE(QDir().mkpath(kept));
     const QString proposed = Form1().Text1->text();
     {
         Form1 f;
-        f.Text1->setText(tmp.path());
+        f.Text1->setText(kept);
         f.show();
         ASSERT_TRUE(f.close());
     }
-    EXPECT_EQ(Form1().Text1->text(), tmp.path());
+    EXPECT_EQ(Form1().Text1->text(), kept);
     {
         Form1 f;
         f.Text1->setText(tmp.filePath("gone"));
         f.show();
         ASSERT_TRUE(f.close());
     }
+    EXPECT_EQ(Form1().Text1->text(), kept) << "a name of no folder does not hide the last one";
+    ASSERT_TRUE(QDir(kept).removeRecursively());
     EXPECT_EQ(Form1().Text1->text(), proposed) << "a folder no longer there gives the default";
+}
+
+// A program killed keeps what was on disk: the folder is written there once it is named,
+// long before any close.
+TEST(Form1, TheFolderIsOnDiskAsSoonAsItIsNamed) {
+    QTemporaryDir tmp;
+    const QString first = tmp.filePath("prima");
+    const QString second = tmp.filePath("seconda");
+    ASSERT_TRUE(QDir().mkpath(first));
+    ASSERT_TRUE(QDir().mkpath(second));
+    const QString settingsFile = QSettings().fileName();
+    const auto onDisk = [&] {
+        QFile file(settingsFile);
+        return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
+    };
+    const auto remembers = [&](const QString& folder) {
+        return onDisk().contains(QStringLiteral("cartella=%1\n").arg(folder));
+    };
+
+    Form1 f;
+    f.Text1->setText(first);
+    EXPECT_TRUE(remembers(first)) << onDisk().toStdString();
+    QTest::keyClicks(f.Text1, "x"); // ".../primax" names no folder
+    EXPECT_TRUE(remembers(first)) << onDisk().toStdString();
+    {
+        const vb::KwBrwFld::ScopedAnswer pick([&](const QString&) { return second; });
+        f.Command1->click();
+    }
+    EXPECT_TRUE(remembers(second)) << onDisk().toStdString();
+    // Never closed, never shown: what a new start proposes.
+    EXPECT_EQ(Form1().Text1->text(), second);
 }
 
 TEST(Form1, FolderButtonTakesTheChosenFolder) {
@@ -660,6 +724,192 @@ TEST(Form1, FolderButtonTakesTheChosenFolder) {
     EXPECT_EQ(f.Text1->text(), tmp.filePath("scelta"));
     EXPECT_EQ(f.File1->ListCount(), frzCount());
     EXPECT_EQ(f.LabFrzTot->text(), QString::number(frzCount()));
+}
+
+// The counts on screen are those of a run on the folder listed: another folder, or none,
+// clears them; the same folder written another way keeps them.
+TEST(Form1, TheCountsOfARunGoWhenTheFolderChanges) {
+    QTemporaryDir tmp;
+    const QString ran = tmp.filePath("convertita");
+    const QString other = tmp.filePath("altra");
+    ASSERT_TRUE(QDir().mkpath(other));
+    frzfix::writeBytes((other + "/b.frz").toStdString(), frzfix::oldFile(1, 711));
+    frzfix::writeBytes((other + "/c.frz").toStdString(), frzfix::newFile(1, 712));
+    const QString file = tmp.filePath("file.frz");
+    frzfix::writeBytes(file.toStdString(), frzfix::oldFile(1, 713));
+    const struct {
+        const char* what;
+        QString text;
+        QStringList list;
+        bool countsKept;
+        QString note;
+    } cases[] = {
+        {"missing folder", tmp.filePath("manca"), {}, false, ""},
+        {"a file", file, {}, false, QStringLiteral("\"%1\" non \u00e8 una cartella").arg(file)},
+        {"empty text", "", {}, false, ""},
+        {"another folder", other, {"b.frz", "c.frz"}, false, ""},
+        {"the same folder", ran + "/", {}, true, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        frzfix::writeFixtureFolder(ran.toStdString());
+        Form1 f;
+        f.Text1->setText(ran);
+        {
+            vbtest::MsgBoxRecorder boxes;
+            f.Command2->click();
+        }
+        ASSERT_EQ(f.LabFrzAgg->text(), "3");
+        const QStringList ranList = listed(f);
+        f.Text1->setText(c.text);
+        if (c.countsKept) {
+            EXPECT_EQ(listed(f), ranList);
+            EXPECT_EQ(f.LabFrzTot->text(), QString::number(frzCount()));
+            EXPECT_EQ(f.LabFrzAgg->text(), "3");
+            EXPECT_EQ(f.LabFrzAggNo->text(), QString::number(frzCount() - 3));
+            EXPECT_EQ(f.LabFrzProc->text(), ranList.last());
+            continue;
+        }
+        EXPECT_EQ(listed(f), c.list);
+        EXPECT_EQ(f.LabFrzTot->text(), c.list.isEmpty() ? "" : QString::number(c.list.size()));
+        EXPECT_EQ(f.LabFrzAgg->text(), "");
+        EXPECT_EQ(f.LabFrzAggNo->text(), "");
+        EXPECT_EQ(f.LabFrzProc->text(), c.note);
+    }
+}
+
+// A folder that comes into being after its name was typed is the one "ESEGUI" converts, not
+// the last folder that was listed.
+TEST(Form1, AFolderMadeAfterItWasTypedIsTheOneConverted) {
+    QTemporaryDir tmp;
+    const QString shown = tmp.filePath("mostrata");
+    frzfix::writeFixtureFolder(shown.toStdString());
+    Form1 f;
+    f.Text1->setText(shown);
+    ASSERT_EQ(f.File1->ListCount(), frzCount());
+    const QString later = tmp.filePath("dopo");
+    f.Text1->setText(later);
+    EXPECT_EQ(f.File1->ListCount(), 0);
+    ASSERT_TRUE(QDir().mkpath(later));
+    const frzfix::Bytes x = frzfix::oldFile(2, 721);
+    frzfix::writeBytes((later + "/x.frz").toStdString(), x);
+
+    vbtest::MsgBoxRecorder boxes;
+    f.Command2->click();
+    ASSERT_EQ(boxes.boxes.size(), 1u);
+    EXPECT_TRUE(boxes.boxes[0].text.startsWith("Fine\n\n1 file convertito\n"))
+        << boxes.boxes[0].text.toStdString();
+    EXPECT_EQ(f.File1->Path(), QDir::cleanPath(later));
+    EXPECT_EQ(listed(f), QStringList{"x.frz"});
+    EXPECT_EQ(frzfix::readBytes((later + "/x.frz").toStdString()), frzfix::expectedFile(x));
+    for (const auto& file : frzfix::fixtureFolder())
+        EXPECT_EQ(
+            frzfix::readBytes((shown + "/" + QString::fromStdString(file.name)).toStdString()),
+            file.content)
+            << file.name;
+}
+
+// A close asked during a run was told the window closes by itself: it does, with no box,
+// unless the run left a file as it was or met a fault, which one box tells before it goes.
+TEST(Form1, ACloseDuringARunEndsWithoutABoxUnlessSomethingIsLeft) {
+    const frzfix::Bytes a = frzfix::oldFile(2, 731);
+    const struct {
+        const char* what;
+        std::function<void(const fs::path&)> extra;
+        bool box;
+        vb::MsgIcon icon;
+        const char* text;
+    } cases[] = {
+        {"all converted",
+         [](const fs::path& dir) { frzfix::writeBytes(dir / "n.frz", frzfix::newFile(1, 732)); },
+         false, vb::MsgIcon::None, ""},
+        {"recovered and converted",
+         [&](const fs::path& dir) { frzfix::writeBytes(dir / "r.frz.bak", a); }, false,
+         vb::MsgIcon::None, ""},
+        {"no formation",
+         [](const fs::path& dir) { frzfix::writeBytes(dir / "corta.frz", frzfix::Bytes(100, 7)); },
+         true, vb::MsgIcon::None,
+         "Fine\n\n1 file convertito\n0 file gi\u00e0 nel nuovo formato\n1 file non convertito\n\n"
+         "Non aggiornati:\n- corta.frz: troppo corto per un file di formazioni (100 byte)"},
+        {"a failure",
+         [](const fs::path& dir) {
+             frzfix::writeBytes(dir / "b.frz", frzfix::oldFile(1, 733));
+             frzfix::writeBytes(dir / "b.frz.bak", {1, 2});
+         },
+         true, vb::MsgIcon::Exclamation,
+         "Fine\n\n1 file convertito\n0 file gi\u00e0 nel nuovo formato\n1 file non convertito\n\n"
+         "Da controllare (lasciati com'erano):\n"
+         "- b.frz.bak: non \u00e8 una formazione del vecchio formato: lasciato com'\u00e8\n\n"
+         "Non aggiornati:\n"
+         "- 58- File gi\u00e0 esistente: b.frz.bak (copia di riserva di b.frz)"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        QTemporaryDir tmp;
+        const fs::path dir = tmp.path().toStdString();
+        frzfix::writeBytes(dir / "a.frz", a);
+        c.extra(dir);
+        Form1 f;
+        f.Text1->setText(tmp.path());
+        f.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&f));
+        QTimer::singleShot(0, &f, [&] { f.close(); });
+        std::vector<vb::MsgBoxRequest> boxes;
+        bool shownOnTheWindow = true;
+        const vb::ScopedMsgBoxHandler answer([&](const vb::MsgBoxRequest& r) {
+            boxes.push_back(r);
+            shownOnTheWindow = shownOnTheWindow && f.isVisible();
+            return vb::MsgResult::Ok;
+        });
+        f.Command2->click();
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !f.isVisible(); })) << "it closes by itself";
+        EXPECT_EQ(f.findChild<QMessageBox*>("AvvisoChiusura"), nullptr);
+        EXPECT_EQ(frzfix::readBytes(dir / "a.frz"), frzfix::expectedFile(a));
+        if (!c.box) {
+            EXPECT_TRUE(boxes.empty()) << boxes.front().text.toStdString();
+            continue;
+        }
+        ASSERT_EQ(boxes.size(), 1u);
+        EXPECT_EQ(boxes[0].text, c.text);
+        EXPECT_EQ(boxes[0].icon, c.icon);
+        EXPECT_TRUE(shownOnTheWindow) << "told before the window goes";
+    }
+}
+
+// What the window shows reads as Italian: no tripled letter, a space after each stop, no
+// English word.
+TEST(Form1, VisibleTextsHaveNoSlips) {
+    QTemporaryDir tmp;
+    Form1 f;
+    f.Text1->setText(tmp.path());
+    f.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&f));
+    QStringList texts{f.windowTitle()};
+    for (const QLabel* l : f.findChildren<QLabel*>())
+        texts << l->text() << l->toolTip();
+    for (const QAbstractButton* b : f.findChildren<QAbstractButton*>())
+        texts << b->text() << b->toolTip();
+    // The note a close during a run shows.
+    QTimer::singleShot(0, &f, [&] {
+        f.close();
+        if (const auto* note = f.findChild<QMessageBox*>("AvvisoChiusura"))
+            texts << note->text();
+    });
+    vbtest::MsgBoxRecorder boxes;
+    f.Command2->click();
+    for (const auto& box : boxes.boxes)
+        texts << box.text;
+    ASSERT_GE(texts.size(), 20);
+    const QRegularExpression tripled(QStringLiteral(R"((\p{L})\1\1)"));
+    const QRegularExpression noSpace(QStringLiteral(R"(\p{Ll}[.,;:!?]\p{L})"));
+    const QRegularExpression english(QStringLiteral(R"(\b(utility|tool|folder|file not)\b)"),
+                                     QRegularExpression::CaseInsensitiveOption);
+    for (const QString& t : texts) {
+        SCOPED_TRACE(t.toStdString());
+        EXPECT_FALSE(tripled.match(t).hasMatch());
+        EXPECT_FALSE(noSpace.match(t).hasMatch());
+        EXPECT_FALSE(english.match(t).hasMatch());
+    }
 }
 
 TEST(Percorsi, AggiungiSlash) {

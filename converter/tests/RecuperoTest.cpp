@@ -212,15 +212,18 @@ TEST(RecuperaCartella, NameThatIsNoTextIsReported) {
 }
 
 TEST(TestoFine, ListsWhatTheRunFound) {
-    EXPECT_EQ(TestoFine({}), "Fine");
+    EXPECT_EQ(TestoFine({}), "Fine\n\nNessun file di formazioni nella cartella.");
 
     FrzResoconto r;
+    r.convertiti = 2;
     r.recuperi = {{Esito::Ripristinato, "a.frz", "mancava"},
                   {Esito::Indeciso, "b.frz.bak", "diverso"},
                   {Esito::Ripulito, "c.frz", "tolto"}};
     r.nonConvertiti = {"d.frz: file vuoto"};
     EXPECT_EQ(TestoFine(r),
               "Fine\n\n"
+              "2 file convertiti\n0 file gi\u00e0 nel nuovo formato\n1 file non convertito\n"
+              "2 file recuperati da un'esecuzione interrotta\n\n"
               "Recuperati da un'esecuzione interrotta:\n- a.frz: mancava\n- c.frz: tolto\n\n"
               "Da controllare (lasciati com'erano):\n- b.frz.bak: diverso\n\n"
               "Non aggiornati:\n- d.frz: file vuoto");
@@ -229,9 +232,52 @@ TEST(TestoFine, ListsWhatTheRunFound) {
     for (int k = 0; k < 40; ++k)
         many.nonConvertiti.push_back(std::to_string(k) + ".frz: file vuoto");
     const std::string text = TestoFine(many);
-    EXPECT_NE(text.find("- 24.frz"), std::string::npos);
-    EXPECT_EQ(text.find("- 25.frz"), std::string::npos);
-    EXPECT_NE(text.find("\u2026 e altri 15"), std::string::npos);
+    EXPECT_NE(text.find("- 20.frz"), std::string::npos);
+    EXPECT_EQ(text.find("- 21.frz"), std::string::npos);
+    EXPECT_NE(text.find("\u2026 e altri 19"), std::string::npos);
+    EXPECT_LE(std::count(text.begin(), text.end(), '\n'), 30) << "as tall as before the counts";
+}
+
+// "file" does not change in Italian; the words after it agree with the number. Recovered files
+// are counted only when there are any, and the files left as they were, whatever the reason.
+TEST(TestoFine, CountsTheRunWithItalianPlurals) {
+    const struct {
+        int convertiti, giaNuovi, nonConvertiti, modificati, recuperati, indecisi;
+        const char* counts;
+    } cases[] = {
+        {1, 1, 1, 0, 1, 0,
+         "1 file convertito\n1 file gi\u00e0 nel nuovo formato\n1 file non convertito\n"
+         "1 file recuperato da un'esecuzione interrotta"},
+        {3, 2, 4, 0, 2, 0,
+         "3 file convertiti\n2 file gi\u00e0 nel nuovo formato\n4 file non convertiti\n"
+         "2 file recuperati da un'esecuzione interrotta"},
+        {0, 5, 0, 0, 0, 0,
+         "0 file convertiti\n5 file gi\u00e0 nel nuovo formato\n0 file non convertiti"},
+        {12, 0, 0, 1, 0, 3,
+         "12 file convertiti\n0 file gi\u00e0 nel nuovo formato\n1 file non convertito"},
+        {0, 0, 1, 1, 0, 0,
+         "0 file convertiti\n0 file gi\u00e0 nel nuovo formato\n2 file non convertiti"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.counts);
+        FrzResoconto r;
+        r.convertiti = c.convertiti;
+        r.giaNuovi = c.giaNuovi;
+        for (int k = 0; k < c.nonConvertiti; ++k)
+            r.nonConvertiti.push_back("n" + std::to_string(k) + ".frz: file vuoto");
+        for (int k = 0; k < c.modificati; ++k)
+            r.modificati.push_back("m" + std::to_string(k) + ".frz");
+        for (int k = 0; k < c.recuperati; ++k)
+            r.recuperi.push_back(
+                {Esito::Ripristinato, "r" + std::to_string(k) + ".frz", "mancava"});
+        for (int k = 0; k < c.indecisi; ++k)
+            r.recuperi.push_back(
+                {Esito::Indeciso, "i" + std::to_string(k) + ".frz.bak", "diverso"});
+        const std::string text = TestoFine(r);
+        EXPECT_TRUE(text.starts_with("Fine\n\n" + std::string(c.counts) + "\n\n") ||
+                    text == "Fine\n\n" + std::string(c.counts))
+            << text;
+    }
 }
 
 TEST(TestoFine, ManySectionsShareOneShortMessage) {

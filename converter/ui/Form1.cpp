@@ -30,12 +30,12 @@ namespace {
 
 const QString kChiaveCartella = QStringLiteral("frelando/cartella");
 
-// The yellow note, kept word for word (spacing and spelling included), as users know it.
+// The yellow note: when, and how often, to run the program.
 const char* const kAvviso =
-    "Questa utility va lanciata se si stanno usando le formazioni statistiche usate dalle "
-    "versioni inferiori o uguali alla 1.3.7 in una versione successiva di Orvalis dalla 1.3.8 "
-    "in poi.Va lanciata solo una volta per aggiornare le vecchie formazioni statistiche alla "
-    "nuova struttura del file.";
+    "Questo programma va lanciato se si stanno usando le formazioni statistiche create dalle "
+    "versioni di Orvalis fino alla 1.3.7 in una versione successiva, dalla 1.3.8 in poi. Va "
+    "lanciato una sola volta, per aggiornare le vecchie formazioni statistiche alla nuova "
+    "struttura del file.";
 
 QLabel* makeLabel(QWidget* parent, const QString& text, double left, double top, double width,
                   double height) {
@@ -107,8 +107,7 @@ Form1::Form1(QWidget* parent) : QWidget(parent), m_io(&defaultFrzIo()) {
     Label1[2] = makeLabel(Frame1, QStringLiteral("Formazione processata"), 90, 240, 1815, 315);
     LabFrzProc = makeBoxLabel(Frame1, 1830, 210, 4965, 375, false);
     LabFrzAggNo = makeBoxLabel(Frame1, 5490, 1470, 1305, 375, true);
-    // "esssere": the label is kept word for word.
-    Label1[3] = makeLabel(Frame1, QStringLiteral("Formazioni che non devono esssere aggiornate"),
+    Label1[3] = makeLabel(Frame1, QStringLiteral("Formazioni che non devono essere aggiornate"),
                           120, 1530, 5055, 315);
     LabFrzTot = makeBoxLabel(Frame1, 5490, 630, 1305, 375, true);
     Label1[4] = makeLabel(Frame1, QStringLiteral("Formazioni totali"), 120, 690, 1815, 315);
@@ -150,31 +149,41 @@ void Form1::Form_Load() {
 }
 
 void Form1::AggiornaFileList() {
-    // A folder still being typed, or gone, keeps the last good list and count.
-    const QString cartella = Text1->text();
+    const QString cartella = Text1->text().trimmed();
+    const QString prima = m_cartellaLetta ? File1->Path() : QString();
     try {
         File1->setPath(cartella);
         File1->Refresh();
-        LabFrzTot->setText(QString::number(File1->ListCount()));
-        if (m_statoCartella) {
-            LabFrzProc->clear();
-            LabFrzProc->setToolTip(QString());
-            m_statoCartella = false;
-        }
     } catch (const vb::VbError& err) {
+        // The list and the counts of the last folder would read as this one's.
+        m_cartellaLetta = false;
+        m_motivo = QString::fromStdString(err.reportText());
+        File1->clear();
+        for (QLabel* l : {LabFrzTot, LabFrzAgg, LabFrzAggNo, LabFrzProc})
+            l->clear();
+        LabFrzProc->setToolTip(QString());
         // Half a name typed is no news; a name that is there and cannot be listed is.
-        const QFileInfo info(cartella.trimmed());
-        if (cartella.trimmed().isEmpty() || !info.exists())
+        const QFileInfo info(cartella);
+        if (cartella.isEmpty() || !info.exists())
             return;
-        const QString nome = vb::FileListBox::visibleName(cartella.trimmed());
-        const QString perche = info.isDir()
-                                   ? QStringLiteral("cartella \"%1\" non leggibile (%2)")
-                                         .arg(nome, QString::fromStdString(err.reportText()))
-                                   : QStringLiteral("\"%1\" non \u00e8 una cartella").arg(nome);
+        const QString nome = vb::FileListBox::visibleName(cartella);
+        const QString perche =
+            info.isDir() ? QStringLiteral("cartella \"%1\" non leggibile (%2)").arg(nome, m_motivo)
+                         : QStringLiteral("\"%1\" non \u00e8 una cartella").arg(nome);
         LabFrzProc->setText(perche);
         LabFrzProc->setToolTip(perche);
-        m_statoCartella = true;
+        return;
     }
+    // The counts of a run belong to its folder.
+    if (File1->Path() != prima) {
+        for (QLabel* l : {LabFrzAgg, LabFrzAggNo, LabFrzProc})
+            l->clear();
+        LabFrzProc->setToolTip(QString());
+    }
+    LabFrzTot->setText(QString::number(File1->ListCount()));
+    m_cartellaLetta = true;
+    // Remembered at once, not at the close: a program killed later still proposes it.
+    QSettings().setValue(kChiaveCartella, cartella);
 }
 
 void Form1::Command1_Click() {
@@ -193,7 +202,16 @@ void Form1::Command2_Click() {
                    vb::MsgIcon::Exclamation);
         return;
     }
-    QSettings().setValue(kChiaveCartella, cartella);
+    // Read again (which remembers it): the list must be this folder's as it is now, never the
+    // last one that could be read.
+    AggiornaFileList();
+    if (!m_cartellaLetta) {
+        vb::MsgBox(QStringLiteral("La cartella \"%1\" non si pu\u00f2 leggere (%2).\n\n"
+                                  "Nessun file \u00e8 stato toccato.")
+                       .arg(vb::FileListBox::visibleName(cartella), m_motivo),
+                   vb::MsgIcon::Exclamation);
+        return;
+    }
     // The folder stays put during a run: the list must not change under the files being
     // converted.
     Command2->setEnabled(false);
@@ -248,6 +266,14 @@ void Form1::InitProcess() {
         vb::DoEvents();
     }
     blocco->reset();
+    if (m_chiudiAllaFine) {
+        if (m_avvisoChiusura)
+            m_avvisoChiusura->close();
+        // The note promised a window that closes by itself: a box would keep it open for
+        // nothing, unless it tells of files left as they were, or of a fault.
+        if (!m_resoconto.daLeggere())
+            return;
+    }
     // Every failure of the run is in the closing message; its icon says there is one.
     vb::MsgBox(QString::fromStdString(TestoFine(m_resoconto)),
                m_resoconto.conProblemi() ? vb::MsgIcon::Exclamation : vb::MsgIcon::None, QString(),
@@ -302,14 +328,20 @@ void Form1::recoverFolder() {
 
 void Form1::ConvertiFile(const QString& sFile, std::int32_t& n, std::int32_t& nn) {
     std::string skipped;
+    const std::int32_t convertitiPrima = n;
     const auto converted =
         ::ConvertiFile(QFile::encodeName(sFile).toStdString(), n, nn, *m_io, &skipped);
     const std::string nome =
         NomeLeggibile(QFile::encodeName(QFileInfo(sFile).fileName()).toStdString());
-    if (!skipped.empty())
-        m_resoconto.nonConvertiti.push_back(nome + ": " + skipped);
-    if (converted)
+    if (converted) {
+        if (n != convertitiPrima)
+            ++m_resoconto.convertiti;
+        else if (skipped.empty())
+            ++m_resoconto.giaNuovi;
+        else
+            m_resoconto.nonConvertiti.push_back(nome + ": " + skipped);
         return;
+    }
     if (converted.error().number() == kFrzErrModificato) {
         m_resoconto.modificati.push_back(nome);
         return;
@@ -328,8 +360,10 @@ void Form1::closeEvent(QCloseEvent* event) {
             // Not modal: the conversion goes on while the message shows.
             m_avvisoChiusura = new QMessageBox(
                 QMessageBox::Information, windowTitle(),
-                QStringLiteral("La conversione sta terminando: la finestra si chiuderà da sola "
-                               "alla fine."),
+                QStringLiteral(
+                    "La conversione sta terminando: la finestra si chiuder\u00e0 da "
+                    "sola alla fine. Se qualche file non sar\u00e0 convertito, o ci sar\u00e0 un "
+                    "errore, un messaggio lo dir\u00e0 prima."),
                 QMessageBox::Ok, this);
             m_avvisoChiusura->setObjectName("AvvisoChiusura");
             m_avvisoChiusura->setWindowModality(Qt::NonModal);
@@ -338,7 +372,9 @@ void Form1::closeEvent(QCloseEvent* event) {
         }
         return;
     }
-    QSettings().setValue(kChiaveCartella, Text1->text().trimmed());
+    // A folder made after it was typed; a name of no folder would only hide the last good one.
+    if (QFileInfo(Text1->text().trimmed()).isDir())
+        QSettings().setValue(kChiaveCartella, Text1->text().trimmed());
     QWidget::closeEvent(event);
 }
 

@@ -65,7 +65,8 @@ private:
     // What the run recovered and what it could not convert, for its closing message.
     FrzResoconto m_resoconto;
     bool m_chiudiAllaFine = false; // a close came during the run
-    bool m_statoCartella = false;  // LabFrzProc says why the folder cannot be listed
+    bool m_cartellaLetta = false;  // the list is the one of the folder in Text1
+    QString m_motivo;              // why it could not be read, when it could not
     QPointer<QMessageBox> m_avvisoChiusura;
 };
 
