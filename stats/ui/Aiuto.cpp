@@ -34,7 +34,7 @@ mostra come quella combinazione è andata nelle estrazioni successive.</p>
 <ol>
 <li>Scegli l'estrazione con la barra accanto a <b>Estr. pronostico</b> (frecce: una
 estrazione; Pag giù e Pag su: dieci avanti o indietro; Inizio/Fine: la prima e l'ultima).</li>
-<li>Scegli le ruote (clic destro su una ruota o Ctrl+A: tutte), la <b>Quantita numeri</b> (da 3 a
+<li>Scegli le ruote (clic destro su una ruota o Ctrl+A: tutte), la <b>Quantità numeri</b> (da 3 a
 10) e l'<b>Ampiezza derivata</b>.</li>
 <li>Premi <b>ESEGUI</b>; durante la ricerca lo stesso pulsante diventa <b>STOP</b>.</li>
 </ol>
@@ -131,8 +131,10 @@ void impostaSuggerimenti(vantero::Form1& f) {
         f.ChkRuota[i]->setToolTip(
             QStringLiteral("Analizza la ruota di %1 (clic destro o Ctrl+A: tutte le ruote)")
                 .arg(QString::fromLatin1(orvalis::kWheelTable[std::size_t(i - 1)].name)));
-    f.ChkClearList->setToolTip(
-        QStringLiteral("Svuota la lista a ogni esecuzione invece di aggiungere le righe in fondo"));
+    f.ChkClearList->setToolTip(QStringLiteral(
+        "Svuota la lista a ogni esecuzione invece di aggiungere le righe in fondo. Cambiare "
+        "estrazione, quantità, ampiezza o tipo di ricerca la svuota sempre: le righe non "
+        "corrisponderebbero più alle scelte"));
     f.ChkRicercaEsatta->setToolTip(QStringLiteral(
         "Cerca la combinazione con il MaxConsNeg minimo possibile, invece della ricerca casuale"));
     f.PbExport->setToolTip(
@@ -142,8 +144,25 @@ void impostaSuggerimenti(vantero::Form1& f) {
         "clic destro per copiare i numeri"));
     f.KwGraficoXY1->setToolTip(QStringLiteral("La riga scelta: una linea per numero, a 1 nelle "
                                               "estrazioni della finestra in cui è uscito"));
-    f.PanPerc->setToolTip(
-        QStringLiteral("L'avanzamento della ricerca e, alla fine, le ruote rimaste senza riga"));
+    f.PanPerc->setToolTip(QStringLiteral("L'avanzamento della ricerca e, alla fine, com'è andata: "
+                                         "le ruote rimaste senza riga, o la durata"));
+    // The columns, where they are read.
+    const char* const colonne[][2] = {
+        {"Ruota", "La ruota analizzata"},
+        {"Numeri", "La combinazione trovata, in ordine crescente"},
+        {"MaxConsNeg", "Il massimo numero di estrazioni consecutive della finestra senza "
+                       "alcun numero della combinazione: più è basso, meglio è"},
+        {"Derivata", "Una cifra per estrazione della finestra, dalla più vecchia alla scelta: "
+                     "quanti numeri della combinazione sono usciti"},
+        {"Colpi", "Dopo quante estrazioni, a partire da quella successiva alla scelta, è uscito "
+                  "almeno un numero; vuoto se non è ancora uscito"},
+        {"Esito", "Che cosa è uscito quella volta, per esempio «Ambo 05-38»; vuoto se non è "
+                  "ancora uscito nulla"},
+    };
+    for (int c = 1; c <= f.ListView1->columnCount(); ++c)
+        for (const auto& [nome, spiegazione] : colonne)
+            if (f.ListView1->column(c)->text() == QLatin1String(nome))
+                f.ListView1->column(c)->setToolTip(QString::fromUtf8(spiegazione));
 }
 
 void creaPulsante(vantero::Form1& f) {
