@@ -294,7 +294,7 @@ void FrmVerifica::campiCambiati() {
         static_cast<long>((imp.a - imp.da) / imp.passo + 1) * static_cast<long>(imp.ruote.size());
     QString nota = QStringLiteral("Casi: %1. ").arg(casi);
     nota += imp.sovrapposti()
-                ? QStringLiteral("Passo minore dei colpi: casi sovrapposti: il p-value non vale.")
+                ? QStringLiteral("Passo minore dei colpi, casi sovrapposti: il p-value non vale.")
                 : QStringLiteral("Passo non minore dei colpi: i casi non si sovrappongono e il "
                                  "p-value vale.");
     nota += QStringLiteral(" Caso puro: %1% di vincite entro %2 colpi.")

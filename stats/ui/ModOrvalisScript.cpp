@@ -143,11 +143,20 @@ QString RescueList(const vb::ListView& list, const QString& folder) {
     ListContents(list, headers, rows);
     QDir().mkpath(folder);
     const auto written = orvalis::writeCsv(path, headers, rows);
+    const QString perche =
+        written ? QString() : QString::fromStdString(written.error().description());
+    if (rows.size() == 1)
+        return written ? QStringLiteral("L'unica riga dei risultati è stata salvata nel file "
+                                        "\"%1\".")
+                             .arg(QDir::toNativeSeparators(path))
+                       : QStringLiteral("L'unica riga dei risultati non si è potuta salvare (%1) "
+                                        "e va persa.")
+                             .arg(perche);
     if (!written)
         return QStringLiteral("Le %1 righe dei risultati non si sono potute salvare (%2) e vanno "
                               "perse.")
             .arg(rows.size())
-            .arg(QString::fromStdString(written.error().description()));
+            .arg(perche);
     return QStringLiteral("Le %1 righe dei risultati sono state salvate nel file \"%2\".")
         .arg(rows.size())
         .arg(QDir::toNativeSeparators(path));

@@ -1495,3 +1495,26 @@ TEST_F(Window, ChoicesSurviveAnAbruptEnd) {
     EXPECT_EQ(form->ChkRicercaEsatta->value(), 0);
     EXPECT_EQ(form->ChkClearList->value(), 1);
 }
+
+// The sentence of the emergency save agrees with the number of rows.
+TEST_F(Window, TheRescueOfOneRowSaysOneRow) {
+    load();
+    check({1});
+    run();
+    ASSERT_EQ(form->ListView1->count(), 1);
+    QTemporaryDir dir;
+    const QString said = ModOrvalisScript::RescueList(*form->ListView1, dir.path());
+    EXPECT_TRUE(said.startsWith(QStringLiteral("L'unica riga dei risultati è stata salvata nel "
+                                               "file \"")))
+        << said.toStdString();
+    // A folder that cannot be made: a file is in the way.
+    QFile inMezzo(dir.filePath("file"));
+    ASSERT_TRUE(inMezzo.open(QIODevice::WriteOnly));
+    inMezzo.close();
+    const QString failed =
+        ModOrvalisScript::RescueList(*form->ListView1, dir.filePath("file/sotto"));
+    EXPECT_TRUE(failed.startsWith(QStringLiteral("L'unica riga dei risultati non si è potuta "
+                                                 "salvare (")))
+        << failed.toStdString();
+    EXPECT_TRUE(failed.endsWith("e va persa.")) << failed.toStdString();
+}
