@@ -507,12 +507,15 @@ void Form1::EseguiStat() {
         const int n = static_cast<int>(ruote.size());
         const QString quante =
             n == 1 ? QStringLiteral("1 ruota") : QStringLiteral("%1 ruote").arg(n);
-        const QString tempo = it.toString(double(durata.elapsed()) / 1000.0, 'f', 1);
+        // Tenths of a second; "0,0 s" would read as no work at all.
+        const qint64 ms = durata.elapsed();
+        const QString tempo = ms < 100 ? QStringLiteral("meno di 0,1 s")
+                                       : it.toString(double(ms) / 1000.0, 'f', 1) + " s";
         messaggio = mStopRichiesto
-                        ? QStringLiteral("Ricerca fermata: %1 in %2 s; l'ultima con la migliore "
+                        ? QStringLiteral("Ricerca fermata: %1 in %2; l'ultima con la migliore "
                                          "combinazione trovata fino allo STOP")
                               .arg(quante, tempo)
-                        : QStringLiteral("Completata: %1 in %2 s").arg(quante, tempo);
+                        : QStringLiteral("Completata: %1 in %2").arg(quante, tempo);
     }
     PanPerc->setCaption(messaggio);
 }

@@ -1325,8 +1325,8 @@ TEST_F(Window, TheStatusPanelSaysWhatIsMissingAndHowARunEnded) {
         std::vector<int> wheels;
         const char* pattern;
     };
-    const Case cases[] = {{{1}, "^Completata: 1 ruota in \\d+,\\d s$"},
-                          {{1, 3, 11}, "^Completata: 3 ruote in \\d+,\\d s$"}};
+    const Case cases[] = {{{1}, "^Completata: 1 ruota in (meno di 0,1|\\d+,\\d) s$"},
+                          {{1, 3, 11}, "^Completata: 3 ruote in (meno di 0,1|\\d+,\\d) s$"}};
     for (const bool esatta : {true, false})
         for (const Case& c : cases) {
             SCOPED_TRACE(c.pattern);
@@ -1339,6 +1339,18 @@ TEST_F(Window, TheStatusPanelSaysWhatIsMissingAndHowARunEnded) {
             EXPECT_TRUE(QRegularExpression(c.pattern).match(form->PanPerc->caption()).hasMatch())
                 << form->PanPerc->caption().toStdString();
         }
+
+    // "STOP" during the last wheel: every wheel has its row, but the run did not complete.
+    form->ChkRuota[11]->setValue(0);
+    form->CmbQuantita->setCurrentText("10");
+    QObject::connect(form->LabRuota, &vb::Label::Change, form.get(), [this] {
+        if (form->LabRuota->caption() == "Firenze")
+            form->Command1->click();
+    });
+    run();
+    EXPECT_EQ(form->ListView1->count(), 2);
+    EXPECT_TRUE(form->PanPerc->caption().startsWith("Ricerca fermata: 2 ruote in "))
+        << form->PanPerc->caption().toStdString();
 }
 
 TEST_F(Window, EveryHeaderAndEveryWidthExplainsItself) {
