@@ -2,6 +2,7 @@
 
 #include "archive/CsvExport.h"
 
+#include <QDate>
 #include <QFile>
 #include <QTemporaryDir>
 
@@ -45,6 +46,8 @@ vb::Result<void> writeXlsx(const QString& path, const QStringList& headers,
     lxw_worksheet* ws = workbook_add_worksheet(wb, "Risultati");
     lxw_format* bold = workbook_add_format(wb);
     format_set_bold(bold);
+    lxw_format* date = workbook_add_format(wb);
+    format_set_num_format(date, "dd/mm/yyyy");
 
     lxw_error err = LXW_NO_ERROR;
     auto keep = [&err](lxw_error e) {
@@ -67,6 +70,17 @@ vb::Result<void> writeXlsx(const QString& path, const QStringList& headers,
                 const double v = text.toDouble(&ok);
                 if (ok) {
                     keep(worksheet_write_number(ws, row, lxw_col_t(c), v, nullptr));
+                    continue;
+                }
+            }
+            if (c < kinds.size() && kinds[c] == XlsxCell::Date) {
+                const QDate d = QDate::fromString(text, QStringLiteral("dd/MM/yyyy"));
+                if (d.isValid()) {
+                    lxw_datetime when{};
+                    when.year = d.year();
+                    when.month = d.month();
+                    when.day = d.day();
+                    keep(worksheet_write_datetime(ws, row, lxw_col_t(c), &when, date));
                     continue;
                 }
             }

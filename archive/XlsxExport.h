@@ -9,8 +9,9 @@
 namespace orvalis {
 
 // How a column's cells go into a workbook: as text (kept exactly, leading zeros and dashes
-// included) or as numbers (an empty cell stays blank; a text that is no number stays text).
-enum class XlsxCell { Text, Number };
+// included), as numbers, or as dates written "dd/MM/yyyy" (a real date, shown in that format).
+// An empty cell stays blank; a text that is no number or no date stays text.
+enum class XlsxCell { Text, Number, Date };
 
 // Writes a table as an Excel workbook (.xlsx) with one sheet "Risultati": the header in bold,
 // each column sized to its longest text. The workbook is built aside and put in place at the

@@ -99,6 +99,10 @@ public:
             return {};
         if (role == Qt::DisplayRole)
             return m_lv->m_items[std::size_t(index.row())]->cell(index.column());
+        if (role == Qt::ToolTipRole) {
+            const QString tip = m_lv->m_items[std::size_t(index.row())]->tip(index.column());
+            return tip.isEmpty() ? QVariant() : QVariant(tip);
+        }
         if (role == Qt::TextAlignmentRole)
             return QVariant::fromValue((m_lv->m_columns[std::size_t(index.column())]->alignment() &
                                         Qt::AlignHorizontal_Mask) |
@@ -112,6 +116,8 @@ public:
         switch (role) {
         case Qt::DisplayRole:
             return c.text();
+        case Qt::ToolTipRole:
+            return c.toolTip().isEmpty() ? QVariant() : QVariant(c.toolTip());
         case Qt::TextAlignmentRole:
             return QVariant::fromValue((c.alignment() & Qt::AlignHorizontal_Mask) |
                                        Qt::AlignVCenter);
@@ -186,6 +192,20 @@ void ListItem::setSubItem(int i, const QString& text) {
 
 bool ListItem::selected() const {
     return m_owner->selectedItem() == this;
+}
+
+QString ListItem::cellToolTip(int i) const {
+    if (i < 0 || i >= m_owner->columnCount())
+        raiseListError(ErrInvalidProperty);
+    return tip(i);
+}
+
+void ListItem::setCellToolTip(int i, const QString& text) {
+    if (i < 0 || i >= m_owner->columnCount())
+        raiseListError(ErrInvalidProperty);
+    if (int(m_tips.size()) <= i)
+        m_tips.resize(std::size_t(i) + 1);
+    m_tips[std::size_t(i)] = text;
 }
 
 // ---- ListView ----
@@ -296,9 +316,12 @@ ColumnHeader* ListView::addColumn(const QString& key, const QString& text, doubl
     ColumnHeader* result = column.get();
     m_model->beginInsertColumns(QModelIndex(), pos, pos);
     m_columns.insert(m_columns.begin() + pos, std::move(column));
-    for (auto& it : m_items)
+    for (auto& it : m_items) {
         if (int(it->m_cells.size()) > pos)
             it->m_cells.insert(it->m_cells.begin() + pos, QString());
+        if (int(it->m_tips.size()) > pos)
+            it->m_tips.insert(it->m_tips.begin() + pos, QString());
+    }
     renumberColumns();
     m_model->endInsertColumns();
     for (int c = 0; c < columnCount(); ++c)
@@ -319,9 +342,12 @@ void ListView::removeColumnAt(int index1) {
     const int pos = index1 - 1;
     m_model->beginRemoveColumns(QModelIndex(), pos, pos);
     m_columns.erase(m_columns.begin() + pos);
-    for (auto& it : m_items)
+    for (auto& it : m_items) {
         if (int(it->m_cells.size()) > pos)
             it->m_cells.erase(it->m_cells.begin() + pos);
+        if (int(it->m_tips.size()) > pos)
+            it->m_tips.erase(it->m_tips.begin() + pos);
+    }
     renumberColumns();
     m_model->endRemoveColumns();
 }

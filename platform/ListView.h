@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QVariant>
 #include <QWidget>
 
 #include <memory>
@@ -29,6 +30,9 @@ public:
     // Number of a picture of the list's header image list; 0 = none.
     int icon() const { return m_icon; }
     void setIcon(int image);
+    // Shown when the pointer rests on the header; empty = the list's own tool tip.
+    QString toolTip() const { return m_toolTip; }
+    void setToolTip(const QString& text) { m_toolTip = text; }
 
 private:
     friend class ListView;
@@ -40,6 +44,7 @@ private:
     QString m_text;
     double m_width;
     Qt::Alignment m_align;
+    QString m_toolTip;
     int m_icon = 0;
     int m_index = 0;
 };
@@ -56,6 +61,13 @@ public:
     QString subItem(int i) const;
     void setSubItem(int i, const QString& text);
     bool selected() const;
+    // The tool tip of one cell: 0 the item's text, i its sub-item i (the same range as
+    // subItem). Empty = the list's own tool tip.
+    QString cellToolTip(int i) const;
+    void setCellToolTip(int i, const QString& text);
+    // A value of the program's own, kept with the row wherever sorting moves it.
+    QVariant tag() const { return m_tag; }
+    void setTag(const QVariant& tag) { m_tag = tag; }
 
 private:
     friend class ListView;
@@ -64,9 +76,14 @@ private:
     QString cell(int col) const {
         return col >= 0 && col < int(m_cells.size()) ? m_cells[std::size_t(col)] : QString();
     }
+    QString tip(int col) const {
+        return col >= 0 && col < int(m_tips.size()) ? m_tips[std::size_t(col)] : QString();
+    }
     ListView* m_owner;
     std::vector<QString>
         m_cells; // [0] text, [i] sub-item i; shorter than the columns when unwritten
+    std::vector<QString> m_tips; // as m_cells
+    QVariant m_tag;
     int m_row = 0;
 };
 

@@ -254,7 +254,7 @@ int eseguiVerifica(const QCommandLineParser& p) {
     scrivi(stdout, verifica::StatoTesto(r) + '\n');
     if (imp.sovrapposti())
         scrivi(stdout,
-               QStringLiteral("Passo minore dei colpi: casi sovrapposti: il p-value non vale.\n"));
+               QStringLiteral("Passo minore dei colpi, casi sovrapposti: il p-value non vale.\n"));
 
     if (p.isSet("csv")) {
         const auto esportato = verifica::EsportaCsv(p.value("csv"), r);

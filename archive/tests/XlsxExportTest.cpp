@@ -1,5 +1,7 @@
 #include "archive/XlsxExport.h"
+#include "archive/tests/support/XlsxLettura.h"
 
+#include <QDate>
 #include <QDir>
 #include <QFile>
 #include <QMap>
@@ -190,4 +192,29 @@ TEST(XlsxExport, FailureLeavesNoFileAndSaysWhy) {
     ASSERT_TRUE(
         orvalis::writeXlsx(existing, kHeaders, {{"Bari", "01-02-03", "1", "0", "", ""}}, kKinds));
     EXPECT_EQ(readCells(existing)["A2"].value, "Bari");
+}
+
+// A date column holds real dates, shown day/month/year; a text that is no date stays text.
+TEST(XlsxExport, DatesAreDatesWithADateFormat) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath("date.xlsx");
+    const QList<QStringList> rows{
+        {"Bari", "21/05/2019"}, {"Roma", "02/01/1939"}, {"Napoli", "31/02/2020"}, {"Milano", ""}};
+    ASSERT_TRUE(orvalis::writeXlsx(path, {"Ruota", "Data"}, rows,
+                                   {orvalis::XlsxCell::Text, orvalis::XlsxCell::Date}));
+    const auto cells = orvalistest::xlsxCells(path);
+    const QSet<int> dates = orvalistest::xlsxDateStyles(path);
+    const QDate epoch(1899, 12, 30); // day 0 of a workbook
+    for (int r : {2, 3}) {
+        SCOPED_TRACE(r);
+        const auto c = cells.value(QStringLiteral("B%1").arg(r));
+        EXPECT_TRUE(c.type.isEmpty() || c.type == "n") << c.type.toStdString();
+        EXPECT_EQ(c.value.toDouble(),
+                  double(epoch.daysTo(QDate::fromString(rows[r - 2][1], "dd/MM/yyyy"))));
+        EXPECT_TRUE(dates.contains(c.style));
+    }
+    EXPECT_EQ(cells.value("B4").value, "31/02/2020");
+    EXPECT_FALSE(dates.contains(cells.value("B4").style));
+    EXPECT_FALSE(cells.contains("B5"));
+    EXPECT_FALSE(dates.contains(cells.value("B1").style)) << "the header is text";
 }

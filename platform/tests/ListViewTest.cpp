@@ -200,6 +200,43 @@ TEST_F(ListViewTest, HeaderPicturesOutliveTheImageList) {
     EXPECT_FALSE(lv.view()->model()->headerData(0, Qt::Horizontal, Qt::DecorationRole).isValid());
 }
 
+// Tool tips of headers and cells, and a row's tag, stay with their column and row through sorts
+// and column changes; a cell without one leaves the list's own.
+TEST_F(ListViewTest, ToolTipsAndTagsFollowTheirCells) {
+    const auto tipOf = [&](int row0, int col0) {
+        return lv.view()->model()->index(row0, col0).data(Qt::ToolTipRole).toString();
+    };
+    const auto headerTip = [&](int col0) {
+        return lv.view()->model()->headerData(col0, Qt::Horizontal, Qt::ToolTipRole).toString();
+    };
+    lv.column(2)->setToolTip("la colonna B");
+    ListItem* z = add("z", "2");
+    ListItem* a = add("a", "1");
+    z->setCellToolTip(2, "vuoto: ancora da venire");
+    z->setTag(QVariant(7));
+    a->setTag(QVariant(3));
+    EXPECT_EQ(headerTip(1), "la colonna B");
+    EXPECT_EQ(headerTip(0), "");
+    EXPECT_EQ(tipOf(0, 2), "vuoto: ancora da venire");
+    EXPECT_EQ(tipOf(0, 1), "");
+    EXPECT_EQ(tipOf(1, 2), "");
+
+    lv.setSortKey(0);
+    lv.setSorted(true); // "a" goes first
+    ASSERT_EQ(lv.item(1), a);
+    EXPECT_EQ(tipOf(0, 2), "");
+    EXPECT_EQ(tipOf(1, 2), "vuoto: ancora da venire");
+    EXPECT_EQ(lv.item(2)->tag().toInt(), 7);
+    EXPECT_EQ(lv.item(1)->tag().toInt(), 3);
+
+    lv.addColumn("n", "Nuova", 500, Qt::AlignLeft, 1);
+    EXPECT_EQ(tipOf(1, 3), "vuoto: ancora da venire") << "moved with its cell";
+    EXPECT_EQ(headerTip(2), "la colonna B");
+    lv.removeColumn("n");
+    EXPECT_EQ(z->cellToolTip(2), "vuoto: ancora da venire");
+    EXPECT_EQ(errorOf([&] { z->setCellToolTip(3, "x"); }), 380);
+}
+
 TEST(ImageList, MaskColourIsTransparent) {
     vb::ImageList list(16, 16);
     list.setMaskColor(0xC0C0C0);

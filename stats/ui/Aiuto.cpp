@@ -32,9 +32,9 @@ mostra come quella combinazione è andata nelle estrazioni successive.</p>
 
 <h3>Come si usa</h3>
 <ol>
-<li>Scegli l'estrazione con la barra accanto a <b>Estr. pronostico</b> (frecce: una
-estrazione; Pag giù e Pag su: dieci avanti o indietro; Inizio/Fine: la prima e l'ultima).</li>
-<li>Scegli le ruote (clic destro su una ruota o Ctrl+A: tutte), la <b>Quantita numeri</b> (da 3 a
+<li>Scegli l'estrazione con la barra accanto a <b>Estr. pronostico</b> (frecce:
+un'estrazione; Pag giù e Pag su: dieci avanti o indietro; Inizio/Fine: la prima e l'ultima).</li>
+<li>Scegli le ruote (clic destro su una ruota o Ctrl+A: tutte), la <b>Quantità numeri</b> (da 3 a
 10) e l'<b>Ampiezza derivata</b>.</li>
 <li>Premi <b>ESEGUI</b>; durante la ricerca lo stesso pulsante diventa <b>STOP</b>.</li>
 </ol>
@@ -60,15 +60,17 @@ più uno, arrotondato all'intero più vicino (per 4 numeri: 18 / 4 = 4,5, più u
 {TABELLA_AMPIEZZE}
 
 <h3>Ricerca casuale ed esatta</h3>
-<p>La ricerca normale prova combinazioni a caso e tiene la migliore incontrata: è veloce, ma due
-esecuzioni possono dare combinazioni diverse. Con <b>Ricerca esatta</b> Vantero trova il
-MaxConsNeg più basso possibile; tra le combinazioni che lo raggiungono sceglie quella con più
-uscite nella finestra, poi quella con i numeri più bassi. La risposta è sempre la stessa.</p>
+<p>Con <b>Ricerca esatta</b> (la scelta del primo avvio) Vantero trova il MaxConsNeg più basso
+possibile; tra le combinazioni che lo raggiungono sceglie quella con più uscite nella finestra,
+poi quella con i numeri più bassi. La risposta è sempre la stessa. Togliendo la spunta la ricerca
+prova combinazioni a caso e tiene la migliore incontrata: due esecuzioni possono dare
+combinazioni diverse. Vantero ricorda la scelta.</p>
 
 <h3>Quando una ruota non ha riga</h3>
 <p>Una ruota che non è stata estratta in qualche estrazione della finestra (per esempio la
-Nazionale prima del 2005) non riceve una riga, e nemmeno una finestra che comincerebbe prima
-della prima estrazione dell'archivio. Al termine la barra in basso dice il perché.</p>
+Nazionale prima del 2005) non riceve una riga; nessuna riga nemmeno quando la finestra
+comincerebbe prima della prima estrazione dell'archivio. Al termine la barra in basso dice il
+perché; quando tutto è andato bene dice «Completata», con le ruote e il tempo impiegato.</p>
 
 <h3>L'archivio</h3>
 <p>Vantero porta con sé una copia dell'archivio delle estrazioni. Il riquadro a destra di
@@ -80,10 +82,20 @@ l'archivio in uso cambia solo se è tutto corretto; le estrazioni inserite prima
 sono elencate nel messaggio finale. L'archivio aggiornato è salvato in
 <code>{PERCORSO_ARCHIVIO}</code>.</p>
 
+<h3>La lista</h3>
+<p>Le righe di più esecuzioni si accumulano, a meno che <b>Pulisci lista ad ogni esecuzione</b>
+sia spuntato. Cambiare estrazione, quantità, ampiezza o tipo di ricerca svuota sempre la lista,
+perché le righe non corrisponderebbero più alle scelte: la barra in basso lo dice. Un Colpi o un
+Esito vuoto vuol dire che le estrazioni successive non sono ancora avvenute, o che finora nessun
+numero è uscito (il suggerimento sulla cella lo spiega).</p>
+
 <h3>Esportazione</h3>
 <p>Il pulsante accanto a «Pulisci lista ad ogni esecuzione» salva la lista in un file CSV o in
 una cartella di lavoro Excel (.xlsx), dove Numeri e Derivata restano testo e MaxConsNeg e Colpi
-sono numeri.</p>
+sono numeri. Dopo le sei colonne della lista ogni riga porta le scelte dell'esecuzione che l'ha
+prodotta: Estrazione, Data, Quantità, Ampiezza (in estrazioni), Ricerca («esatta» o «casuale») e
+Archivio fino al (l'ultima data dell'archivio usato); nel file Excel le due date sono date
+vere.</p>
 )";
 
 // The short window for each quantity, from the rule the search uses.
@@ -131,8 +143,10 @@ void impostaSuggerimenti(vantero::Form1& f) {
         f.ChkRuota[i]->setToolTip(
             QStringLiteral("Analizza la ruota di %1 (clic destro o Ctrl+A: tutte le ruote)")
                 .arg(QString::fromLatin1(orvalis::kWheelTable[std::size_t(i - 1)].name)));
-    f.ChkClearList->setToolTip(
-        QStringLiteral("Svuota la lista a ogni esecuzione invece di aggiungere le righe in fondo"));
+    f.ChkClearList->setToolTip(QStringLiteral(
+        "Svuota la lista a ogni esecuzione invece di aggiungere le righe in fondo. Cambiare "
+        "estrazione, quantità, ampiezza o tipo di ricerca la svuota sempre: le righe non "
+        "corrisponderebbero più alle scelte"));
     f.ChkRicercaEsatta->setToolTip(QStringLiteral(
         "Cerca la combinazione con il MaxConsNeg minimo possibile, invece della ricerca casuale"));
     f.PbExport->setToolTip(
@@ -142,8 +156,25 @@ void impostaSuggerimenti(vantero::Form1& f) {
         "clic destro per copiare i numeri"));
     f.KwGraficoXY1->setToolTip(QStringLiteral("La riga scelta: una linea per numero, a 1 nelle "
                                               "estrazioni della finestra in cui è uscito"));
-    f.PanPerc->setToolTip(
-        QStringLiteral("L'avanzamento della ricerca e, alla fine, le ruote rimaste senza riga"));
+    f.PanPerc->setToolTip(QStringLiteral("L'avanzamento della ricerca e, alla fine, com'è andata: "
+                                         "le ruote rimaste senza riga, o la durata"));
+    // The columns, where they are read.
+    const char* const colonne[][2] = {
+        {"Ruota", "La ruota analizzata"},
+        {"Numeri", "La combinazione trovata, in ordine crescente"},
+        {"MaxConsNeg", "Il massimo numero di estrazioni consecutive della finestra senza "
+                       "alcun numero della combinazione: più è basso, meglio è"},
+        {"Derivata", "Una cifra per estrazione della finestra, dalla più vecchia alla scelta: "
+                     "quanti numeri della combinazione sono usciti"},
+        {"Colpi", "Dopo quante estrazioni, a partire da quella successiva alla scelta, è uscito "
+                  "almeno un numero; vuoto se non è ancora uscito"},
+        {"Esito", "Che cosa è uscito quella volta, per esempio «Ambo 05-38»; vuoto se non è "
+                  "ancora uscito nulla"},
+    };
+    for (int c = 1; c <= f.ListView1->columnCount(); ++c)
+        for (const auto& [nome, spiegazione] : colonne)
+            if (f.ListView1->column(c)->text() == QLatin1String(nome))
+                f.ListView1->column(c)->setToolTip(QString::fromUtf8(spiegazione));
 }
 
 void creaPulsante(vantero::Form1& f) {

@@ -41,6 +41,17 @@ struct Clessidra {
 
 } // namespace
 
+QString DialogoAggiornaArchivio::descrizione(const orvalis::DrawArchive& a, bool personale) {
+    const QString origine =
+        personale ? QStringLiteral("archivio personale") : QStringLiteral("archivio incluso");
+    if (a.drawCount() == 0)
+        return QStringLiteral("%1, nessuna estrazione").arg(origine);
+    return QStringLiteral("%1, %2 estrazioni, ultima %3")
+        .arg(origine)
+        .arg(a.drawCount())
+        .arg(orvalis::DrawArchive::dateText(a.date(a.drawCount())));
+}
+
 QString DialogoAggiornaArchivio::indirizzoMemorizzato() {
     return QSettings()
         .value(kChiaveIndirizzo, QString::fromLatin1(orvalis::kDefaultArchiveAddress))
@@ -61,8 +72,9 @@ DialogoAggiornaArchivio::DialogoAggiornaArchivio(const orvalis::DrawArchive& inU
     setModal(true);
     setFont(vb::formFont());
 
-    auto* intro = new QLabel(QStringLiteral("In uso: %1.").arg(descrizioneInUso), this);
-    intro->setWordWrap(true);
+    LabInUso = new QLabel(QStringLiteral("In uso: %1.").arg(descrizioneInUso), this);
+    LabInUso->setObjectName("LabInUso");
+    LabInUso->setWordWrap(true);
 
     auto* scarica = new QGroupBox(QStringLiteral("Scarica"), this);
     TxtIndirizzo = new QLineEdit(indirizzoMemorizzato(), scarica);
@@ -109,7 +121,7 @@ DialogoAggiornaArchivio::DialogoAggiornaArchivio(const orvalis::DrawArchive& inU
     rigaFondo->addWidget(PbAnnulla);
 
     auto* tutto = new QVBoxLayout(this);
-    tutto->addWidget(intro);
+    tutto->addWidget(LabInUso);
     tutto->addWidget(scarica);
     tutto->addWidget(daFile);
     tutto->addWidget(Progresso);
@@ -282,6 +294,10 @@ void DialogoAggiornaArchivio::applica(const orvalis::ArchiveText& testo) {
             if (esito->archive) {
                 esito->indexesChanged =
                     esito->indexesChanged || !stessiIndici(m_inUso, *esito->archive);
+                // From now on the window uses the archive on disk, the user's own: the header
+                // says so before the final message shows.
+                m_inUso = *esito->archive;
+                LabInUso->setText(QStringLiteral("In uso: %1.").arg(descrizione(m_inUso, true)));
                 if (onAggiornato)
                     onAggiornato(*esito);
             }

@@ -32,6 +32,9 @@ public:
     // dialog was given (written now, or earlier by another Vantero): `archive` holds it.
     std::function<void(orvalis::UpdateResult&)> onAggiornato;
 
+    // "archivio personale, 7370 estrazioni, ultima ven 21/08/2026": what the header names.
+    static QString descrizione(const orvalis::DrawArchive& archivio, bool personale);
+
     // The address remembered between sessions (the official one until the user changes it).
     static QString indirizzoMemorizzato();
     static void memorizzaIndirizzo(const QString& indirizzo);
@@ -48,6 +51,7 @@ public:
     // Idle time before a silent download gives up (30 s unless a test shortens it).
     void setAttesaMassima(int ms);
 
+    QLabel* LabInUso; // the archive in use, as it is after the last update
     QLineEdit* TxtIndirizzo;
     QPushButton* PbScarica;
     QPushButton* PbDaFile;

@@ -22,13 +22,16 @@
 #include <QCloseEvent>
 #include <QCursor>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QGuiApplication>
+#include <QLocale>
 #include <QMimeData>
 #include <QScreen>
 #include <QShortcut>
 #include <QTimer>
+#include <QTreeView>
 
 #include <algorithm>
 
@@ -80,12 +83,12 @@ Form1::Form1(QWidget* parent) : QWidget(parent) {
     SSPanel1 = new vb::SSPanel(this);
     vb::placeTwips(SSPanel1, 0, 0, 14865, 945);
 
-    const char* labelTexts[3] = {"Estr. pronostico", "Quantita numeri", "Ampiezza derivata"};
+    const char* labelTexts[3] = {"Estr. pronostico", "Quantità numeri", "Ampiezza derivata"};
     const double labelGeom[3][4] = {
         {90, 60, 1185, 315}, {3870, 60, 1215, 315}, {5910, 60, 1455, 315}};
     for (int i = 0; i < 3; ++i) {
         Label1[i] = new vb::Label(SSPanel1);
-        Label1[i]->setCaption(QString::fromLatin1(labelTexts[i]));
+        Label1[i]->setCaption(QString::fromUtf8(labelTexts[i]));
         Label1[i]->setBackColor(16777152);
         Label1[i]->setBorderSingle(true);
         vb::placeTwips(Label1[i], labelGeom[i][0], labelGeom[i][1], labelGeom[i][2],
@@ -200,20 +203,17 @@ Form1::Form1(QWidget* parent) : QWidget(parent) {
     // A resize of the chart must not leave it empty.
     KwGraficoXY1->installEventFilter(this);
 
-    // Keyboard order of the design.
-    QWidget* order[] = {HScroll1, CmbQuantita, ListView1, Command1, CmbAmpiezzaDerivata};
-    for (std::size_t i = 1; i < std::size(order); ++i)
+    // Keyboard order as the eye reads the band: what to analyse, how, then the run; the rest
+    // after it. The list keeps its place after the export button (where it was built); the
+    // buttons of the corner go after it, and the chart takes no focus.
+    QList<QWidget*> order{HScroll1};
+    for (int i = 1; i <= 11; ++i)
+        order << ChkRuota[i];
+    order << CmbQuantita << CmbAmpiezzaDerivata << ChkClearList << ChkRicercaEsatta << Command1
+          << PbExport;
+    for (qsizetype i = 1; i < order.size(); ++i)
         setTabOrder(order[i - 1], order[i]);
-    QWidget* prev = CmbAmpiezzaDerivata;
-    for (int i = 1; i <= 11; ++i) {
-        setTabOrder(prev, ChkRuota[i]);
-        prev = ChkRuota[i];
-    }
-    setTabOrder(prev, ChkClearList);
-    setTabOrder(ChkClearList, PbExport);
-    setTabOrder(PbExport, ChkRicercaEsatta);
-    setTabOrder(ChkRicercaEsatta, KwGraficoXY1);
-    setTabOrder(KwGraficoXY1, PanArchivio->PbAggiornaArchivio);
+    setTabOrder(ListView1->view(), PanArchivio->PbAggiornaArchivio);
     setTabOrder(PanArchivio->PbAggiornaArchivio, PbVerifica);
     setTabOrder(PbVerifica, PbAiuto);
 
@@ -222,10 +222,18 @@ Form1::Form1(QWidget* parent) : QWidget(parent) {
     for (int i = 1; i <= 11; ++i)
         connect(ChkRuota[i], &vb::ToggleCheck::Click, this, [this] { AbilitaButton(); });
     connect(HScroll1, &vb::HScrollBar::Change, this, [this] { HScroll1_Change(); });
-    connect(LabIdEstr, &vb::Label::Change, this, [this] { Azzera(); });
-    connect(CmbQuantita, &vb::ComboList::Click, this, [this] { Azzera(); });
-    connect(CmbAmpiezzaDerivata, &vb::ComboList::Click, this, [this] { Azzera(); });
-    connect(ChkRicercaEsatta, &vb::CheckBox::Click, this, [this] { Azzera(); });
+    connect(LabIdEstr, &vb::Label::Change, this,
+            [this] { Azzera(QStringLiteral("è cambiata l'estrazione")); });
+    connect(CmbQuantita, &vb::ComboList::Click, this, [this] {
+        Azzera(QStringLiteral("è cambiata la quantità di numeri"));
+        SuggerimentiAmpiezza();
+    });
+    connect(CmbAmpiezzaDerivata, &vb::ComboList::Click, this,
+            [this] { Azzera(QStringLiteral("è cambiata l'ampiezza")); });
+    connect(ChkRicercaEsatta, &vb::CheckBox::Click, this,
+            [this] { Azzera(QStringLiteral("è cambiato il tipo di ricerca")); });
+    // Texts of another length may need another arrangement of the band.
+    connect(PanArchivio, &PannelloArchivio::TestiCambiati, this, [this] { DisponiBanda(); });
     connect(PbExport, &QToolButton::clicked, this, [this] { PbExport_Click(); });
     connect(PbVerifica, &QToolButton::clicked, this, [this] { PbVerifica_Click(); });
     connect(ListView1, &vb::ListView::itemClick, this, [this] { DisegnaGrafico(); });
@@ -300,6 +308,14 @@ void Form1::Form_Load() {
             });
     // The last session's choices; the draw stays on the latest one.
     m_geometriaRicordata = ImpostazioniVantero::carica(*this);
+    // From now on every choice is saved as it changes: an abrupt end loses none of them.
+    const auto salva = [this] { ImpostazioniVantero::salvaScelte(*this); };
+    for (int i = 1; i <= 11; ++i)
+        connect(ChkRuota[i], &vb::ToggleCheck::Click, this, salva);
+    connect(CmbQuantita, &vb::ComboList::Click, this, salva);
+    connect(CmbAmpiezzaDerivata, &vb::ComboList::Click, this, salva);
+    connect(ChkClearList, &vb::CheckBox::Click, this, salva);
+    connect(ChkRicercaEsatta, &vb::CheckBox::Click, this, salva);
 }
 
 void Form1::LoadCombo() {
@@ -311,29 +327,81 @@ void Form1::LoadCombo() {
     CmbAmpiezzaDerivata->addItem(QStringLiteral("CicloTeoricoEstratto"));
     CmbAmpiezzaDerivata->addItem(QStringLiteral("CiclTeoEstr/QNum"));
     CmbAmpiezzaDerivata->setListIndex(0);
+    SuggerimentiAmpiezza();
+}
+
+void Form1::SuggerimentiAmpiezza() {
+    if (CmbAmpiezzaDerivata->count() < 2)
+        return;
+    bool ok = false;
+    const int k = CmbQuantita->currentText().toInt(&ok);
+    CmbAmpiezzaDerivata->setItemData(
+        0,
+        QStringLiteral("%1 estrazioni, il ciclo teorico di un numero su una ruota")
+            .arg(stats::AmpiezzaCiclo(true, 3)),
+        Qt::ToolTipRole);
+    if (!ok || k <= 0)
+        return;
+    const int breve = stats::AmpiezzaCiclo(false, static_cast<std::int16_t>(k));
+    const QLocale it(QLocale::Italian, QLocale::Italy);
+    const QString regola = 18 % k == 0 ? QStringLiteral("18 / %1").arg(k)
+                                       : QStringLiteral("18 / %1 = %2, più uno, arrotondato")
+                                             .arg(k)
+                                             .arg(it.toString(18.0 / k, 'g', 3));
+    CmbAmpiezzaDerivata->setItemData(
+        1, QStringLiteral("%1 estrazioni con %2 numeri (%3)").arg(breve).arg(k).arg(regola),
+        Qt::ToolTipRole);
 }
 
 void Form1::LoadColori() {
     mColori = {65280, 33023, 255, 16711935, 12632064, 8388736, 16576, 4210752, 8388736, 64};
 }
 
+int Form1::ruoteScelte() const {
+    int checked = 0;
+    for (int i = 1; i <= 11; ++i)
+        checked += ChkRuota[i]->value();
+    return checked;
+}
+
+namespace {
+QString testoListaSvuotata(const QString& motivo) {
+    return QStringLiteral(
+               "Lista svuotata: %1; le righe di prima non corrisponderebbero più alle scelte")
+        .arg(motivo);
+}
+
+const QString kSceltaRuota = QStringLiteral("Scegli almeno una ruota per avviare la ricerca");
+} // namespace
+
+QString Form1::statoInAttesa() const {
+    return ruoteScelte() == 0 ? kSceltaRuota : QString();
+}
+
 void Form1::AbilitaButton() {
-    if (numericValue(LabIdEstr->caption()) > mAmpiezzaCiclo) {
-        int checked = 0;
-        for (int i = 1; i <= 11; ++i)
-            checked += ChkRuota[i]->value();
+    const int checked = ruoteScelte();
+    if (numericValue(LabIdEstr->caption()) > mAmpiezzaCiclo)
         Command1->setEnabled(checked > 0);
-    }
+    // A disabled "ESEGUI" says why.
+    if (checked == 0)
+        PanPerc->setCaption(kSceltaRuota);
+    else if (PanPerc->caption() == kSceltaRuota)
+        PanPerc->setCaption(QString());
 }
 
 void Form1::AbilitaPbExport() {
     PbExport->setEnabled(ListView1->count() > 0);
 }
 
-void Form1::Azzera() {
+void Form1::Azzera(const QString& motivo) {
+    const bool cerano = ListView1->count() > 0;
     ListView1->clear();
     KwGraficoXY1->ClearGrafico();
-    PanPerc->setCaption(QString());
+    // Rows gone without a word would look like a fault: the panel says why, once.
+    if (cerano && !motivo.isEmpty())
+        PanPerc->setCaption(testoListaSvuotata(motivo));
+    else
+        PanPerc->setCaption(statoInAttesa());
 }
 
 std::int16_t Form1::GetIdRuotaByName(const QString& sNome) const {
@@ -391,6 +459,8 @@ void Form1::Command1_Click() {
 }
 
 void Form1::EseguiStat() {
+    QElapsedTimer durata;
+    durata.start();
     mStopRichiesto = 0;
     m_tentativi = 0;
     if (ChkClearList->value() == 1)
@@ -404,6 +474,12 @@ void Form1::EseguiStat() {
             m_esecuzione.ruote.push_back(static_cast<std::int16_t>(toggleWheel(i).number));
     mAmpiezzaCiclo =
         stats::AmpiezzaCiclo(CmbAmpiezzaDerivata->listIndex() == 0, m_esecuzione.quantita);
+    {
+        const orvalis::DrawArchive& a = ModOrvalisScript::Host().archive();
+        const int e = m_esecuzione.estrazione;
+        m_esecuzione.data = e >= 1 && e <= a.drawCount() ? a.date(e) : 0;
+        m_esecuzione.archivioFinoAl = a.drawCount() > 0 ? a.date(a.drawCount()) : 0;
+    }
 
     PanPerc->setCaption(QString());
     RigheMancanti mancanti;
@@ -421,8 +497,27 @@ void Form1::EseguiStat() {
     }
     // By "MaxConsNeg", ascending, also after a stop.
     mSortLista->Ordina(3, 0);
-    // A wheel left without a row is said, never passed over in silence.
-    PanPerc->setCaption(mancanti.messaggio());
+    // A wheel left without a row is said, never passed over in silence; a run with nothing
+    // to report says that it ended, and how long it took.
+    QString messaggio = mancanti.messaggio();
+    if (messaggio.isEmpty() && ruote.empty())
+        messaggio = statoInAttesa();
+    if (messaggio.isEmpty()) {
+        const QLocale it(QLocale::Italian, QLocale::Italy);
+        const int n = static_cast<int>(ruote.size());
+        const QString quante =
+            n == 1 ? QStringLiteral("1 ruota") : QStringLiteral("%1 ruote").arg(n);
+        // Tenths of a second; "0,0 s" would read as no work at all.
+        const qint64 ms = durata.elapsed();
+        const QString tempo = ms < 100 ? QStringLiteral("meno di 0,1 s")
+                                       : it.toString(double(ms) / 1000.0, 'f', 1) + " s";
+        messaggio = mStopRichiesto
+                        ? QStringLiteral("Ricerca fermata: %1 in %2; l'ultima con la migliore "
+                                         "combinazione trovata fino allo STOP")
+                              .arg(quante, tempo)
+                        : QStringLiteral("Completata: %1 in %2").arg(quante, tempo);
+    }
+    PanPerc->setCaption(messaggio);
 }
 
 bool Form1::CalcolaPresCiclo(std::int16_t Ruota) {
@@ -468,6 +563,14 @@ void Form1::CercaColonna(std::int16_t nClasse, std::int16_t nRuota) {
 
     const QString numeri = ModOrvalisScript::JoinNumbers(migliori, QStringLiteral("-"), false);
     vb::ListItem* item = ListView1->addItem(ruota);
+    ModOrvalisScript::OrigineRiga origine;
+    origine.estrazione = m_esecuzione.estrazione;
+    origine.data = m_esecuzione.data;
+    origine.quantita = m_esecuzione.quantita;
+    origine.ampiezza = mAmpiezzaCiclo;
+    origine.esatta = m_esecuzione.esatta;
+    origine.archivioFinoAl = m_esecuzione.archivioFinoAl;
+    item->setTag(QVariant::fromValue(origine));
     item->setSubItem(1, numeri);
     item->setSubItem(2, QString::number(best));
     item->setSubItem(3, QString::fromStdString(stats::StringaDerivata(derivata)));
@@ -481,6 +584,22 @@ void Form1::CercaColonna(std::int16_t nClasse, std::int16_t nRuota) {
                                        colpi)) {
         item->setSubItem(4, QString::number(colpi));
         item->setSubItem(5, esito);
+    } else {
+        // Empty is not a fault: the draws that would tell are still to come.
+        const int seguenti = ModOrvalisScript::DrawCount(0) - m_esecuzione.estrazione;
+        const QString perche =
+            seguenti <= 0
+                ? QStringLiteral("Nessun esito ancora: le estrazioni successive non sono ancora "
+                                 "avvenute (questa è l'ultima dell'archivio)")
+            : seguenti == 1
+                ? QStringLiteral("Nessun esito ancora: nessun numero uscito nell'unica "
+                                 "estrazione successiva dell'archivio; le altre non sono ancora "
+                                 "avvenute")
+                : QStringLiteral("Nessun esito ancora: nessun numero uscito nelle %1 estrazioni "
+                                 "successive dell'archivio; le altre non sono ancora avvenute")
+                      .arg(seguenti);
+        item->setCellToolTip(4, perche);
+        item->setCellToolTip(5, perche);
     }
 
     PanPerc->setFloodPercent(0);
@@ -571,23 +690,24 @@ void Form1::PbAggiornaArchivio_Click() {
         return;
     const orvalis::ScriptHost& host = ModOrvalisScript::Host();
     const auto& a = host.archive();
-    const QString inUso = QStringLiteral("%1, %2 estrazioni, ultima %3")
-                              .arg(host.usesUserArchive() ? QStringLiteral("archivio personale")
-                                                          : QStringLiteral("archivio incluso"))
-                              .arg(a.drawCount())
-                              .arg(orvalis::DrawArchive::dateText(a.date(a.drawCount())));
-    DialogoAggiornaArchivio dialogo(a, inUso, orvalis::ScriptHost::userArchivePath(), this);
+    DialogoAggiornaArchivio dialogo(a,
+                                    DialogoAggiornaArchivio::descrizione(a, host.usesUserArchive()),
+                                    orvalis::ScriptHost::userArchivePath(), this);
     dialogo.onAggiornato = [this](orvalis::UpdateResult& r) { ArchivioAggiornato(r); };
     dialogo.exec();
 }
 
 void Form1::ArchivioAggiornato(orvalis::UpdateResult& r) {
     ModOrvalisScript::AdoptArchive(std::move(*r.archive), orvalis::ScriptHost::userArchivePath());
+    const bool cerano = ListView1->count() > 0;
     // Rows computed on the old indexes must not stay beside new ones.
     if (r.indexesChanged)
         Azzera();
+    // The newest draw is selected, which empties the list too.
     MostraUltimaEstrazione();
     AbilitaButton();
+    if (cerano && ListView1->count() == 0)
+        PanPerc->setCaption(testoListaSvuotata(QStringLiteral("l'archivio è stato aggiornato")));
 }
 
 void Form1::MostraUltimaEstrazione() {
@@ -632,11 +752,63 @@ void Form1::closeEvent(QCloseEvent* e) {
 void Form1::resizeEvent(QResizeEvent* e) {
     QWidget::resizeEvent(e);
     // The two aligned panels follow the window's width.
-    SSPanel1->setGeometry(0, 0, width(), vb::twipsToPixelsY(945));
     const int panH = vb::twipsToPixelsY(315);
     PanPerc->setGeometry(0, height() - panH, width(), panH);
-    PanArchivio->Adatta(SSPanel1->width());
-    Form_Resize();
+    DisponiBanda();
+}
+
+void Form1::DisponiBanda() {
+    if (!PbAiuto)
+        return; // still being built
+    // Design measures in twips: the archive corner right of "ESEGUI", its labels above, the
+    // three buttons below them, the "?" ending at 14780.
+    const int larghezza = width();
+    const int margine = vb::twipsToPixelsX(60);
+    const int sinistra = vb::twipsToPixelsX(11600);
+    const int spazioEtichette = larghezza - sinistra - margine;
+    int altezza = vb::twipsToPixelsY(945);
+    if (larghezza >= vb::twipsToPixelsX(14780) + margine &&
+        PanArchivio->larghezzaImpilata() <= spazioEtichette) {
+        PanArchivio->move(sinistra, vb::twipsToPixelsY(60));
+        PanArchivio->Impila(std::min(
+            std::max(vb::twipsToPixelsX(3200), PanArchivio->larghezzaImpilata()), spazioEtichette));
+        vb::placeTwips(PanArchivio->PbAggiornaArchivio, 11600, 600, 1650, 270);
+        vb::placeTwips(PbVerifica, 13300, 600, 950, 270);
+        vb::placeTwips(PbAiuto, 14300, 600, 480, 270);
+    } else {
+        // Too narrow: rather than shortening the texts to "7…", the corner moves below the
+        // band's controls, left to right, a new row whenever the next piece does not fit.
+        const int inizio = vb::twipsToPixelsX(90);
+        const int fine = larghezza - margine;
+        const int riga = PannelloArchivio::altezzaRiga();
+        if (PanArchivio->larghezzaAffiancata() <= fine - inizio)
+            PanArchivio->Affianca();
+        else
+            PanArchivio->Impila(std::min(PanArchivio->larghezzaImpilata(), fine - inizio));
+        PanArchivio->PbAggiornaArchivio->resize(vb::twipsRect(0, 0, 1650, 270).size());
+        PbVerifica->resize(vb::twipsRect(0, 0, 950, 270).size());
+        PbAiuto->resize(vb::twipsRect(0, 0, 480, 270).size());
+        int x = inizio;
+        int y = vb::twipsToPixelsY(945);
+        int basso = y;
+        QWidget* const ordine[] = {PanArchivio, PanArchivio->PbAggiornaArchivio, PbVerifica,
+                                   PbAiuto};
+        for (QWidget* w : ordine) {
+            if (x > inizio && x + w->width() > fine) {
+                x = inizio;
+                y = basso + vb::twipsToPixelsY(60);
+            }
+            w->move(x, y);
+            x += w->width() + PannelloArchivio::spazio();
+            basso = std::max(basso, y + std::max(w->height(), riga));
+        }
+        altezza = basso + vb::twipsToPixelsY(75);
+    }
+    // The list starts one pixel below the band, as in the design (960 twips under 945); a
+    // window too low for it keeps the band's last height with the list.
+    if (!Form_Resize(altezza + vb::twipsToPixelsY(960) - vb::twipsToPixelsY(945)))
+        altezza = SSPanel1->height();
+    SSPanel1->setGeometry(0, 0, larghezza, altezza);
 }
 
 void Form1::showEvent(QShowEvent* e) {
@@ -658,28 +830,29 @@ void Form1::showEvent(QShowEvent* e) {
     }
 }
 
-void Form1::Form_Resize() {
+bool Form1::Form_Resize(int listTop) {
     // In twips, as the design measures: the list takes the height the chart and the status
     // panel leave, the chart keeps its height one pixel below the list.
     const double T = vb::TPPY();
     const double scaleW = vb::pixelsToTwipsX(width());
     const double scaleH = vb::pixelsToTwipsY(height());
-    const double listTop = vb::pixelsToTwipsY(ListView1->y());
+    const double top = vb::pixelsToTwipsY(listTop);
     const double listLeft = vb::pixelsToTwipsX(ListView1->x());
     const double chartH = vb::pixelsToTwipsY(KwGraficoXY1->height());
     const double panH = vb::pixelsToTwipsY(PanPerc->height());
 
-    const double listH = scaleH - (listTop + chartH + panH + 3 * T);
+    const double listH = scaleH - (top + chartH + panH + 3 * T);
     // Too low a window would give the list a negative height: keep the last good layout.
     if (listH < 0)
-        return;
-    ListView1->resize(ListView1->width(), vb::twipsToPixelsY(listH));
+        return false;
+    ListView1->setGeometry(ListView1->x(), listTop, ListView1->width(), vb::twipsToPixelsY(listH));
     const double listW = scaleW - 2 * listLeft;
     if (listW < 0)
-        return;
+        return true;
     ListView1->resize(vb::twipsToPixelsX(listW), ListView1->height());
-    KwGraficoXY1->move(KwGraficoXY1->x(), vb::twipsToPixelsY(listTop + listH + T));
+    KwGraficoXY1->move(KwGraficoXY1->x(), vb::twipsToPixelsY(top + listH + T));
     KwGraficoXY1->resize(ListView1->width(), KwGraficoXY1->height());
+    return true;
 }
 
 } // namespace vantero

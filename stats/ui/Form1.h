@@ -36,7 +36,9 @@ public:
     void LoadColori();
     void AbilitaButton();
     void AbilitaPbExport();
-    void Azzera();
+    // Empties the list and the chart; `motivo` ("è cambiata la quantità") tells the status
+    // panel why, when there were rows to lose.
+    void Azzera(const QString& motivo = QString());
     std::int16_t GetIdRuotaByName(const QString& sNome) const;
 
     void EseguiStat();
@@ -103,8 +105,18 @@ private:
     void Command1_Click();
     void ListView1_MouseDown(int Button);
     void mnuCopia_Click();
-    void Form_Resize();
+    // The list from `listTop` down to the chart; false, and nothing moved, when too low.
+    bool Form_Resize(int listTop);
     void HScroll1_Change();
+    // Each entry of the width list says how many draws it gives for the chosen quantity.
+    void SuggerimentiAmpiezza();
+    // The status panel when nothing else is to be said: what is missing to run, or nothing.
+    QString statoInAttesa() const;
+    int ruoteScelte() const;
+    // The tool band: the archive corner right of "ESEGUI" when the window is wide enough,
+    // otherwise on rows of its own below, the band growing to hold them; then the list and
+    // the chart follow the band's height.
+    void DisponiBanda();
     void PbExport_Click();
     void PbAggiornaArchivio_Click();
     void PbVerifica_Click();
@@ -121,6 +133,8 @@ private:
         std::int16_t quantita = 0;
         bool esatta = false;
         std::vector<std::int16_t> ruote; // host numbers, in the toggles' order
+        int data = 0;                    // of the draw, yyyymmdd
+        int archivioFinoAl = 0;          // the archive's last date, yyyymmdd
     };
     SceltaEsecuzione m_esecuzione;
     stats::StatoFinestra m_statoFinestra; // of the last CalcolaPresCiclo

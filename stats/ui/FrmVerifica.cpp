@@ -91,7 +91,7 @@ FrmVerifica::FrmVerifica(const orvalis::DrawArchive& archivio, Scelte scelte, QW
         const int w = stats::AmpiezzaCiclo(m_scelte.cicloTeorico, m_scelte.k);
         LabScelte->setText(
             QStringLiteral(
-                "Ruote: %1 · Quantita numeri: %2 · Ampiezza derivata: %3 (%4 estrazioni) · %5")
+                "Ruote: %1 · Quantità numeri: %2 · Ampiezza derivata: %3 (%4 estrazioni) · %5")
                 .arg(ruote.isEmpty()
                          ? QStringLiteral("nessuna (sceglile nella finestra principale)")
                          : ruote.join(QStringLiteral(", ")))
@@ -122,10 +122,10 @@ FrmVerifica::FrmVerifica(const orvalis::DrawArchive& archivio, Scelte scelte, QW
     CmbEsito = new QComboBox(boxCampi);
     for (int h = 1; h <= 3; ++h)
         CmbEsito->addItem(verifica::NomeEsito(h), h);
-    griglia->addWidget(new QLabel(QStringLiteral("Dalla estrazione"), boxCampi), 0, 0);
+    griglia->addWidget(new QLabel(QStringLiteral("Dall'estrazione"), boxCampi), 0, 0);
     griglia->addWidget(TxtDa, 0, 1);
     griglia->addWidget(LabDataDa, 0, 2);
-    griglia->addWidget(new QLabel(QStringLiteral("Alla estrazione"), boxCampi), 1, 0);
+    griglia->addWidget(new QLabel(QStringLiteral("All'estrazione"), boxCampi), 1, 0);
     griglia->addWidget(TxtA, 1, 1);
     griglia->addWidget(LabDataA, 1, 2);
     griglia->addWidget(new QLabel(QStringLiteral("Colpi"), boxCampi), 0, 3);
@@ -294,7 +294,7 @@ void FrmVerifica::campiCambiati() {
         static_cast<long>((imp.a - imp.da) / imp.passo + 1) * static_cast<long>(imp.ruote.size());
     QString nota = QStringLiteral("Casi: %1. ").arg(casi);
     nota += imp.sovrapposti()
-                ? QStringLiteral("Passo minore dei colpi: casi sovrapposti: il p-value non vale.")
+                ? QStringLiteral("Passo minore dei colpi, casi sovrapposti: il p-value non vale.")
                 : QStringLiteral("Passo non minore dei colpi: i casi non si sovrappongono e il "
                                  "p-value vale.");
     nota += QStringLiteral(" Caso puro: %1% di vincite entro %2 colpi.")

@@ -39,7 +39,8 @@ bool carica(vantero::Form1& form) {
     const int ampiezza = s.value(kAmpiezza).toInt(&ok);
     if (ok && ampiezza >= 0 && ampiezza < form.CmbAmpiezzaDerivata->count())
         form.CmbAmpiezzaDerivata->setListIndex(ampiezza);
-    form.ChkRicercaEsatta->setValue(s.value(kRicercaEsatta, false).toBool() ? 1 : 0);
+    // The exact search gives the best answer, and always the same: the choice of a first start.
+    form.ChkRicercaEsatta->setValue(s.value(kRicercaEsatta, true).toBool() ? 1 : 0);
     form.ChkClearList->setValue(s.value(kPulisciLista, false).toBool() ? 1 : 0);
     const QByteArray geometria = s.value(kGeometria).toByteArray();
     if (geometria.isEmpty() || !form.restoreGeometry(geometria))
@@ -65,7 +66,7 @@ bool suUnoSchermo(const QRect& finestra) {
     return false;
 }
 
-void salva(const vantero::Form1& form) {
+void salvaScelte(const vantero::Form1& form) {
     QSettings s;
     QStringList ruote;
     for (int i = 1; i <= 11; ++i)
@@ -76,6 +77,13 @@ void salva(const vantero::Form1& form) {
     s.setValue(kAmpiezza, form.CmbAmpiezzaDerivata->listIndex());
     s.setValue(kRicercaEsatta, form.ChkRicercaEsatta->value() == 1);
     s.setValue(kPulisciLista, form.ChkClearList->value() == 1);
+    // On disk now, not when the program ends.
+    s.sync();
+}
+
+void salva(const vantero::Form1& form) {
+    salvaScelte(form);
+    QSettings s;
     s.setValue(kGeometria, form.saveGeometry());
 }
 
@@ -90,7 +98,9 @@ QString cartellaEsportazione() {
 }
 
 void ricordaEsportazione(const QString& file) {
-    QSettings().setValue(kCartellaEsportazione, QFileInfo(file).absolutePath());
+    QSettings s;
+    s.setValue(kCartellaEsportazione, QFileInfo(file).absolutePath());
+    s.sync();
 }
 
 } // namespace ImpostazioniVantero

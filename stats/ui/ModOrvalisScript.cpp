@@ -7,6 +7,7 @@
 #include "platform/MsgBox.h"
 #include "stats/ui/ImpostazioniVantero.h"
 
+#include <QDate>
 #include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
@@ -89,16 +90,44 @@ bool CheckOutcome(const std::vector<std::int16_t>& numbers, const std::vector<QV
     return Host().CheckOutcome(numbers, wheels, firstDraw, minHits, maxDraws, outcome, draws);
 }
 
+QStringList IntestazioniOrigine() {
+    return {QStringLiteral("Estrazione"), QStringLiteral("Data"),
+            QStringLiteral("Quantità"),   QStringLiteral("Ampiezza"),
+            QStringLiteral("Ricerca"),    QStringLiteral("Archivio fino al")};
+}
+
+namespace {
+QString dataTesto(int yyyymmdd) {
+    const QDate d(yyyymmdd / 10000, yyyymmdd / 100 % 100, yyyymmdd % 100);
+    return d.isValid() ? d.toString(QStringLiteral("dd/MM/yyyy")) : QString();
+}
+
+QStringList campiOrigine(const vb::ListItem& item) {
+    const QVariant tag = item.tag();
+    if (!tag.canConvert<OrigineRiga>())
+        return QStringList(IntestazioniOrigine().size(), QString());
+    const auto o = tag.value<OrigineRiga>();
+    return {QString::number(o.estrazione),
+            dataTesto(o.data),
+            QString::number(o.quantita),
+            QString::number(o.ampiezza),
+            o.esatta ? QStringLiteral("esatta") : QStringLiteral("casuale"),
+            dataTesto(o.archivioFinoAl)};
+}
+} // namespace
+
 void ListContents(const vb::ListView& list, QStringList& headers, QList<QStringList>& rows) {
     headers.clear();
     rows.clear();
     for (int c = 1; c <= list.columnCount(); ++c)
         headers << list.column(c)->text();
+    headers << IntestazioniOrigine();
     for (int r = 1; r <= list.count(); ++r) {
         const vb::ListItem* item = list.item(r);
         QStringList row{item->text()};
         for (int c = 2; c <= list.columnCount(); ++c)
             row << item->subItem(c - 1);
+        row << campiOrigine(*item);
         rows << row;
     }
 }
@@ -114,11 +143,20 @@ QString RescueList(const vb::ListView& list, const QString& folder) {
     ListContents(list, headers, rows);
     QDir().mkpath(folder);
     const auto written = orvalis::writeCsv(path, headers, rows);
+    const QString perche =
+        written ? QString() : QString::fromStdString(written.error().description());
+    if (rows.size() == 1)
+        return written ? QStringLiteral("L'unica riga dei risultati è stata salvata nel file "
+                                        "\"%1\".")
+                             .arg(QDir::toNativeSeparators(path))
+                       : QStringLiteral("L'unica riga dei risultati non si è potuta salvare (%1) "
+                                        "e va persa.")
+                             .arg(perche);
     if (!written)
         return QStringLiteral("Le %1 righe dei risultati non si sono potute salvare (%2) e vanno "
                               "perse.")
             .arg(rows.size())
-            .arg(QString::fromStdString(written.error().description()));
+            .arg(perche);
     return QStringLiteral("Le %1 righe dei risultati sono state salvate nel file \"%2\".")
         .arg(rows.size())
         .arg(QDir::toNativeSeparators(path));
@@ -148,8 +186,13 @@ void ExportList(vb::ListView& list) {
     QList<orvalis::XlsxCell> kinds;
     for (const QString& h : headers) {
         // Counts are numbers; the numbers text and the series keep their zeros and dashes.
-        const bool number = h == QLatin1String("MaxConsNeg") || h == QLatin1String("Colpi");
-        kinds << (number ? orvalis::XlsxCell::Number : orvalis::XlsxCell::Text);
+        const bool number = h == QLatin1String("MaxConsNeg") || h == QLatin1String("Colpi") ||
+                            h == QLatin1String("Estrazione") || h == QStringLiteral("Quantità") ||
+                            h == QLatin1String("Ampiezza");
+        const bool date = h == QLatin1String("Data") || h == QLatin1String("Archivio fino al");
+        kinds << (number ? orvalis::XlsxCell::Number
+                  : date ? orvalis::XlsxCell::Date
+                         : orvalis::XlsxCell::Text);
     }
     const auto written = excel ? orvalis::writeXlsx(path, headers, rows, kinds)
                                : orvalis::writeCsv(path, headers, rows);

@@ -45,11 +45,26 @@ bool CheckOutcome(const std::vector<std::int16_t>& numbers, const std::vector<QV
                   double firstDraw, std::int16_t minHits, std::int16_t maxDraws, QString& outcome,
                   std::int16_t& draws);
 
+// What produced a row, kept as its tag: the choices of the run that wrote it and the archive it
+// read. The exports write it beside the list's own columns, so a file says how to redo it.
+struct OrigineRiga {
+    std::int32_t estrazione = 0;
+    int data = 0; // of the draw, yyyymmdd
+    std::int16_t quantita = 0;
+    std::int16_t ampiezza = 0; // draws in the window
+    bool esatta = false;
+    int archivioFinoAl = 0; // the archive's last date, yyyymmdd
+};
+
+// The headers of the columns an export adds after the list's own.
+QStringList IntestazioniOrigine();
+
 // Exports the list's columns and rows, in display order, to a file the user names: CSV, or an
-// Excel workbook where the counts are numbers and the other columns text.
+// Excel workbook where the counts are numbers, the dates dates and the other columns text.
 // A failure is told in a message box naming the file and the reason; cancelling does nothing.
 void ExportList(vb::ListView& list);
-// The list's headers and rows, as the exports write them.
+// The list's headers and rows, as the exports write them: the list's own columns, then what
+// produced each row (IntestazioniOrigine; empty for a row without an OrigineRiga tag).
 void ListContents(const vb::ListView& list, QStringList& headers, QList<QStringList>& rows);
 // When the program must end on an error: the rows on screen written to a CSV file of their own
 // in `folder`; the sentence that tells the user where they are, or that they are lost. Empty
@@ -57,3 +72,5 @@ void ListContents(const vb::ListView& list, QStringList& headers, QList<QStringL
 QString RescueList(const vb::ListView& list, const QString& folder);
 
 } // namespace ModOrvalisScript
+
+Q_DECLARE_METATYPE(ModOrvalisScript::OrigineRiga)

@@ -11,17 +11,15 @@
 #include <algorithm>
 
 namespace {
-// Design measures in twips, inside the tool band.
-constexpr double kLeft = 11600, kWidth = 3200;
-constexpr double kDateTop = 60, kDateHeight = 270;
-constexpr double kSourceTop = 345, kSourceHeight = 225;
-constexpr double kButtonTop = 600, kButtonWidth = 1650, kButtonHeight = 270;
-constexpr double kRightMargin = 60;
+// Design measures in twips: the labels one above the other, and the gap between them side by
+// side.
+constexpr double kDateHeight = 270;
+constexpr double kSourceTop = 285, kSourceHeight = 225;
+constexpr double kGap = 90;
 } // namespace
 
 PannelloArchivio::PannelloArchivio(QWidget* banda) : QWidget(banda) {
     setObjectName("PannelloArchivio");
-    vb::placeTwips(this, kLeft, kDateTop, kWidth, kSourceTop + kSourceHeight - kDateTop);
 
     LabDataEstr = new vb::Label(this);
     LabDataEstr->setObjectName("LabDataEstr");
@@ -41,9 +39,6 @@ PannelloArchivio::PannelloArchivio(QWidget* banda) : QWidget(banda) {
     PbAggiornaArchivio->setToolTip(
         QStringLiteral("Scarica l'archivio ufficiale delle estrazioni, o leggilo da un file, "
                        "e aggiungi le estrazioni nuove"));
-    vb::placeTwips(PbAggiornaArchivio, kLeft, kButtonTop, kButtonWidth, kButtonHeight);
-
-    Adatta(banda->width());
 }
 
 void PannelloArchivio::MostraEstrazione(const orvalis::ScriptHost& host, int draw) {
@@ -53,6 +48,7 @@ void PannelloArchivio::MostraEstrazione(const orvalis::ScriptHost& host, int dra
             ? QStringLiteral("%1: %2").arg(draw).arg(orvalis::DrawArchive::dateText(a.date(draw)))
             : QString();
     elide();
+    emit TestiCambiati();
 }
 
 void PannelloArchivio::MostraArchivio(const orvalis::ScriptHost& host) {
@@ -64,28 +60,53 @@ void PannelloArchivio::MostraArchivio(const orvalis::ScriptHost& host) {
     // Short enough for the band; the weekday shows on the line above for the latest draw.
     m_archivio =
         QStringLiteral("%1: %2 estr. al %3").arg(origine).arg(a.drawCount()).arg(ultima.mid(4));
-    LabArchivio->setToolTip(QStringLiteral("%1: %2 estrazioni, dal %3 al %4\n%5")
-                                .arg(origine)
-                                .arg(a.drawCount())
-                                .arg(orvalis::DrawArchive::dateText(a.date(1)), ultima,
-                                     personale ? QDir::toNativeSeparators(host.archivePath())
-                                               : QStringLiteral("incluso nel programma")));
+    const QString estensione = QStringLiteral("%1 estrazioni, dal %2 al %3")
+                                   .arg(a.drawCount())
+                                   .arg(orvalis::DrawArchive::dateText(a.date(1)), ultima);
+    LabArchivio->setToolTip(
+        personale ? QStringLiteral("Archivio personale: %1\n%2")
+                        .arg(estensione, QDir::toNativeSeparators(host.archivePath()))
+                  : QStringLiteral("Archivio incluso nel programma: %1").arg(estensione));
+    elide();
+    emit TestiCambiati();
+}
+
+int PannelloArchivio::altezzaRiga() {
+    return vb::twipsToPixelsY(kDateHeight);
+}
+
+int PannelloArchivio::spazio() {
+    return vb::twipsToPixelsX(kGap);
+}
+
+int PannelloArchivio::larghezzaDi(const vb::Label* l, const QString& text) const {
+    // The text, the frame on both sides and the margin elide() keeps.
+    return QFontMetrics(l->font()).horizontalAdvance(text) + 2 * l->frameWidth() + 6;
+}
+
+int PannelloArchivio::larghezzaImpilata() const {
+    return std::max(larghezzaDi(LabDataEstr, m_dataEstr), larghezzaDi(LabArchivio, m_archivio));
+}
+
+int PannelloArchivio::larghezzaAffiancata() const {
+    return larghezzaDi(LabDataEstr, m_dataEstr) + spazio() + larghezzaDi(LabArchivio, m_archivio);
+}
+
+void PannelloArchivio::Impila(int larghezza) {
+    // Laid out here, not on the resize event: a hidden widget gets that only once shown.
+    resize(larghezza, vb::twipsToPixelsY(kSourceTop + kSourceHeight));
+    LabDataEstr->setGeometry(0, 0, larghezza, vb::twipsToPixelsY(kDateHeight));
+    LabArchivio->setGeometry(0, vb::twipsToPixelsY(kSourceTop), larghezza,
+                             vb::twipsToPixelsY(kSourceHeight));
     elide();
 }
 
-void PannelloArchivio::Adatta(int larghezzaBanda) {
-    // Never past the band's right edge: the labels shorten, the button keeps its place.
-    const int left = vb::twipsToPixelsX(kLeft);
-    const int room = std::max(0, larghezzaBanda - left - vb::twipsToPixelsX(kRightMargin));
-    resize(std::min(vb::twipsToPixelsX(kWidth), room), height());
-    setVisible(room > 0);
-    PbAggiornaArchivio->resize(std::min(vb::twipsToPixelsX(kButtonWidth), room),
-                               PbAggiornaArchivio->height());
-    PbAggiornaArchivio->setVisible(room > 0);
-    // Laid out here, not on the resize event: a hidden widget gets that only once shown.
-    LabDataEstr->setGeometry(0, 0, width(), vb::twipsToPixelsY(kDateHeight));
-    LabArchivio->setGeometry(0, vb::twipsToPixelsY(kSourceTop - kDateTop), width(),
-                             vb::twipsToPixelsY(kSourceHeight));
+void PannelloArchivio::Affianca() {
+    const int data = larghezzaDi(LabDataEstr, m_dataEstr);
+    const int archivio = larghezzaDi(LabArchivio, m_archivio);
+    resize(data + spazio() + archivio, altezzaRiga());
+    LabDataEstr->setGeometry(0, 0, data, altezzaRiga());
+    LabArchivio->setGeometry(data + spazio(), 0, archivio, altezzaRiga());
     elide();
 }
 

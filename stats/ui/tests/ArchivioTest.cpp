@@ -11,6 +11,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QFontMetrics>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSettings>
@@ -146,6 +147,10 @@ TEST_F(Archivio, ADamagedUserArchiveOffersTheIncludedOne) {
     // The built-in archive: in these tests the fixture of tests/data.
     EXPECT_EQ(form->PanArchivio->LabArchivio->caption(),
               "Archivio incluso: 60 estr. al 21/05/2019");
+    // Said once, not "Archivio incluso: … incluso nel programma".
+    EXPECT_EQ(form->PanArchivio->LabArchivio->toolTip().count("incluso"), 1)
+        << form->PanArchivio->LabArchivio->toolTip().toStdString();
+    EXPECT_TRUE(form->PanArchivio->LabArchivio->toolTip().contains("60 estrazioni"));
     EXPECT_EQ(form->HScroll1->maximum(), 60);
     EXPECT_EQ(fileBytes(userArchive()), damaged);
 
@@ -426,4 +431,83 @@ TEST_F(Scaricamento, AnnullaStopsAtOnce) {
     EXPECT_EQ(d->PbAnnulla->text(), "Chiudi");
     EXPECT_TRUE(boxes.boxes.empty());
     EXPECT_EQ(fileBytes(userArchive()), before);
+}
+
+// A window narrower than the band's design: the archive corner moves below the band's controls
+// instead of shortening its texts to "7…"; nothing lands on "ESEGUI" or on another control.
+TEST_F(Archivio, ANarrowWindowMovesTheCornerBelowRatherThanShorteningIt) {
+    writeFile(userArchive(), fixtureArchive(30));
+    load();
+    form->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
+    QWidget* band = form->SSPanel1;
+    const auto inBand = [&](QWidget* w) { return QRect(w->mapTo(band, QPoint(0, 0)), w->size()); };
+    const QList<QWidget*> corner{form->PanArchivio, form->PanArchivio->PbAggiornaArchivio,
+                                 form->PbVerifica, form->PbAiuto};
+    const int design = vb::twipsToPixelsX(14865);
+    for (int width : {design, design - 20, design * 4 / 5, design * 2 / 3, design / 2}) {
+        SCOPED_TRACE(width);
+        form->resize(width, 600);
+        const struct {
+            vb::Label* label;
+            const char* text;
+        } labels[] = {
+            {form->PanArchivio->LabDataEstr, "30: sab 29/02/2020"},
+            {form->PanArchivio->LabArchivio, "Archivio personale: 30 estr. al 29/02/2020"}};
+        for (const auto& l : labels) {
+            EXPECT_EQ(l.label->caption(), QString::fromUtf8(l.text));
+            EXPECT_LE(QFontMetrics(l.label->font()).horizontalAdvance(l.label->caption()),
+                      l.label->contentsRect().width());
+            EXPECT_TRUE(l.label->isVisible());
+        }
+        for (QWidget* piece : corner) {
+            SCOPED_TRACE(piece->objectName().toStdString());
+            const QRect r = inBand(piece);
+            EXPECT_TRUE(piece->isVisible());
+            EXPECT_TRUE(band->rect().contains(r)) << "whole, inside the band";
+            EXPECT_FALSE(r.intersects(form->Command1->geometry())) << "clear of ESEGUI";
+            for (QWidget* other : band->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+                if (other != piece && other->isVisible()) {
+                    EXPECT_FALSE(r.intersects(other->geometry()))
+                        << other->metaObject()->className();
+                }
+            }
+        }
+        // The list starts below the band, however tall it grew.
+        EXPECT_GT(form->ListView1->y(), band->geometry().bottom());
+        EXPECT_GT(form->ListView1->height(), 0);
+    }
+    // Wide again: the design's place.
+    form->resize(design, 600);
+    EXPECT_EQ(inBand(form->PanArchivio->PbAggiornaArchivio), vb::twipsRect(11600, 600, 1650, 270));
+    EXPECT_EQ(band->height(), vb::twipsToPixelsY(945));
+}
+
+// After an update the dialog names the archive now in use, before its final message shows.
+TEST_F(Archivio, TheDialogShowsTheArchiveInUseAfterAnUpdate) {
+    writeFile(userArchive(), fixtureArchive(30));
+    load();
+    const auto& inUso = ModOrvalisScript::Host().archive();
+    DialogoAggiornaArchivio d(inUso, DialogoAggiornaArchivio::descrizione(inUso, true),
+                              userArchive());
+    d.onAggiornato = [&](orvalis::UpdateResult& r) { form->ArchivioAggiornato(r); };
+    EXPECT_EQ(d.LabInUso->text(),
+              "In uso: archivio personale, 30 estrazioni, ultima sab 29/02/2020.");
+
+    QStringList headerAtMessage;
+    const vb::ScopedMsgBoxHandler seen([&](const vb::MsgBoxRequest& box) {
+        headerAtMessage << box.text + " | " + d.LabInUso->text();
+        return vb::MsgResult::Ok;
+    });
+    const QString more = dir.filePath("nuove.txt");
+    writeFile(more, fixtureArchive(33));
+    d.ImportaFile(more);
+    // The same file again: compared with the archive now in use, nothing is new.
+    d.ImportaFile(more);
+    EXPECT_EQ(headerAtMessage,
+              (QStringList{"Archivio aggiornato: 3 nuove estrazioni, ultima ven 06/03/2020. | "
+                           "In uso: archivio personale, 33 estrazioni, ultima ven 06/03/2020.",
+                           "L'archivio è già aggiornato. | "
+                           "In uso: archivio personale, 33 estrazioni, ultima ven 06/03/2020."}));
+    EXPECT_EQ(form->HScroll1->maximum(), 33);
 }

@@ -1,5 +1,6 @@
 #include "stats/ui/Form1.h"
 #include "archive/DrawArchive.h"
+#include "archive/tests/support/XlsxLettura.h"
 #include "platform/Controls.h"
 #include "platform/FileDialog.h"
 #include "platform/Twips.h"
@@ -8,6 +9,7 @@
 #include "stats/ui/Form1.h"
 #include "stats/ui/ModOrvalisScript.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QClipboard>
 #include <QCoreApplication>
@@ -17,8 +19,10 @@
 #include <QFile>
 #include <QGuiApplication>
 #include <QHeaderView>
+#include <QHelpEvent>
 #include <QMenu>
 #include <QMimeData>
+#include <QRegularExpression>
 #include <QScreen>
 #include <QSettings>
 #include <QStandardPaths>
@@ -26,11 +30,13 @@
 #include <QTest>
 #include <QTextBrowser>
 #include <QTimer>
+#include <QToolTip>
 #include <QTreeView>
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 
 using vantero::Form1;
 
@@ -140,6 +146,7 @@ TEST_F(Window, StartsOnTheLatestDrawWithNothingToRun) {
     EXPECT_EQ(form->CmbQuantita->itemText(0), "3");
     EXPECT_EQ(form->CmbQuantita->itemText(7), "10");
     EXPECT_EQ(form->CmbQuantita->currentText(), "3");
+    EXPECT_EQ(form->Label1[1]->caption(), QStringLiteral("Quantità numeri"));
     EXPECT_EQ(form->CmbAmpiezzaDerivata->currentText(), "CicloTeoricoEstratto");
     EXPECT_EQ(form->CmbAmpiezzaDerivata->itemText(1), "CiclTeoEstr/QNum");
     EXPECT_FALSE(form->Command1->isEnabled());
@@ -333,6 +340,7 @@ TEST_F(Window, RunPicksAreTheHostsNumbersOneByOne) {
     };
     load();
     check({1});
+    form->ChkRicercaEsatta->setValue(0); // the random search, unchanged
     for (const char* k : {"3", "10"}) {
         SCOPED_TRACE(k);
         form->ChkClearList->setValue(1);
@@ -424,7 +432,9 @@ TEST_F(Window, ExportWritesTheListOrSaysWhyNot) {
     QFile f(path);
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     const QList<QByteArray> lines = f.readAll().split('\n');
-    EXPECT_EQ(lines[0], "\xEF\xBB\xBFRuota;Numeri;MaxConsNeg;Derivata;Colpi;Esito\r");
+    // The six columns of the list first, as they always were; what produced the rows after.
+    EXPECT_TRUE(lines[0].startsWith("\xEF\xBB\xBFRuota;Numeri;MaxConsNeg;Derivata;Colpi;Esito;"))
+        << lines[0].toStdString();
     EXPECT_TRUE(lines[1].startsWith(row(1)[0].toUtf8() + ';' + row(1)[1].toUtf8() + ';'));
     EXPECT_TRUE(boxes.boxes.empty());
 
@@ -648,7 +658,7 @@ TEST_F(Window, ExactSearchFindsTheTrueOptimumForEveryWheel) {
     const int selected = 45; // every wheel drawn in the window
     selectDraw(selected);
     form->CmbAmpiezzaDerivata->setListIndex(1); // 6 draws for k = 3
-    EXPECT_EQ(form->ChkRicercaEsatta->value(), 0);
+    EXPECT_EQ(form->ChkRicercaEsatta->value(), 1) << "the choice of a first start";
     form->ChkRicercaEsatta->setValue(1);
     for (int i = 1; i <= 11; ++i)
         form->ChkRuota[i]->setValue(1);
@@ -770,14 +780,15 @@ TEST_F(Window, AWheelNotDrawnInTheWindowGetsNoRowAndThePanelSaysWhy) {
                 EXPECT_NE(row(r)[3].size(), 0);
         }
     }
-    // Every wheel drawn in the whole window: nothing to say.
+    // Every wheel drawn in the whole window: nothing to say but the end of the run.
     selectDraw(40);
     form->ChkRuota[2]->setValue(0);
     form->ChkRuota[11]->setValue(0);
     form->CmbAmpiezzaDerivata->setListIndex(0);
     run();
     EXPECT_EQ(form->ListView1->count(), 1);
-    EXPECT_EQ(form->PanPerc->caption(), "");
+    EXPECT_TRUE(form->PanPerc->caption().startsWith("Completata: 1 ruota in "))
+        << form->PanPerc->caption().toStdString();
 
     // A stop leaves the wheels after it without a row, and says so.
     check({2, 11});
@@ -790,9 +801,10 @@ TEST_F(Window, AWheelNotDrawnInTheWindowGetsNoRowAndThePanelSaysWhy) {
     });
     run();
     EXPECT_EQ(form->PanPerc->caption(), "Ricerca interrotta: nessuna riga per Cagliari, Milano");
-    // A new choice clears the old word.
+    // A new choice replaces the old word: the row of Bari goes, and the panel says why.
     form->CmbQuantita->setCurrentText("4");
-    EXPECT_EQ(form->PanPerc->caption(), "");
+    EXPECT_TRUE(form->PanPerc->caption().startsWith("Lista svuotata: "))
+        << form->PanPerc->caption().toStdString();
 }
 
 TEST_F(Window, TheChartKeepsTheSelectedRowThroughResizesAndRightClicks) {
@@ -843,13 +855,13 @@ TEST_F(Window, TheDrawSelectorWorksFromTheKeyboardInItsTabPlace) {
     ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
     auto* bar = form->HScroll1;
 
-    // Third in the designed order: after the two labels, which take no focus.
-    form->CmbQuantita->setFocus();
-    QTest::keyClick(form->CmbQuantita, Qt::Key_Backtab);
+    // First in the order, as the eye reads the band: the wheels follow it.
+    form->ChkRuota[1]->setFocus();
+    QTest::keyClick(form->ChkRuota[1], Qt::Key_Backtab);
     ASSERT_TRUE(bar->hasFocus());
     QTest::keyClick(bar, Qt::Key_Tab);
-    EXPECT_TRUE(form->CmbQuantita->hasFocus());
-    QTest::keyClick(form->CmbQuantita, Qt::Key_Backtab);
+    EXPECT_TRUE(form->ChkRuota[1]->hasFocus());
+    QTest::keyClick(form->ChkRuota[1], Qt::Key_Backtab);
     ASSERT_TRUE(bar->hasFocus());
 
     struct Step {
@@ -1117,4 +1129,404 @@ TEST_F(Window, ClicksSortsAndResizesDuringARunChangeNoRow) {
         form.reset();
         ModOrvalisScript::CloseHost();
     }
+}
+
+namespace {
+QString dataDi(int yyyymmdd) {
+    return QDate(yyyymmdd / 10000, yyyymmdd / 100 % 100, yyyymmdd % 100).toString("dd/MM/yyyy");
+}
+
+// Days since 30/12/1899: how a workbook stores a date.
+double giornoExcel(const QString& ddMMyyyy) {
+    return double(QDate(1899, 12, 30).daysTo(QDate::fromString(ddMMyyyy, "dd/MM/yyyy")));
+}
+
+QStringList righeCsv(const QString& path) {
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        return {};
+    QString text = QString::fromUtf8(f.readAll());
+    if (text.startsWith(QChar(0xFEFF)))
+        text.remove(0, 1);
+    QStringList lines = text.split(QStringLiteral("\r\n"));
+    if (!lines.isEmpty() && lines.last().isEmpty())
+        lines.removeLast();
+    return lines;
+}
+
+void esporta(Form1& form, const QString& path) {
+    const vb::ScopedSaveFileAnswer save([&](const QString&) { return path; });
+    form.PbExport->click();
+}
+
+QString suggerimento(vb::ListView* list, int row0, int col0) {
+    return list->view()->model()->index(row0, col0).data(Qt::ToolTipRole).toString();
+}
+} // namespace
+
+TEST_F(Window, TheExactSearchOnAFirstStartAndTheRememberedChoiceAfter) {
+    load();
+    EXPECT_EQ(form->ChkRicercaEsatta->value(), 1) << "nothing remembered yet";
+    for (const int scelta : {0, 1, 0}) {
+        SCOPED_TRACE(scelta);
+        form->ChkRicercaEsatta->setValue(scelta);
+        ASSERT_TRUE(form->close());
+        form.reset();
+        ModOrvalisScript::CloseHost();
+        load();
+        EXPECT_EQ(form->ChkRicercaEsatta->value(), scelta);
+    }
+    // The random search is one click away and searches at random as before.
+    check({1});
+    run();
+    ASSERT_EQ(form->ListView1->count(), 1);
+    EXPECT_GT(form->tentativi(), 0);
+    form->ChkRicercaEsatta->setValue(1);
+    run();
+    EXPECT_EQ(form->tentativi(), 0) << "the exact search tries no random combination";
+}
+
+// Every row of an export says what produced it, after the six columns the list shows.
+TEST_F(Window, ExportsCarryTheSettingsOfTheRunThatMadeEachRow) {
+    load();
+    struct Case {
+        bool esatta;
+        bool breve;
+        const char* k;
+        int draw;
+        const char* ampiezza;
+        const char* ricerca;
+    };
+    const Case cases[] = {{false, true, "5", 40, "5", "casuale"},
+                          {true, false, "3", 50, "18", "esatta"},
+                          {true, true, "7", 33, "4", "esatta"}};
+    const QStringList intestazioni{"Ruota",    "Numeri",   "MaxConsNeg", "Derivata",
+                                   "Colpi",    "Esito",    "Estrazione", "Data",
+                                   "Quantità", "Ampiezza", "Ricerca",    "Archivio fino al"};
+    QTemporaryDir dir;
+    check({1, 8});
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.draw);
+        form->ChkRicercaEsatta->setValue(c.esatta ? 1 : 0);
+        form->CmbAmpiezzaDerivata->setListIndex(c.breve ? 1 : 0);
+        form->CmbQuantita->setCurrentText(c.k);
+        selectDraw(c.draw);
+        run();
+        run(); // the rows of two runs, one below the other
+        ASSERT_EQ(form->ListView1->count(), 4);
+        const QStringList impostazioni{QString::number(c.draw),
+                                       dataDi(fixture().date(c.draw)),
+                                       c.k,
+                                       c.ampiezza,
+                                       c.ricerca,
+                                       dataDi(fixture().date(fixture().drawCount()))};
+
+        const QString csv = dir.filePath(QStringLiteral("r%1.csv").arg(c.draw));
+        esporta(*form, csv);
+        const QStringList lines = righeCsv(csv);
+        ASSERT_EQ(lines.size(), 5);
+        EXPECT_EQ(lines[0], intestazioni.join(';'));
+        for (int r = 1; r <= 4; ++r) {
+            const QStringList fields = lines[r].split(';');
+            ASSERT_EQ(fields.size(), 12) << lines[r].toStdString();
+            EXPECT_EQ(fields.mid(0, 6), row(r));
+            EXPECT_EQ(fields.mid(6), impostazioni);
+        }
+
+        const QString xlsx = dir.filePath(QStringLiteral("r%1.xlsx").arg(c.draw));
+        esporta(*form, xlsx);
+        const auto cells = orvalistest::xlsxCells(xlsx);
+        const QSet<int> date = orvalistest::xlsxDateStyles(xlsx);
+        const QString colonne = "ABCDEFGHIJKL";
+        for (int col = 0; col < 12; ++col)
+            EXPECT_EQ(cells.value(colonne[col] + QStringLiteral("1")).value, intestazioni[col]);
+        for (int r = 1; r <= 4; ++r) {
+            const auto cell = [&](int col) {
+                return cells.value(colonne[col] + QString::number(r + 1));
+            };
+            // The six columns as before: counts as numbers, the rest as text.
+            for (int col = 0; col < 6; ++col) {
+                if (col == 2 || col == 4)
+                    EXPECT_EQ(cell(col).value.toDouble(), row(r)[col].toDouble());
+                else
+                    EXPECT_EQ(cell(col).value, row(r)[col]);
+            }
+            for (int col : {6, 8, 9}) {
+                EXPECT_TRUE(cell(col).type.isEmpty() || cell(col).type == "n");
+                EXPECT_EQ(cell(col).value, impostazioni[col - 6]);
+            }
+            for (int col : {7, 11}) {
+                SCOPED_TRACE(intestazioni[col].toStdString());
+                EXPECT_TRUE(cell(col).type.isEmpty() || cell(col).type == "n") << "a real date";
+                EXPECT_EQ(cell(col).value.toDouble(), giornoExcel(impostazioni[col - 6]));
+                EXPECT_TRUE(date.contains(cell(col).style)) << "shown as a date";
+            }
+            EXPECT_EQ(cell(10).value, impostazioni[4]);
+            EXPECT_FALSE(date.contains(cell(6).style));
+        }
+    }
+}
+
+TEST_F(Window, AnEmptiedListIsToldOnceAndTheCheckBoxSaysWhenItHappens) {
+    load();
+    const QString tip = form->ChkClearList->toolTip();
+    for (const char* word : {"estrazione", "quantità", "ampiezza", "ricerca", "svuota sempre"})
+        EXPECT_TRUE(tip.contains(QString::fromUtf8(word))) << word;
+
+    check({1});
+    form->CmbAmpiezzaDerivata->setListIndex(1);
+    struct Case {
+        const char* what;
+        std::function<void()> change;
+        const char* says;
+    };
+    const Case cases[] = {
+        {"draw", [&] { selectDraw(form->HScroll1->value() - 1); }, "è cambiata l'estrazione"},
+        {"quantity", [&] { form->CmbQuantita->setListIndex(1 - form->CmbQuantita->listIndex()); },
+         "è cambiata la quantità"},
+        {"width",
+         [&] {
+             form->CmbAmpiezzaDerivata->setListIndex(1 - form->CmbAmpiezzaDerivata->listIndex());
+         },
+         "è cambiata l'ampiezza"},
+        {"search", [&] { form->ChkRicercaEsatta->setValue(1 - form->ChkRicercaEsatta->value()); },
+         "è cambiato il tipo di ricerca"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        run();
+        ASSERT_GT(form->ListView1->count(), 0);
+        c.change();
+        EXPECT_EQ(form->ListView1->count(), 0);
+        const QString said = form->PanPerc->caption();
+        EXPECT_TRUE(said.startsWith("Lista svuotata: ")) << said.toStdString();
+        EXPECT_TRUE(said.contains(QString::fromUtf8(c.says))) << said.toStdString();
+        // Once: with nothing left to empty, a further change says nothing of it.
+        c.change();
+        EXPECT_EQ(form->PanPerc->caption(), "");
+    }
+}
+
+TEST_F(Window, TheStatusPanelSaysWhatIsMissingAndHowARunEnded) {
+    load();
+    const QString scegli = "Scegli almeno una ruota per avviare la ricerca";
+    EXPECT_FALSE(form->Command1->isEnabled());
+    EXPECT_EQ(form->PanPerc->caption(), scegli);
+    check({5});
+    EXPECT_TRUE(form->Command1->isEnabled());
+    EXPECT_EQ(form->PanPerc->caption(), "");
+    form->ChkRuota[5]->setValue(0);
+    EXPECT_EQ(form->PanPerc->caption(), scegli);
+    form->CmbQuantita->setCurrentText("4"); // a change of choice keeps the hint
+    EXPECT_EQ(form->PanPerc->caption(), scegli);
+
+    selectDraw(50); // every wheel drawn in the window: nothing else to say
+    struct Case {
+        std::vector<int> wheels;
+        const char* pattern;
+    };
+    const Case cases[] = {{{1}, "^Completata: 1 ruota in (meno di 0,1|\\d+,\\d) s$"},
+                          {{1, 3, 11}, "^Completata: 3 ruote in (meno di 0,1|\\d+,\\d) s$"}};
+    for (const bool esatta : {true, false})
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.pattern);
+            form->ChkRicercaEsatta->setValue(esatta ? 1 : 0);
+            for (int i = 1; i <= 11; ++i)
+                form->ChkRuota[i]->setValue(0);
+            for (int w : c.wheels)
+                form->ChkRuota[w]->setValue(1);
+            run();
+            EXPECT_TRUE(QRegularExpression(c.pattern).match(form->PanPerc->caption()).hasMatch())
+                << form->PanPerc->caption().toStdString();
+        }
+
+    // "STOP" during the last wheel: every wheel has its row, but the run did not complete.
+    form->ChkRuota[11]->setValue(0);
+    form->CmbQuantita->setCurrentText("10");
+    QObject::connect(form->LabRuota, &vb::Label::Change, form.get(), [this] {
+        if (form->LabRuota->caption() == "Firenze")
+            form->Command1->click();
+    });
+    run();
+    EXPECT_EQ(form->ListView1->count(), 2);
+    EXPECT_TRUE(form->PanPerc->caption().startsWith("Ricerca fermata: 2 ruote in "))
+        << form->PanPerc->caption().toStdString();
+}
+
+TEST_F(Window, EveryHeaderAndEveryWidthExplainsItself) {
+    load();
+    form->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
+    QHeaderView* header = form->ListView1->view()->header();
+    QStringList tips;
+    for (int c = 0; c < form->ListView1->columnCount(); ++c) {
+        SCOPED_TRACE(c);
+        // As the pointer resting on the header asks for it.
+        const QPoint at(header->sectionViewportPosition(c) + header->sectionSize(c) / 2,
+                        header->height() / 2);
+        QHelpEvent ask(QEvent::ToolTip, at, header->viewport()->mapToGlobal(at));
+        QApplication::sendEvent(header->viewport(), &ask);
+        const QString tip = QToolTip::text();
+        EXPECT_FALSE(tip.isEmpty());
+        EXPECT_NE(tip, form->ListView1->toolTip());
+        tips << tip;
+        QToolTip::hideText();
+    }
+    EXPECT_EQ(tips.removeDuplicates(), 0) << "one explanation per column";
+    EXPECT_TRUE(tips.value(2).contains("consecutive")) << "MaxConsNeg";
+    EXPECT_TRUE(tips.value(3).contains("una cifra per estrazione", Qt::CaseInsensitive));
+
+    // The short width in draws for each quantity, on its entry of the list.
+    const int breve[] = {6, 6, 5, 3, 4, 3, 2, 3};
+    for (int k = 3; k <= 10; ++k) {
+        SCOPED_TRACE(k);
+        form->CmbQuantita->setCurrentText(QString::number(k));
+        const auto tipOf = [&](int i) {
+            return form->CmbAmpiezzaDerivata->itemData(i, Qt::ToolTipRole).toString();
+        };
+        EXPECT_TRUE(tipOf(0).startsWith("18 estrazioni")) << tipOf(0).toStdString();
+        EXPECT_TRUE(tipOf(1).startsWith(
+            QStringLiteral("%1 estrazioni con %2 numeri").arg(breve[k - 3]).arg(k)))
+            << tipOf(1).toStdString();
+    }
+}
+
+TEST_F(Window, EmptyOutcomeCellsSayTheDrawsAreStillToCome) {
+    // Bari: 1 to 5 in the first 20 draws, 80 to 84 in the 21st, 70 to 74 in the 22nd. The
+    // exact search takes two of 1..5 and one number of each later draw in its window, and none
+    // of them comes out after it.
+    QByteArray text;
+    for (int d = 1; d <= 22; ++d) {
+        const int base = d <= 20 ? 1 : d == 21 ? 80 : 70;
+        text += QStringLiteral("2020/01/%1\tBA\t%2\t%3\t%4\t%5\t%6\n")
+                    .arg(d, 2, 10, QLatin1Char('0'))
+                    .arg(base)
+                    .arg(base + 1)
+                    .arg(base + 2)
+                    .arg(base + 3)
+                    .arg(base + 4)
+                    .toLatin1();
+    }
+    writeUserArchive(text);
+    load();
+    form->ChkRicercaEsatta->setValue(1);
+    form->ChkClearList->setValue(1);
+    check({1});
+    struct Case {
+        int draw;
+        const char* says; // empty: the outcome is there
+    };
+    const Case cases[] = {{19, ""},
+                          {20, "nelle 2 estrazioni successive"},
+                          {21, "nell'unica estrazione successiva"},
+                          {22, "ultima dell'archivio"}};
+    auto* list = form->ListView1;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.draw);
+        selectDraw(c.draw);
+        run();
+        ASSERT_EQ(list->count(), 1);
+        EXPECT_EQ(suggerimento(list, 0, 1), "") << "only the outcome cells";
+        for (int col : {4, 5}) {
+            if (QString(c.says).isEmpty()) {
+                EXPECT_FALSE(row(1)[col].isEmpty());
+                EXPECT_EQ(suggerimento(list, 0, col), "");
+                continue;
+            }
+            EXPECT_TRUE(row(1)[col].isEmpty());
+            const QString tip = suggerimento(list, 0, col);
+            EXPECT_TRUE(tip.contains(QString::fromUtf8(c.says))) << tip.toStdString();
+            EXPECT_TRUE(tip.contains("non sono ancora avvenute")) << tip.toStdString();
+        }
+    }
+}
+
+TEST_F(Window, TabFollowsTheEyeThenTheRest) {
+    writeUserArchive(everydayArchive());
+    load();
+    form->show();
+    QApplication::setActiveWindow(form.get());
+    ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
+    check({1});
+    run(); // the export button takes part only with rows to export
+    ASSERT_TRUE(form->PbExport->isEnabled());
+
+    QList<QWidget*> expected{form->HScroll1};
+    for (int i = 1; i <= 11; ++i)
+        expected << form->ChkRuota[i];
+    expected << form->CmbQuantita << form->CmbAmpiezzaDerivata << form->ChkClearList
+             << form->ChkRicercaEsatta << form->Command1 << form->PbExport
+             << form->ListView1->view();
+    if (form->KwGraficoXY1->focusPolicy() & Qt::TabFocus)
+        expected << form->KwGraficoXY1;
+    expected << form->PanArchivio->PbAggiornaArchivio << form->PbVerifica << form->PbAiuto;
+
+    form->HScroll1->setFocus();
+    QList<QWidget*> walked{QApplication::focusWidget()};
+    for (qsizetype i = 1; i < expected.size(); ++i) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        walked << QApplication::focusWidget();
+    }
+    const auto names = [](const QList<QWidget*>& ws) {
+        QStringList n;
+        for (QWidget* w : ws)
+            n << (w ? (w->objectName().isEmpty() ? QString(w->metaObject()->className())
+                                                 : w->objectName()) +
+                          (qobject_cast<QAbstractButton*>(w)
+                               ? ':' + qobject_cast<QAbstractButton*>(w)->text()
+                               : QString())
+                    : QStringLiteral("null"));
+        return n.join(", ").toStdString();
+    };
+    EXPECT_EQ(walked, expected) << names(walked) << "\n" << names(expected);
+}
+
+TEST_F(Window, ChoicesSurviveAnAbruptEnd) {
+    load();
+    check({4, 9});
+    form->CmbQuantita->setCurrentText("8");
+    form->CmbAmpiezzaDerivata->setListIndex(1);
+    form->ChkRicercaEsatta->setValue(0);
+    form->ChkClearList->setValue(1);
+    // On disk already, not only in this process.
+    QFile ini(QSettings().fileName());
+    ASSERT_TRUE(ini.open(QIODevice::ReadOnly)) << QSettings().fileName().toStdString();
+    const QByteArray saved = ini.readAll();
+    for (const char* entry :
+         {"ruote=\"4,9\"", "quantita=8", "ampiezza=1", "ricercaEsatta=false", "pulisciLista=true"})
+        EXPECT_TRUE(saved.contains(entry)) << entry << " in\n" << saved.toStdString();
+
+    // No close, no closeEvent: as when the program is killed.
+    form.reset();
+    ModOrvalisScript::CloseHost();
+    load();
+    for (int i = 1; i <= 11; ++i)
+        EXPECT_EQ(form->ChkRuota[i]->value(), i == 4 || i == 9 ? 1 : 0) << i;
+    EXPECT_EQ(form->CmbQuantita->currentText(), "8");
+    EXPECT_EQ(form->CmbAmpiezzaDerivata->listIndex(), 1);
+    EXPECT_EQ(form->ChkRicercaEsatta->value(), 0);
+    EXPECT_EQ(form->ChkClearList->value(), 1);
+}
+
+// The sentence of the emergency save agrees with the number of rows.
+TEST_F(Window, TheRescueOfOneRowSaysOneRow) {
+    load();
+    check({1});
+    run();
+    ASSERT_EQ(form->ListView1->count(), 1);
+    QTemporaryDir dir;
+    const QString said = ModOrvalisScript::RescueList(*form->ListView1, dir.path());
+    EXPECT_TRUE(said.startsWith(QStringLiteral("L'unica riga dei risultati è stata salvata nel "
+                                               "file \"")))
+        << said.toStdString();
+    // A folder that cannot be made: a file is in the way.
+    QFile inMezzo(dir.filePath("file"));
+    ASSERT_TRUE(inMezzo.open(QIODevice::WriteOnly));
+    inMezzo.close();
+    const QString failed =
+        ModOrvalisScript::RescueList(*form->ListView1, dir.filePath("file/sotto"));
+    EXPECT_TRUE(failed.startsWith(QStringLiteral("L'unica riga dei risultati non si è potuta "
+                                                 "salvare (")))
+        << failed.toStdString();
+    EXPECT_TRUE(failed.endsWith("e va persa.")) << failed.toStdString();
 }

@@ -60,6 +60,12 @@ TEST(FrmVerifica, RunFillsTheTableAndTheChartAndExports) {
     EXPECT_TRUE(f.LabScelte->text().contains("Bari, Roma"));
     EXPECT_TRUE(f.LabScelte->text().contains("Ricerca esatta"));
     EXPECT_TRUE(f.LabNota->text().contains("il p-value vale"));
+    QStringList etichette;
+    for (const QLabel* l : f.findChildren<QLabel*>())
+        etichette << l->text();
+    EXPECT_TRUE(etichette.contains(QStringLiteral("Dall'estrazione")))
+        << etichette.join('|').toStdString();
+    EXPECT_TRUE(etichette.contains(QStringLiteral("All'estrazione")));
 
     // Colpi change: the step and the range follow, since they were at their defaults.
     f.TxtColpi->setValue(4);
@@ -196,7 +202,7 @@ TEST_F(VanteroEVerifica, ButtonOpensTheCheckWithVanterosChoices) {
     EXPECT_TRUE(f->isVisible());
     EXPECT_EQ(f->windowTitle(), "Verifica storica");
     EXPECT_TRUE(f->LabScelte->text().contains("Ruote: Bari, Roma"));
-    EXPECT_TRUE(f->LabScelte->text().contains("Quantita numeri: 5"));
+    EXPECT_TRUE(f->LabScelte->text().contains(QStringLiteral("Quantità numeri: 5")));
     EXPECT_TRUE(f->LabScelte->text().contains("CicloTeoricoEstratto (18 estrazioni)"));
     EXPECT_TRUE(f->LabScelte->text().contains("Ricerca esatta"));
     f->close();
@@ -246,6 +252,7 @@ TEST_F(VanteroEVerifica, ClosingVanteroStopsTheCheckFirst) {
     form->ChkRuota[1]->setValue(1);
     form->ChkRuota[8]->setValue(1);
     form->CmbQuantita->setCurrentText("10"); // random search: long cases
+    form->ChkRicercaEsatta->setValue(0);
     form->show();
     QTest::mouseClick(form->PbVerifica, Qt::LeftButton);
     QPointer<FrmVerifica> f = form->findChild<FrmVerifica*>();

@@ -77,5 +77,7 @@ TEST(GuardiaApplicazione, TheRowsOnScreenAreSavedBeforeTheProgramEnds) {
     const QString text = QString::fromUtf8(csv.readAll());
     for (const QString& row : onScreen)
         EXPECT_TRUE(text.contains(row)) << row.toStdString() << " in\n" << text.toStdString();
+    // With what produced them: the exact search, over the 18 draws up to the latest.
+    EXPECT_TRUE(text.contains(";60;21/05/2019;3;18;esatta;21/05/2019")) << text.toStdString();
     QFile::remove(data.filePath(saved[0]));
 }
