@@ -83,7 +83,8 @@ sono elencate nel messaggio finale. L'archivio aggiornato è salvato in
 
 <h3><a name="verifica-storica"></a>Verifica storica</h3>
 <p>Il pulsante <b>Verifica storica…</b> rifà la previsione di Vantero su molte estrazioni del
-passato e la confronta con il puro caso. Si apre anche da qui con F1 dentro la sua finestra.</p>
+passato e la confronta con il puro caso. Nella sua finestra F1 apre la guida qui, e ogni
+colonna e ogni campo ha il suo suggerimento.</p>
 <dl>
 <dt><b>La previsione</b></dt><dd>per un'estrazione e una ruota, è la combinazione che
 un'esecuzione con le scelte della finestra principale (quantità, ampiezza, ricerca esatta o
