@@ -8,6 +8,7 @@
 #include "stats/verifica/Verifica.h"
 
 #include <QCommandLineParser>
+#include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFutureWatcher>
 #include <QThread>
@@ -16,7 +17,7 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <random>
+#include <optional>
 #include <unistd.h>
 
 namespace vantero {
@@ -60,11 +61,12 @@ bool intero(const QCommandLineParser& p, const QString& nome, int minimo, int ma
     return true;
 }
 
-QString durata(double secondi) {
-    if (secondi < 60)
-        return QStringLiteral("%1 s").arg(qMax(1, qRound(secondi)));
-    const int s = qRound(secondi);
-    return QStringLiteral("%1 min %2 s").arg(s / 60).arg(s % 60);
+// ", tempo rimanente: circa 2 min 5 s" once the run has timed enough of its own cases.
+QString rimanente(const verifica::StimaTempo& stima) {
+    const std::optional<double> secondi = stima.rimanenti();
+    return secondi
+               ? QStringLiteral(", tempo rimanente: circa %1").arg(verifica::TestoDurata(*secondi))
+               : QString();
 }
 
 } // namespace
@@ -99,7 +101,8 @@ QList<QCommandLineOption> opzioniVerifica() {
          QStringLiteral("Passo tra le estrazioni di previsione (predefinito: i colpi)."),
          QStringLiteral("P")},
         {QStringLiteral("seme"),
-         QStringLiteral("Ricerca casuale: seme, per ripetere le stesse scelte."),
+         QStringLiteral("Ricerca casuale: seme, per ripetere le stesse scelte (senza, ne viene "
+                        "estratto uno, scritto nella prima riga e nei file CSV)."),
          QStringLiteral("S")},
         {QStringLiteral("csv"), QStringLiteral("Scrive PREFISSO-tabella.csv e PREFISSO-casi.csv."),
          QStringLiteral("PREFISSO")},
@@ -177,8 +180,8 @@ int eseguiVerifica(const QCommandLineParser& p) {
         if (!ok)
             return sbagliato(QStringLiteral("--seme vuole un numero intero non negativo."));
     } else {
-        std::random_device rd;
-        imp.seme = (static_cast<std::uint64_t>(rd()) << 32) ^ rd();
+        // Drawn here and printed: any run can be repeated with --seme.
+        imp.seme = verifica::SemeNuovo();
     }
 
     orvalis::ScriptHost host;
@@ -202,10 +205,9 @@ int eseguiVerifica(const QCommandLineParser& p) {
     const int threads = qMax(1, QThread::idealThreadCount());
     verifica::Verifica v(archivio, imp);
     const long totale = v.totale(); // fixed before the work starts, never zero
-    if (terminale && !imp.esatta) {
-        const double stima = verifica::StimaSecondiPerCaso(archivio, imp, 3) * totale / threads;
-        scrivi(stderr, QStringLiteral("Tempo stimato: circa %1\n").arg(durata(stima)));
-    }
+    // The time left comes from the pace of this run's own cases.
+    verifica::StimaTempo stima(totale, 2L * threads);
+    QElapsedTimer tempo;
 
     // Ctrl-C asks the check to stop, as STOP does in the window: what was computed is kept.
     Interruzione interruzione;
@@ -218,43 +220,53 @@ int eseguiVerifica(const QCommandLineParser& p) {
     QTimer orologio;
     QObject::connect(&orologio, &QTimer::timeout, [&] {
         const long fatti = v.fatti();
+        stima.aggiungi(tempo.nsecsElapsed() / 1e9, fatti);
+        const QString fatto =
+            QStringLiteral("Verifica: %1 su %2")
+                .arg(verifica::Conta(fatti, QStringLiteral("caso"), QStringLiteral("casi")))
+                .arg(totale);
         if (terminale)
-            scrivi(stderr, QStringLiteral("\rVerifica: %1 casi su %2 (%3%)   ")
-                               .arg(fatti)
-                               .arg(totale)
-                               .arg(fatti * 100 / totale));
+            scrivi(stderr, QStringLiteral("\r%1 (%2%)%3   ")
+                               .arg(fatto)
+                               .arg(fatti * 100 / totale)
+                               .arg(rimanente(stima)));
         else if (righe && fatti != mostrati)
-            scrivi(stderr, QStringLiteral("Verifica: %1 casi su %2\n").arg(fatti).arg(totale));
+            scrivi(stderr, QStringLiteral("%1%2\n").arg(fatto, rimanente(stima)));
         mostrati = fatti;
     });
+    tempo.start();
     lavoro.setFuture(QtConcurrent::run([&v, threads] { return v.esegui(threads); }));
     orologio.start(200);
     attesa.exec();
     orologio.stop();
     if (terminale)
-        scrivi(stderr, QStringLiteral("\r%1\r").arg(QString(60, ' ')));
+        scrivi(stderr, QStringLiteral("\r%1\r").arg(QString(100, ' ')));
     const verifica::Risultato r = lavoro.result();
     if (!r.errore.isEmpty()) {
         scrivi(stderr, QStringLiteral("Vantero: %1\n").arg(r.errore));
         return 1;
     }
 
-    scrivi(stdout, QStringLiteral("Verifica storica: estrazioni %1-%2 passo %3, %4 numeri, "
-                                  "finestra %5, ricerca %6, %7 in %8 colpi (caso: %9%)\n")
-                       .arg(imp.da)
-                       .arg(imp.a)
-                       .arg(imp.passo)
-                       .arg(imp.k)
-                       .arg(imp.ampiezza())
-                       .arg(imp.esatta ? QStringLiteral("esatta") : QStringLiteral("casuale"))
-                       .arg(verifica::NomeEsito(imp.esitoMinimo))
-                       .arg(imp.colpi)
-                       .arg(verifica::Percento(r.riepilogo.totale.quotaCaso)));
+    scrivi(stdout,
+           QStringLiteral("Verifica storica: estrazioni %1-%2 passo %3, %4 numeri, "
+                          "finestra %5, %6, %7 in %8 (caso: %9%)\n")
+               .arg(imp.da)
+               .arg(imp.a)
+               .arg(imp.passo)
+               .arg(imp.k)
+               .arg(imp.ampiezza())
+               .arg(verifica::TestoRicerca(imp))
+               .arg(verifica::NomeEsito(imp.esitoMinimo))
+               .arg(verifica::Conta(imp.colpi, QStringLiteral("colpo"), QStringLiteral("colpi")))
+               .arg(verifica::Percento(r.riepilogo.totale.quotaCaso)));
     scrivi(stdout, verifica::TabellaTesto(r));
     scrivi(stdout, verifica::StatoTesto(r) + '\n');
     if (imp.sovrapposti())
-        scrivi(stdout,
-               QStringLiteral("Passo minore dei colpi, casi sovrapposti: il p-value non vale.\n"));
+        scrivi(stdout, QStringLiteral("Passo minore dei colpi, casi sovrapposti: il p-value non "
+                                      "vale, e resta in bianco.\n"));
+    else if (const QString nota = verifica::NotaCorrezione(static_cast<int>(imp.ruote.size()));
+             !nota.isEmpty())
+        scrivi(stdout, nota + '\n');
 
     if (p.isSet("csv")) {
         const auto esportato = verifica::EsportaCsv(p.value("csv"), r);
@@ -265,11 +277,13 @@ int eseguiVerifica(const QCommandLineParser& p) {
         }
     }
     if (r.interrotta && interruzione.codiceUscita() != 0) {
-        scrivi(stderr, QStringLiteral("Vantero: verifica interrotta (%1): calcolati %2 casi su "
-                                      "%3; %4 solo per i casi calcolati.\n")
+        const long calcolati = r.riepilogo.calcolati;
+        scrivi(stderr, QStringLiteral("Vantero: verifica interrotta (%1): %2 su %3; %4 solo per "
+                                      "i casi calcolati.\n")
                            .arg(interruzione.codiceUscita() == 130 ? QStringLiteral("Ctrl-C")
                                                                    : QStringLiteral("SIGTERM"))
-                           .arg(r.riepilogo.calcolati)
+                           .arg(calcolati == 1 ? QStringLiteral("calcolato 1 caso")
+                                               : QStringLiteral("calcolati %1 casi").arg(calcolati))
                            .arg(r.riepilogo.previsti)
                            .arg(p.isSet("csv") ? QStringLiteral("la tabella e i file CSV valgono")
                                                : QStringLiteral("la tabella vale")));

@@ -15,6 +15,7 @@
 #include <QMenu>
 #include <QShortcut>
 #include <QTextBrowser>
+#include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -88,6 +89,45 @@ sia spuntato. Cambiare estrazione, quantità, ampiezza o tipo di ricerca svuota 
 perché le righe non corrisponderebbero più alle scelte: la barra in basso lo dice. Un Colpi o un
 Esito vuoto vuol dire che le estrazioni successive non sono ancora avvenute, o che finora nessun
 numero è uscito (il suggerimento sulla cella lo spiega).</p>
+
+<h3><a name="verifica-storica"></a>Verifica storica</h3>
+<p>Il pulsante <b>Verifica storica…</b> rifà la previsione di Vantero su molte estrazioni del
+passato e la confronta con il puro caso. Nella sua finestra F1 apre la guida qui, e ogni
+colonna e ogni campo ha il suo suggerimento.</p>
+<dl>
+<dt><b>La previsione</b></dt><dd>per un'estrazione e una ruota, è la combinazione che
+un'esecuzione con le scelte della finestra principale (quantità, ampiezza, ricerca esatta o
+casuale) avrebbe scritto per quell'estrazione, guardando solo le estrazioni fino a quella. Ogni
+previsione è un <i>caso</i>: vince se entro i <b>Colpi</b> estrazioni successive escono sulla
+ruota almeno i numeri dell'<b>Esito minimo</b> (Estratto, Ambo o Terno) in una stessa
+estrazione.</dd>
+<dt><b>% metodo</b></dt><dd>la quota di casi vinti: vinti diviso casi.</dd>
+<dt><b>% caso</b></dt><dd>la probabilità esatta che una combinazione qualsiasi con gli stessi
+numeri, scelta alla cieca, vinca entro gli stessi colpi. È quanto il metodo farebbe se non avesse
+alcun potere.</dd>
+<dt><b>p-value</b></dt><dd>se il metodo valesse quanto il caso, la probabilità di ottenere un
+risultato non più probabile di quello visto (il test binomiale esatto a due code). Un p-value
+grande dice che lo scarto tra % metodo e % caso è di quelli che la fortuna dà di continuo:
+«in linea con il caso». Sotto 0,05 lo scarto è difficile da attribuire alla fortuna: «sopra
+il caso» o «sotto il caso».</dd>
+<dt><b>p-value corretto</b></dt><dd>con più ruote si fanno più prove insieme, e qualche ruota
+fuori linea capita per puro caso: con 11 ruote, una sotto 0,05 è quasi normale. Il p-value
+corretto (metodo di Holm) tiene conto di quante ruote sono state verificate insieme, e il
+giudizio di ogni ruota segue lui. La riga «Totale» è una prova sola e non si corregge.</dd>
+<dt><b>Passo e Colpi</b></dt><dd>tieni il <b>Passo</b> almeno uguale ai <b>Colpi</b>: così
+nessuna estrazione giudica due previsioni, i casi sono indipendenti e il p-value vale. Con un
+passo più breve i casi si sovrappongono: il p-value resta in bianco e il giudizio lo dice.</dd>
+<dt><b>Aperti ed esclusi</b></dt><dd>una previsione senza tutti i colpi dopo di sé
+nell'archivio è <i>aperta</i>; una ruota non estratta nella finestra o nei colpi (Cagliari e
+Genova prima del luglio 1939, la Nazionale prima del 2005) dà un caso <i>escluso</i>. Nessuno
+dei due conta nella tabella: la riga sotto la barra li conta a parte.</dd>
+<dt><b>Il seme</b></dt><dd>con la ricerca casuale ogni verifica ha un seme, scritto a fine
+verifica e nei file: <code>Vantero --verifica --seme</code> con lo stesso seme e le stesse
+impostazioni ripete esattamente gli stessi casi.</dd>
+</dl>
+<p><b>Un p-value piccolo non promette nulla sulla prossima estrazione.</b> Dice solo che nel
+passato il metodo si è scostato dal caso; le estrazioni restano indipendenti e il Lotto tiene
+il suo margine.</p>
 
 <h3>Esportazione</h3>
 <p>Il pulsante accanto a «Pulisci lista ad ogni esecuzione» salva la lista in un file CSV o in
@@ -201,7 +241,7 @@ void creaPulsante(vantero::Form1& f) {
     QObject::connect(f1, &QShortcut::activated, w, [w] { mostraGuida(w); });
 }
 
-void mostraGuida(QWidget* parent) {
+void mostraGuida(QWidget* parent, const QString& ancora) {
     auto* d =
         parent->findChild<QDialog*>(QStringLiteral("FinestraAiuto"), Qt::FindDirectChildrenOnly);
     if (!d) {
@@ -221,6 +261,12 @@ void mostraGuida(QWidget* parent) {
     d->show();
     d->raise();
     d->activateWindow();
+    if (!ancora.isEmpty()) {
+        auto* testo = d->findChild<QTextBrowser*>(QStringLiteral("TestoAiuto"));
+        testo->scrollToAnchor(ancora);
+        // A window shown for the first time is laid out only once the events run.
+        QTimer::singleShot(0, testo, [testo, ancora] { testo->scrollToAnchor(ancora); });
+    }
 }
 
 QString testoInformazioni() {

@@ -20,8 +20,9 @@ void creaPulsante(vantero::Form1& form);
 // The guide's text, with the path of the user's archive and the short window of each quantity.
 QString testoGuida();
 
-// The help window, one per parent, shown again if already open.
-void mostraGuida(QWidget* parent);
+// The help window, one per parent, shown again if already open; at `ancora` (a section's
+// <a name>) when one is given.
+void mostraGuida(QWidget* parent, const QString& ancora = {});
 
 // Version, archive in use with its last draw, licence.
 QString testoInformazioni();

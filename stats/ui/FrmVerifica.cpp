@@ -5,12 +5,12 @@
 #include "platform/MsgBox.h"
 #include "platform/Variant.h"
 #include "stats/engine/PresenzaCiclo.h"
+#include "stats/ui/Aiuto.h"
 #include "stats/verifica/Probabilita.h"
 #include "stats/verifica/Tabelle.h"
 
 #include <QCloseEvent>
 #include <QComboBox>
-#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QGridLayout>
@@ -18,8 +18,12 @@
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
+#include <QPainter>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScreen>
+#include <QScrollArea>
+#include <QShortcut>
 #include <QSpinBox>
 #include <QSplitter>
 #include <QStandardPaths>
@@ -35,16 +39,49 @@
 namespace {
 
 QString durata(double secondi) {
-    if (secondi < 1)
-        return QStringLiteral("meno di un secondo");
-    const int s = static_cast<int>(std::lround(secondi));
-    if (s < 60)
-        return QStringLiteral("%1 s").arg(s);
-    if (s < 3600)
-        return QStringLiteral("%1 min %2 s").arg(s / 60).arg(s % 60);
-    return QStringLiteral("%1 h %2 min").arg(s / 3600).arg(s % 3600 / 60);
+    return verifica::TestoDurata(secondi);
 }
 
+// The chart's y heading, reading upwards beside it: the chart keeps only the width of a "W" for
+// its own heading, less than a line of text, so there it would run over the scale's figures.
+class TitoloVerticale final : public QWidget {
+public:
+    TitoloVerticale(const QString& testo, QWidget* parent) : QWidget(parent), m_testo(testo) {
+        setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Preferred);
+    }
+    QSize sizeHint() const override {
+        return {fontMetrics().height() + 4, fontMetrics().horizontalAdvance(m_testo) + 8};
+    }
+    QSize minimumSizeHint() const override { return {fontMetrics().height() + 4, 0}; }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        p.translate(0, height());
+        p.rotate(-90);
+        p.drawText(QRect(0, 0, height(), width()), Qt::AlignCenter, m_testo);
+    }
+
+private:
+    QString m_testo;
+};
+
+// One line on every column of the table.
+const char* const kSuggerimentiColonne[] = {
+    "La ruota; «Totale» le mette insieme ed è una prova sola",
+    "Le previsioni giudicate su tutti i loro colpi; quelle aperte e quelle escluse non contano "
+    "(le dice il suggerimento di ogni cella)",
+    "Le previsioni vinte entro i colpi con almeno l'esito minimo",
+    "Vinti su casi: la quota di previsioni vinte dal metodo",
+    "La probabilità esatta che una combinazione qualsiasi della stessa quantità, scelta alla "
+    "cieca, vinca entro gli stessi colpi: quello che il metodo farebbe senza alcun potere",
+    "Se il metodo valesse quanto il caso, la probabilità di un risultato non più probabile di "
+    "quello visto (test binomiale esatto a due code). Vuoto se i casi si sovrappongono",
+    "Il p-value della ruota corretto per le ruote verificate insieme (metodo di Holm): con molte "
+    "ruote qualche p-value piccolo capita per puro caso. Il giudizio di una ruota segue questo",
+    "Sopra o sotto il caso quando il p-value (per le ruote, quello corretto) è sotto 0,05; "
+    "altrimenti in linea con il caso. Nessuna promessa sulle prossime estrazioni",
+};
 QString dataDi(const orvalis::DrawArchive& a, int estrazione) {
     return estrazione >= 1 && estrazione <= a.drawCount() ? verifica::TestoData(a.date(estrazione))
                                                           : QString();
@@ -76,14 +113,25 @@ FrmVerifica::FrmVerifica(const orvalis::DrawArchive& archivio, Scelte scelte, QW
     m_pool.setMaxThreadCount(1);
 
     auto* layout = new QVBoxLayout(this);
+    // All but the note and the buttons scrolls: on a small screen they stay in sight.
+    Scorrimento = new QScrollArea(this);
+    Scorrimento->setObjectName("Scorrimento");
+    Scorrimento->setWidgetResizable(true);
+    Scorrimento->setFrameShape(QFrame::NoFrame);
+    auto* corpo = new QWidget(Scorrimento);
+    auto* layCorpo = new QVBoxLayout(corpo);
+    layCorpo->setContentsMargins(0, 0, 0, 0);
 
     // What Vantero was set to: the forecasts are the rows a run with these choices writes.
-    auto* boxScelte = new QGroupBox(QStringLiteral("Previsioni di Vantero"), this);
+    auto* boxScelte = new QGroupBox(QStringLiteral("Previsioni di Vantero"), corpo);
     auto* layScelte = new QVBoxLayout(boxScelte);
     LabScelte = new QLabel(boxScelte);
     LabScelte->setWordWrap(true);
     layScelte->addWidget(LabScelte);
-    layout->addWidget(boxScelte);
+    LabScelte->setToolTip(QStringLiteral(
+        "Le scelte della finestra di Vantero: ogni caso è la riga che un'esecuzione con queste "
+        "scelte avrebbe scritto per quell'estrazione"));
+    layCorpo->addWidget(boxScelte);
     {
         QStringList ruote;
         for (int r : m_scelte.ruote)
@@ -103,7 +151,7 @@ FrmVerifica::FrmVerifica(const orvalis::DrawArchive& archivio, Scelte scelte, QW
                                      : QStringLiteral("Ricerca casuale")));
     }
 
-    auto* boxCampi = new QGroupBox(QStringLiteral("Verifica"), this);
+    auto* boxCampi = new QGroupBox(QStringLiteral("Verifica"), corpo);
     auto* griglia = new QGridLayout(boxCampi);
     const int ultima = m_archivio->drawCount();
     const int ampiezza = stats::AmpiezzaCiclo(m_scelte.cicloTeorico, m_scelte.k);
@@ -122,48 +170,74 @@ FrmVerifica::FrmVerifica(const orvalis::DrawArchive& archivio, Scelte scelte, QW
     CmbEsito = new QComboBox(boxCampi);
     for (int h = 1; h <= 3; ++h)
         CmbEsito->addItem(verifica::NomeEsito(h), h);
-    griglia->addWidget(new QLabel(QStringLiteral("Dall'estrazione"), boxCampi), 0, 0);
-    griglia->addWidget(TxtDa, 0, 1);
+    // A field and its label say the same in their tool tips.
+    auto campo = [&](const QString& etichetta, QWidget* w, int riga, int colonna,
+                     const QString& suggerimento) {
+        auto* l = new QLabel(etichetta, boxCampi);
+        l->setBuddy(w);
+        l->setToolTip(suggerimento);
+        w->setToolTip(suggerimento);
+        griglia->addWidget(l, riga, colonna);
+        griglia->addWidget(w, riga, colonna + 1);
+    };
+    campo(QStringLiteral("Dall'estrazione"), TxtDa, 0, 0,
+          QStringLiteral("La prima estrazione di cui verificare la previsione"));
     griglia->addWidget(LabDataDa, 0, 2);
-    griglia->addWidget(new QLabel(QStringLiteral("All'estrazione"), boxCampi), 1, 0);
-    griglia->addWidget(TxtA, 1, 1);
+    campo(QStringLiteral("All'estrazione"), TxtA, 1, 0,
+          QStringLiteral("L'ultima estrazione di cui verificare la previsione"));
     griglia->addWidget(LabDataA, 1, 2);
-    griglia->addWidget(new QLabel(QStringLiteral("Colpi"), boxCampi), 0, 3);
-    griglia->addWidget(TxtColpi, 0, 4);
-    griglia->addWidget(new QLabel(QStringLiteral("Esito minimo"), boxCampi), 1, 3);
-    griglia->addWidget(CmbEsito, 1, 4);
-    griglia->addWidget(new QLabel(QStringLiteral("Passo"), boxCampi), 0, 5);
-    griglia->addWidget(TxtPasso, 0, 6);
+    LabDataDa->setToolTip(QStringLiteral("La data della prima estrazione di previsione"));
+    LabDataA->setToolTip(QStringLiteral("La data dell'ultima estrazione di previsione"));
+    campo(QStringLiteral("Colpi"), TxtColpi, 0, 3,
+          QStringLiteral("In quante estrazioni dopo la previsione essa può vincere"));
+    campo(QStringLiteral("Esito minimo"), CmbEsito, 1, 3,
+          QStringLiteral("La vincita più piccola che conta, in una sola estrazione: Estratto "
+                         "(un numero), Ambo (due), Terno (tre)"));
+    campo(QStringLiteral("Passo"), TxtPasso, 0, 5,
+          QStringLiteral("Ogni quante estrazioni si fa una previsione. Non meno dei colpi: così "
+                         "nessuna estrazione giudica due previsioni e il p-value vale"));
     LabNota = new QLabel(boxCampi);
     LabNota->setWordWrap(true);
+    LabNota->setToolTip(QStringLiteral("Quanti casi, se il p-value vale, la quota del puro caso "
+                                       "e il tempo stimato su alcuni casi di prova"));
     griglia->addWidget(LabNota, 2, 0, 1, 7);
     griglia->setColumnStretch(2, 1);
     griglia->setColumnMinimumWidth(2, 90);
-    layout->addWidget(boxCampi);
+    layCorpo->addWidget(boxCampi);
 
     auto* riga = new QHBoxLayout;
-    CmdAvvia = new QPushButton(QStringLiteral("AVVIA"), this);
+    CmdAvvia = new QPushButton(QStringLiteral("AVVIA"), corpo);
     CmdAvvia->setMinimumWidth(100);
-    Barra = new QProgressBar(this);
+    CmdAvvia->setToolTip(QStringLiteral(
+        "Avvia la verifica; durante la verifica la ferma, tenendo i casi calcolati"));
+    Barra = new QProgressBar(corpo);
     Barra->setRange(0, 1);
     Barra->setValue(0);
-    LabTempo = new QLabel(this);
+    Barra->setToolTip(QStringLiteral("I casi calcolati sul totale"));
+    LabTempo = new QLabel(corpo);
     LabTempo->setMinimumWidth(200);
+    LabTempo->setToolTip(
+        QStringLiteral("Il tempo che resta, misurato sui casi di questa verifica mentre procede"));
     riga->addWidget(CmdAvvia);
     riga->addWidget(Barra, 1);
     riga->addWidget(LabTempo);
-    layout->addLayout(riga);
+    layCorpo->addLayout(riga);
 
-    LabStato = new QLabel(this);
+    LabStato = new QLabel(corpo);
     LabStato->setWordWrap(true);
-    layout->addWidget(LabStato);
+    LabStato->setToolTip(QStringLiteral(
+        "Come è finita la verifica: i casi giudicati (quelli della tabella), gli aperti e gli "
+        "esclusi; con la ricerca casuale, il seme che la ripete"));
+    layCorpo->addWidget(LabStato);
 
-    auto* divisore = new QSplitter(Qt::Vertical, this);
+    auto* divisore = new QSplitter(Qt::Vertical, corpo);
     Tabella = new QTableWidget(0, verifica::IntestazioniTabella().size(), divisore);
     Tabella->setHorizontalHeaderLabels(verifica::IntestazioniTabella());
-    Tabella->horizontalHeaderItem(5)->setToolTip(
-        QStringLiteral("La probabilità che il solo caso dia uno scarto dalla quota attesa almeno "
-                       "così grande"));
+    for (int c = 0; c < Tabella->columnCount(); ++c)
+        Tabella->horizontalHeaderItem(c)->setToolTip(
+            QString::fromUtf8(kSuggerimentiColonne[static_cast<std::size_t>(c)]));
+    Tabella->setToolTip(QStringLiteral("Una riga per ruota e il totale: ogni intestazione dice "
+                                       "che cosa conta la sua colonna"));
     Tabella->setEditTriggers(QAbstractItemView::NoEditTriggers);
     Tabella->setSelectionBehavior(QAbstractItemView::SelectRows);
     Tabella->verticalHeader()->hide();
@@ -172,36 +246,61 @@ FrmVerifica::FrmVerifica(const orvalis::DrawArchive& archivio, Scelte scelte, QW
     Tabella->setColumnWidth(0, 110);
     for (int c = 1; c <= 5; ++c)
         Tabella->setColumnWidth(c, 80);
+    Tabella->setColumnWidth(
+        6, Tabella->fontMetrics().horizontalAdvance(verifica::IntestazioniTabella()[6]) + 16);
+    auto* pannelloGrafico = new QWidget(divisore);
+    auto* layGrafico = new QHBoxLayout(pannelloGrafico);
+    layGrafico->setContentsMargins(0, 0, 0, 0);
+    layGrafico->setSpacing(0);
+    TitoloY = new TitoloVerticale(QStringLiteral("% casi vinti"), pannelloGrafico);
+    TitoloY->setToolTip(QStringLiteral("La quota di previsioni già vinte a quel colpo"));
     {
         QFile design(QStringLiteral(":/design/KwGraficoXY1.txt"));
         if (!design.open(QIODevice::ReadOnly))
             throw vb::VbError(vb::ErrFileNotFound);
-        Grafico = KwGraficoXY::fromDesign(QString::fromUtf8(design.readAll()), divisore);
+        Grafico = KwGraficoXY::fromDesign(QString::fromUtf8(design.readAll()), pannelloGrafico);
     }
     Grafico->setMinimumHeight(200);
+    Grafico->setToolTip(
+        QStringLiteral("Colpo per colpo, la quota di previsioni già vinte: Metodo contro Caso"));
+    layGrafico->addWidget(TitoloY);
+    layGrafico->addWidget(Grafico, 1);
     divisore->addWidget(Tabella);
-    divisore->addWidget(Grafico);
+    divisore->addWidget(pannelloGrafico);
     divisore->setStretchFactor(0, 1);
     divisore->setStretchFactor(1, 1);
     // Room for every wheel and the total without scrolling.
     divisore->setSizes({(Tabella->fontMetrics().height() + 6) * 13 + 8, 260});
-    layout->addWidget(divisore, 1);
+    layCorpo->addWidget(divisore, 1);
+    Scorrimento->setWidget(corpo);
+    layout->addWidget(Scorrimento, 1);
 
     auto* fondo = new QHBoxLayout;
-    auto* spiegazione = new QLabel(
-        QStringLiteral(
-            "Ogni caso è la previsione che Vantero avrebbe scritto per quell'estrazione, "
-            "giudicata sulle estrazioni successive. Il p-value misura quanto sarebbe raro "
-            "uno scarto simile dal puro caso: sotto 0,05 lo scarto difficilmente è caso."),
-        this);
-    spiegazione->setWordWrap(true);
+    QString spiegazione = QStringLiteral(
+        "Ogni caso è la previsione che Vantero avrebbe scritto per quell'estrazione, giudicata "
+        "sulle estrazioni successive. Il p-value è la probabilità, per puro caso, di un "
+        "risultato raro almeno quanto quello visto: sotto 0,05 lo scarto difficilmente è caso.");
+    if (const QString nota = verifica::NotaCorrezione(static_cast<int>(m_scelte.ruote.size()));
+        !nota.isEmpty())
+        spiegazione += '\n' + nota;
+    LabSpiegazione = new QLabel(spiegazione, this);
+    LabSpiegazione->setWordWrap(true);
+    LabSpiegazione->setToolTip(QStringLiteral("F1: la guida della verifica storica"));
     CmdEsporta = new QPushButton(QStringLiteral("Esporta…"), this);
     CmdEsporta->setEnabled(false);
+    CmdEsporta->setToolTip(QStringLiteral("Salva la tabella e ogni singolo caso in due file CSV, "
+                                          "con le impostazioni della verifica"));
     CmdChiudi = new QPushButton(QStringLiteral("Chiudi"), this);
-    fondo->addWidget(spiegazione, 1);
+    CmdChiudi->setToolTip(QStringLiteral("Chiude la finestra, fermando la verifica in corso"));
+    fondo->addWidget(LabSpiegazione, 1);
     fondo->addWidget(CmdEsporta);
     fondo->addWidget(CmdChiudi);
     layout->addLayout(fondo);
+
+    auto* f1 = new QShortcut(QKeySequence::HelpContents, this);
+    f1->setContext(Qt::WindowShortcut);
+    connect(f1, &QShortcut::activated, this,
+            [this] { Aiuto::mostraGuida(this, QStringLiteral("verifica-storica")); });
 
     // Defaults: the last 1000 draws with the colpi after them, a step as long as the colpi.
     TxtColpi->setValue(m_colpi);
@@ -231,9 +330,15 @@ FrmVerifica::FrmVerifica(const orvalis::DrawArchive& archivio, Scelte scelte, QW
     connect(TxtColpi, &QSpinBox::valueChanged, this, [this](int c) { colpiCambiati(c); });
     connect(CmbEsito, &QComboBox::currentIndexChanged, this, [this] { campiCambiati(); });
 
-    resize(920, 780);
+    const QScreen* schermo = parent ? parent->screen() : screen();
+    resize(schermo ? dimensioneIniziale(schermo->availableGeometry()) : QSize(920, 780));
     campiCambiati();
     aggiornaStima();
+}
+
+QSize FrmVerifica::dimensioneIniziale(const QRect& schermo) {
+    // The frame and the title bar come on top of this, so some room is left for them.
+    return QSize(920, 780).boundedTo(schermo.size() - QSize(16, 48)).expandedTo(QSize(200, 150));
 }
 
 FrmVerifica::~FrmVerifica() {
@@ -297,10 +402,10 @@ void FrmVerifica::campiCambiati() {
                 ? QStringLiteral("Passo minore dei colpi, casi sovrapposti: il p-value non vale.")
                 : QStringLiteral("Passo non minore dei colpi: i casi non si sovrappongono e il "
                                  "p-value vale.");
-    nota += QStringLiteral(" Caso puro: %1% di vincite entro %2 colpi.")
+    nota += QStringLiteral(" Caso puro: %1% di vincite entro %2.")
                 .arg(verifica::Percento(verifica::ProbabilitaEntro(
                     verifica::ProbabilitaColpo(imp.k, imp.esitoMinimo), imp.colpi)))
-                .arg(imp.colpi);
+                .arg(verifica::Conta(imp.colpi, QStringLiteral("colpo"), QStringLiteral("colpi")));
     if (m_stima.isFinished() && !m_stima.future().isCanceled() &&
         m_stima.future().resultCount() > 0) {
         const double perCaso = m_stima.result();
@@ -346,19 +451,22 @@ void FrmVerifica::avvia() {
         vb::MsgBox(errore, vb::MsgIcon::Exclamation, QStringLiteral("Verifica storica"));
         return;
     }
-    imp.seme = (static_cast<std::uint64_t>(QDateTime::currentMSecsSinceEpoch()) << 16) ^
-               reinterpret_cast<std::uintptr_t>(this);
+    // Every run has a seed, shown and written to the files: the command line repeats it.
+    imp.seme = verifica::SemeNuovo();
     m_risultato.reset();
     Tabella->setRowCount(0);
     Grafico->ClearGrafico();
     CmdEsporta->setEnabled(false);
     LabStato->setStyleSheet(QString());
-    LabStato->setText(QStringLiteral("Verifica in corso…"));
+    LabStato->setText(
+        imp.esatta ? QStringLiteral("Verifica in corso…")
+                   : QStringLiteral("Verifica in corso (%1)…").arg(verifica::TestoRicerca(imp)));
 
     m_verifica = std::make_unique<verifica::Verifica>(*m_archivio, imp);
     Barra->setRange(0, static_cast<int>(std::max(1L, m_verifica->totale())));
     Barra->setValue(0);
     LabTempo->clear();
+    m_stimaTempo.emplace(m_verifica->totale(), 2L * std::max(1, QThread::idealThreadCount()));
     CmdAvvia->setText(QStringLiteral("STOP"));
     abilitaCampi(false);
     m_tempo.start();
@@ -371,13 +479,12 @@ void FrmVerifica::avvia() {
 void FrmVerifica::avanzamento() {
     if (!inCorso())
         return;
-    const long fatti = m_verifica->fatti(), totale = m_verifica->totale();
+    const long fatti = m_verifica->fatti();
     Barra->setValue(static_cast<int>(fatti));
-    if (fatti > 0 && totale > fatti) {
-        const double secondi = m_tempo.nsecsElapsed() / 1e9;
-        LabTempo->setText(QStringLiteral("Tempo rimanente: circa %1")
-                              .arg(durata(secondi * (totale - fatti) / fatti)));
-    }
+    m_stimaTempo->aggiungi(m_tempo.nsecsElapsed() / 1e9, fatti);
+    const std::optional<double> resta = m_stimaTempo->rimanenti();
+    LabTempo->setText(resta ? QStringLiteral("Tempo rimanente: circa %1").arg(durata(*resta))
+                            : QStringLiteral("Tempo rimanente: in misura sui primi casi…"));
 }
 
 void FrmVerifica::fine() {
@@ -398,18 +505,36 @@ void FrmVerifica::fine() {
 }
 
 void FrmVerifica::mostra(const verifica::Risultato& r) {
-    LabStato->setText(verifica::StatoTesto(r));
+    LabStato->setText(statoCompleto(r));
     LabStato->setStyleSheet(r.completa() ? QString()
                                          : QStringLiteral("color: #b00000; font-weight: bold"));
     if (!r.errore.isEmpty())
         return;
     const QList<QStringList> righe = verifica::RigheTabella(r);
+    const bool sovrapposti = r.imp.sovrapposti();
     Tabella->setRowCount(righe.size());
     for (int i = 0; i < righe.size(); ++i) {
+        const bool totale = i == righe.size() - 1;
+        const verifica::Cifre& cifre =
+            totale ? r.riepilogo.totale : r.riepilogo.perRuota[static_cast<std::size_t>(i)];
         for (int c = 0; c < righe[i].size(); ++c) {
             auto* cella = new QTableWidgetItem(righe[i][c]);
-            if (c >= 1 && c <= 5)
+            if (c >= 1 && c <= 6)
                 cella->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
+            if (c == 1)
+                cella->setToolTip(
+                    QStringLiteral("Aperti (senza %1 dopo): %2 · Esclusi (ruota "
+                                   "non estratta): %3")
+                        .arg(verifica::Conta(r.imp.colpi, QStringLiteral("estrazione"),
+                                             QStringLiteral("estrazioni")))
+                        .arg(cifre.aperti)
+                        .arg(cifre.nonEstratti));
+            if ((c == 5 || c == 6) && sovrapposti)
+                cella->setToolTip(QStringLiteral("Passo minore dei colpi: i casi si "
+                                                 "sovrappongono e il p-value non vale"));
+            else if (c == 6 && totale)
+                cella->setToolTip(
+                    QStringLiteral("Il totale è una prova sola: non c'è nulla da correggere"));
             if (i == righe.size() - 1) {
                 QFont f = cella->font();
                 f.setBold(true);
@@ -420,6 +545,15 @@ void FrmVerifica::mostra(const verifica::Risultato& r) {
     }
     CmdEsporta->setEnabled(true);
     disegnaCurva(r.riepilogo);
+}
+
+QString FrmVerifica::statoCompleto(const verifica::Risultato& r) {
+    QString testo = verifica::StatoTesto(r);
+    if (r.errore.isEmpty() && !r.imp.esatta)
+        testo += QStringLiteral(" Seme della ricerca casuale: %1 (Vantero --verifica --seme %1 "
+                                "la ripete).")
+                     .arg(r.imp.seme);
+    return testo;
 }
 
 void FrmVerifica::disegnaCurva(const verifica::Riepilogo& s) {
@@ -434,7 +568,7 @@ void FrmVerifica::disegnaCurva(const verifica::Riepilogo& s) {
     scalaPercento(massimo, alto, passoY);
     Grafico->setTitolo(QStringLiteral("Casi vinti entro il colpo (%)"));
     Grafico->setIntestazioneX(QStringLiteral("Colpo"));
-    Grafico->setIntestazioneY(QStringLiteral("% casi vinti"));
+    // The y heading is TitoloY, beside the chart.
     Grafico->setMostraLegenda(true);
     Grafico->setValoreMinX(0);
     Grafico->setValoreMaxX(m);
@@ -483,7 +617,7 @@ void FrmVerifica::CmdEsporta_Click() {
                    vb::MsgIcon::Critical, QStringLiteral("Verifica storica"));
         return;
     }
-    LabStato->setText(verifica::StatoTesto(*m_risultato) +
+    LabStato->setText(statoCompleto(*m_risultato) +
                       QStringLiteral(" Esportati %1-tabella.csv e %1-casi.csv.")
                           .arg(QDir::toNativeSeparators(prefisso)));
 }

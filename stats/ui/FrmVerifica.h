@@ -18,6 +18,7 @@ class QComboBox;
 class QLabel;
 class QProgressBar;
 class QPushButton;
+class QScrollArea;
 class QSpinBox;
 class QTableWidget;
 
@@ -58,8 +59,15 @@ public:
     QLabel* LabStato;
     QTableWidget* Tabella;
     KwGraficoXY* Grafico;
+    QWidget* TitoloY;       // the chart's y heading, beside it
+    QLabel* LabSpiegazione; // the table's note, with the buttons below the scrolling part
     QPushButton* CmdEsporta;
     QPushButton* CmdChiudi;
+    // Everything above the note and the buttons: it scrolls when the screen is too small.
+    QScrollArea* Scorrimento;
+
+    // The size the window opens at: its own, or the available part of `schermo` if smaller.
+    static QSize dimensioneIniziale(const QRect& schermo);
 
 signals:
     void concluso();
@@ -76,6 +84,7 @@ private:
     void avanzamento();
     void fine();
     void mostra(const verifica::Risultato& r);
+    static QString statoCompleto(const verifica::Risultato& r);
     void disegnaCurva(const verifica::Riepilogo& s);
     void campiCambiati();
     void colpiCambiati(int colpi);
@@ -89,6 +98,7 @@ private:
     QFutureWatcher<verifica::Risultato> m_lavoro;
     QTimer m_orologio;
     QElapsedTimer m_tempo;
+    std::optional<verifica::StimaTempo> m_stimaTempo;
     std::optional<verifica::Risultato> m_risultato;
     QFutureWatcher<double> m_stima;
     QTimer m_rinvioStima;

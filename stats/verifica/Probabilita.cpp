@@ -66,4 +66,23 @@ double PValueBinomiale(long x, long n, double p) {
     return std::min(1.0, std::exp(lx + std::log(somma)));
 }
 
+std::vector<double> CorreggiHolm(const std::vector<double>& p) {
+    std::vector<double> out(p.size(), std::numeric_limits<double>::quiet_NaN());
+    std::vector<std::size_t> ordine;
+    for (std::size_t i = 0; i < p.size(); ++i)
+        if (!std::isnan(p[i]))
+            ordine.push_back(i);
+    // Ties keep their order: the running maximum gives them the same value either way.
+    std::stable_sort(ordine.begin(), ordine.end(),
+                     [&](std::size_t a, std::size_t b) { return p[a] < p[b]; });
+    const double m = static_cast<double>(ordine.size());
+    double massimo = 0;
+    for (std::size_t j = 0; j < ordine.size(); ++j) {
+        const double v = std::min(1.0, (m - static_cast<double>(j)) * p[ordine[j]]);
+        massimo = std::max(massimo, v);
+        out[ordine[j]] = massimo;
+    }
+    return out;
+}
+
 } // namespace verifica

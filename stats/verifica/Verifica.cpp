@@ -17,6 +17,7 @@
 #include <cmath>
 #include <exception>
 #include <latch>
+#include <random>
 #include <utility>
 
 namespace verifica {
@@ -45,6 +46,14 @@ struct Arresto final : stats::SearchProgress {
         return stop && stop->load(std::memory_order_relaxed);
     }
 };
+
+// SplitMix64's finaliser: every input bit reaches every output bit.
+std::uint64_t mescola(std::uint64_t z) {
+    z += 0x9E3779B97F4A7C15ULL;
+    z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ULL;
+    z = (z ^ (z >> 27)) * 0x94D049BB133111EBULL;
+    return z ^ (z >> 31);
+}
 
 bool ruotaEstratta(const orvalis::DrawArchive& archivio, int estrazione, int ruota) {
     return archivio.number(estrazione, ruota, 1) != 0;
@@ -121,7 +130,15 @@ QString Caso::esitoTesto() const {
 }
 
 std::uint64_t SemeCaso(std::uint64_t seme, int estrazione, int ruota) {
-    return seme ^ (static_cast<std::uint64_t>(estrazione) << 4 | static_cast<unsigned>(ruota));
+    std::uint64_t h = mescola(seme);
+    h = mescola(h + static_cast<std::uint64_t>(static_cast<std::uint32_t>(estrazione)));
+    return mescola(h + static_cast<std::uint64_t>(static_cast<std::uint32_t>(ruota)));
+}
+
+std::uint64_t SemeNuovo() {
+    std::random_device rd;
+    const std::uint64_t bits = static_cast<std::uint64_t>(rd()) << 32 ^ rd();
+    return 1 + bits % 999'999'999'999ULL;
 }
 
 std::vector<Caso> ElencaCasi(const Impostazioni& imp) {
@@ -227,9 +244,10 @@ void ValutaCaso(const orvalis::DrawArchive& archivio, const Impostazioni& imp, C
 }
 
 Giudizio Giudica(const Cifre& c) {
-    if (c.casi == 0 || std::isnan(c.pValue))
+    const double p = c.pGiudizio();
+    if (c.casi == 0 || std::isnan(p))
         return Giudizio::SenzaCasi;
-    if (c.pValue >= 0.05)
+    if (p >= 0.05)
         return Giudizio::InLinea;
     return c.quotaMetodo > c.quotaCaso ? Giudizio::Sopra : Giudizio::Sotto;
 }
@@ -300,6 +318,14 @@ Riepilogo Riassumi(const Impostazioni& imp, const std::vector<Caso>& casi) {
     for (Cifre& c : r.perRuota)
         chiudi(c);
     chiudi(r.totale);
+    // The wheels are judged as a family: among many, one far from chance is luck's due.
+    std::vector<double> pRuote;
+    for (const Cifre& c : r.perRuota)
+        pRuote.push_back(c.pValue);
+    const std::vector<double> corretti = CorreggiHolm(pRuote);
+    for (std::size_t i = 0; i < r.perRuota.size(); ++i)
+        r.perRuota[i].pCorretto = corretti[i];
+    r.totale.pCorretto = r.totale.pValue;
     for (int c = 1; c <= m; ++c) {
         r.curvaCaso.push_back(ProbabilitaEntro(r.p1, c));
         r.curvaMetodo.push_back(
@@ -378,6 +404,12 @@ Risultato Verifica::esegui(int threads) {
         f.waitForFinished();
 
     out.interrotta = out.errore.isEmpty() && m_fatti.load() < static_cast<long>(out.casi.size());
+    const auto data = [this](int f) {
+        return f >= 1 && f <= m_archivio->drawCount() ? m_archivio->date(f) : 0;
+    };
+    out.dataDa = data(m_imp.da);
+    out.dataA = data(m_imp.a);
+    out.ultimaData = data(m_archivio->drawCount());
     if (out.errore.isEmpty())
         out.riepilogo = Riassumi(out.imp, out.casi);
     out.secondi = tempo.nsecsElapsed() / 1e9;
@@ -397,6 +429,35 @@ double StimaSecondiPerCaso(const orvalis::DrawArchive& archivio, const Impostazi
         ValutaCaso(archivio, imp, c);
     }
     return tempo.nsecsElapsed() / 1e9 / n;
+}
+
+StimaTempo::StimaTempo(long totale, long minimoCasi, double finestra)
+    : m_totale(totale), m_minimo(std::max(1L, minimoCasi)), m_finestra(finestra) {
+    m_campioni.push_back({0, 0});
+}
+
+void StimaTempo::aggiungi(double secondi, long fatti) {
+    if (secondi < m_campioni.back().secondi)
+        return;
+    m_campioni.push_back({secondi, fatti});
+    // Keep one sample at or before the window's start: the pace is measured from there.
+    while (m_campioni.size() > 2 && m_campioni[1].secondi <= secondi - m_finestra)
+        m_campioni.pop_front();
+}
+
+std::optional<double> StimaTempo::rimanenti() const {
+    const Campione& ora = m_campioni.back();
+    if (ora.fatti < m_minimo || ora.secondi <= 0)
+        return std::nullopt;
+    if (ora.fatti >= m_totale)
+        return 0.0;
+    const Campione& inizio = m_campioni.front();
+    double passo = 0; // cases per second
+    if (ora.fatti > inizio.fatti && ora.secondi > inizio.secondi)
+        passo = (ora.fatti - inizio.fatti) / (ora.secondi - inizio.secondi);
+    else // nothing ended in the window: the whole run's pace, which falls while it waits
+        passo = ora.fatti / ora.secondi;
+    return (m_totale - ora.fatti) / passo;
 }
 
 } // namespace verifica

@@ -7,8 +7,12 @@
 
 #include <array>
 #include <atomic>
+#include <cmath>
 #include <cstdint>
+#include <deque>
+#include <limits>
 #include <memory>
+#include <optional>
 #include <vector>
 
 // The historical check: for a range of draws, the forecast a run would have written for each
@@ -68,8 +72,13 @@ struct Caso {
 // The cases to compute, draw by draw, each draw for every chosen wheel.
 std::vector<Caso> ElencaCasi(const Impostazioni& imp);
 
-// The seed of a case's random search: its own stream, whatever thread or order runs it.
+// The seed of a case's random search: its own stream, whatever thread or order runs it. The
+// three inputs are mixed in turn, so neighbouring seeds, draws or wheels never meet.
 std::uint64_t SemeCaso(std::uint64_t seme, int estrazione, int ruota);
+
+// A fresh seed for a run that was given none. At most twelve digits, so a spreadsheet that
+// reads the CSV files keeps it exact.
+std::uint64_t SemeNuovo();
 
 // One case, from the draws up to F alone for the forecast. `stop` cuts a random search short
 // (the case then stays NonCalcolato).
@@ -86,9 +95,14 @@ struct Cifre {
     double quotaMetodo = 0;       // vinti / casi
     double quotaCaso = 0;         // chance of a win within `colpi` draws
     double pValue = 0;            // two-sided, NaN without cases
+    // A wheel's p-value adjusted for the wheels checked with it (Holm); the total is one test
+    // and keeps its own. NaN: nothing to adjust for, the judgement takes pValue.
+    double pCorretto = std::numeric_limits<double>::quiet_NaN();
+    double pGiudizio() const { return std::isnan(pCorretto) ? pValue : pCorretto; }
 };
 
 enum class Giudizio { SenzaCasi, InLinea, Sopra, Sotto };
+// From pGiudizio(): a wheel among many is judged on its adjusted p-value.
 Giudizio Giudica(const Cifre& c);
 QString GiudizioTesto(const Cifre& c, bool sovrapposti);
 
@@ -112,6 +126,11 @@ struct Risultato {
     bool interrotta = false; // stopped: the figures hold for the cases done only
     QString errore;          // a failure: no figures at all
     double secondi = 0;
+    // The archive the run read: the dates of its first and last forecast draw and of its last
+    // draw (yyyymmdd), for the files that have to say where they come from.
+    int dataDa = 0;
+    int dataA = 0;
+    int ultimaData = 0;
     bool completa() const { return !interrotta && errore.isEmpty(); }
 };
 
@@ -149,5 +168,27 @@ private:
 // Seconds per case, measured on a few cases spread over the range (one thread).
 double StimaSecondiPerCaso(const orvalis::DrawArchive& archivio, const Impostazioni& imp,
                            int campioni);
+
+// The time a run has left, from the pace of its own cases: the pace of its last `finestra`
+// seconds, so the estimate follows cases that get slower or faster (the first draws of a late
+// wheel are skipped at once; a long search takes its time), and grows while nothing ends.
+class StimaTempo {
+public:
+    explicit StimaTempo(long totale, long minimoCasi = 4, double finestra = 20);
+    // `secondi` since the run started, `fatti` the cases done by then.
+    void aggiungi(double secondi, long fatti);
+    // Seconds left; nothing until the run has done `minimoCasi` cases of its own.
+    std::optional<double> rimanenti() const;
+
+private:
+    struct Campione {
+        double secondi;
+        long fatti;
+    };
+    long m_totale;
+    long m_minimo;
+    double m_finestra;
+    std::deque<Campione> m_campioni; // the oldest is the last at or before the window's start
+};
 
 } // namespace verifica

@@ -88,10 +88,46 @@ TEST_F(RigaDiComando, WritesTheTableAndBothFiles) {
     EXPECT_EQ(totale[0], "Totale");
     const QStringList c =
         QString::fromUtf8(casi.readAll().mid(3)).split("\r\n", Qt::SkipEmptyParts);
-    EXPECT_EQ(c[0], "Estrazione;Data;Ruota;Numeri;MaxConsNeg;Colpo;Esito");
+    EXPECT_TRUE(c[0].startsWith("Estrazione;Data;Ruota;Numeri;MaxConsNeg;Colpo;Esito;"))
+        << c[0].toStdString();
     EXPECT_EQ(c.size() - 1, totale[1].toInt());
     // The console shows the same total as the file.
     EXPECT_TRUE(righe[5].contains(" " + totale[1] + " "));
+}
+
+// A random run without --seme draws one and prints it: given back, it writes the same files,
+// byte for byte (no time or date of the run in them).
+TEST_F(RigaDiComando, TheSeedPrintedByARunRepeatsItExactly) {
+    const QStringList casuale = {"--verifica", "--ruote", "BA,RM,NZ", "--quantita", "4",
+                                 "--ampiezza", "breve",   "--colpi",  "3",          "--esito",
+                                 "1",          "--da",    "6",        "--a",        "57"};
+    avvia(casuale + QStringList{"--csv", casa.filePath("uno")});
+    ASSERT_EQ(stato, 0) << errori.toStdString();
+    const QString prima = uscita.section('\n', 0, 0);
+    const QRegularExpressionMatch m =
+        QRegularExpression(QStringLiteral("ricerca casuale \\(seme (\\d+)\\)")).match(prima);
+    ASSERT_TRUE(m.hasMatch()) << prima.toStdString();
+    const QString seme = m.captured(1);
+    const QString tabellaUno = uscita;
+
+    avvia(casuale + QStringList{"--seme", seme, "--csv", casa.filePath("due")});
+    ASSERT_EQ(stato, 0) << errori.toStdString();
+    EXPECT_EQ(uscita, tabellaUno);
+    for (const char* file : {"-tabella.csv", "-casi.csv"}) {
+        SCOPED_TRACE(file);
+        QFile uno(casa.filePath("uno") + file), due(casa.filePath("due") + file);
+        ASSERT_TRUE(uno.open(QIODevice::ReadOnly));
+        ASSERT_TRUE(due.open(QIODevice::ReadOnly));
+        const QByteArray a = uno.readAll();
+        EXPECT_EQ(a, due.readAll());
+        // The seed is in the file, in its own column, on every row.
+        const QStringList righe = QString::fromUtf8(a.mid(3)).split("\r\n", Qt::SkipEmptyParts);
+        const int colonna = righe[0].split(';').indexOf("Seme");
+        ASSERT_GE(colonna, 0);
+        ASSERT_GE(righe.size(), 2);
+        for (int i = 1; i < righe.size(); ++i)
+            EXPECT_EQ(righe[i].split(';').value(colonna), seme) << i;
+    }
 }
 
 TEST_F(RigaDiComando, BadOptionsAreToldInItalian) {
@@ -176,8 +212,9 @@ TEST_F(RigaDiComando, ASignalStopsTheCheckAndKeepsWhatWasComputed) {
         const QString uscita = QString::fromUtf8(p.uscita);
 
         const QRegularExpressionMatch detto =
-            QRegularExpression(QStringLiteral("verifica interrotta \\(%1\\): calcolati (\\d+) casi "
-                                              "su (\\d+); la tabella e i file CSV valgono solo")
+            QRegularExpression(QStringLiteral("verifica interrotta \\(%1\\): calcolat[oi] (\\d+) "
+                                              "cas[oi] su (\\d+); la tabella e i file CSV valgono "
+                                              "solo")
                                    .arg(QRegularExpression::escape(r.nome)))
                 .match(letto);
         ASSERT_TRUE(detto.hasMatch()) << letto.toStdString();
@@ -187,7 +224,10 @@ TEST_F(RigaDiComando, ASignalStopsTheCheckAndKeepsWhatWasComputed) {
         EXPECT_EQ(previsti, 6 * (590 - 18 + 1));
         // The console says the same as after a STOP, and the files hold exactly those cases.
         EXPECT_TRUE(uscita.contains(
-            QStringLiteral("Interrotta: calcolati %1 casi su %2.").arg(calcolati).arg(previsti)))
+            QStringLiteral("Interrotta: %1 su %2.")
+                .arg(calcolati == 1 ? QStringLiteral("calcolato 1 caso")
+                                    : QStringLiteral("calcolati %1 casi").arg(calcolati))
+                .arg(previsti)))
             << uscita.toStdString();
         QFile tabella(prefisso + "-tabella.csv"), casi(prefisso + "-casi.csv");
         ASSERT_TRUE(tabella.open(QIODevice::ReadOnly));
@@ -197,7 +237,8 @@ TEST_F(RigaDiComando, ASignalStopsTheCheckAndKeepsWhatWasComputed) {
         ASSERT_EQ(t.size(), 9); // heading, six wheels, total, the note of the stop
         EXPECT_EQ(t[7].split(';').value(0), "Totale");
         EXPECT_EQ(t[7].split(';').value(1).toInt(), calcolati);
-        EXPECT_TRUE(t[8].startsWith(QStringLiteral("Interrotta: calcolati %1 casi").arg(calcolati)))
+        EXPECT_TRUE(t[8].startsWith(QStringLiteral("Interrotta: calcolat")) &&
+                    t[8].contains(QStringLiteral(" %1 cas").arg(calcolati)))
             << t[8].toStdString();
         const QStringList c =
             QString::fromUtf8(casi.readAll().mid(3)).split("\r\n", Qt::SkipEmptyParts);

@@ -8,18 +8,24 @@
 #include "stats/verifica/Tabelle.h"
 #include "stats/verifica/tests/ArchivioProva.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScreen>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QSpinBox>
 #include <QStandardPaths>
 #include <QTableWidget>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTextBlock>
+#include <QTextBrowser>
 
 #include <gtest/gtest.h>
 
@@ -91,7 +97,7 @@ TEST(FrmVerifica, RunFillsTheTableAndTheChartAndExports) {
     EXPECT_EQ(f.Tabella->item(2, 0)->text(), "Totale");
     EXPECT_EQ(f.Tabella->item(2, 1)->text(), QString::number(r.riepilogo.totale.casi));
     EXPECT_EQ(f.Tabella->item(2, 2)->text(), QString::number(r.riepilogo.totale.vinti));
-    EXPECT_EQ(f.Tabella->item(2, 6)->text(), verifica::GiudizioTesto(r.riepilogo.totale, false));
+    EXPECT_EQ(f.Tabella->item(2, 7)->text(), verifica::GiudizioTesto(r.riepilogo.totale, false));
     EXPECT_EQ(r.riepilogo.totale.casi, 2 * 28); // draws 6, 10, .. 114, two wheels
 
     ASSERT_NE(f.Grafico->Linee(), nullptr);
@@ -158,6 +164,130 @@ TEST(FrmVerifica, ClosingDuringTheWorkStopsItFirst) {
     EXPECT_TRUE(QTest::qWaitFor([&] { return guardia.isNull(); }, 10000)); // the deferred delete
 }
 
+// Whatever the screen, the note and the buttons stay in sight; what does not fit scrolls.
+TEST(FrmVerifica, FitsTheScreenAndKeepsTheButtonsInSight) {
+    const orvalis::DrawArchive archivio = ArchivioProva::casuale(120, {BA, RM}, 17).archivio();
+    FrmVerifica f(archivio, {{BA, RM}, 3, false, true});
+    const QRect schermo = f.screen()->availableGeometry();
+    f.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&f));
+    EXPECT_TRUE(schermo.contains(f.geometry()))
+        << f.width() << "x" << f.height() << " on " << schermo.width() << "x" << schermo.height();
+
+    auto inVista = [&](QWidget* w) {
+        const QRect r(w->mapTo(&f, QPoint(0, 0)), w->size());
+        return w->isVisible() && f.rect().contains(r);
+    };
+    // As opened, then as small as a phone-sized screen at twice the scale.
+    for (const QSize dimensione : {f.size(), QSize(480, 320)}) {
+        SCOPED_TRACE(testing::Message() << dimensione.width() << "x" << dimensione.height());
+        f.resize(dimensione);
+        EXPECT_EQ(f.size(), dimensione);
+        for (QWidget* w :
+             std::initializer_list<QWidget*>{f.CmdChiudi, f.CmdEsporta, f.LabSpiegazione}) {
+            EXPECT_TRUE(inVista(w)) << w->metaObject()->className();
+            EXPECT_FALSE(f.Scorrimento->isAncestorOf(w));
+        }
+    }
+    // The fields, the table and the chart scroll instead.
+    EXPECT_TRUE(f.Scorrimento->isAncestorOf(f.Tabella));
+    EXPECT_TRUE(f.Scorrimento->isAncestorOf(f.Grafico));
+    EXPECT_GT(f.Scorrimento->verticalScrollBar()->maximum(), 0);
+
+    // On a big screen the window keeps its own size; on a small one, the screen's.
+    EXPECT_EQ(FrmVerifica::dimensioneIniziale(QRect(0, 0, 1920, 1080)), QSize(920, 780));
+    const QSize piccola = FrmVerifica::dimensioneIniziale(QRect(0, 0, 1024, 768));
+    EXPECT_EQ(piccola.width(), 920);
+    EXPECT_LE(piccola.height(), 768 - 40);
+    EXPECT_LE(FrmVerifica::dimensioneIniziale(QRect(0, 0, 512, 384)).width(), 512 - 10);
+}
+
+// Every column and field says what it is; F1 opens the guide at the check's own section.
+TEST(FrmVerifica, EveryFieldExplainsItselfAndF1OpensTheGuideThere) {
+    const orvalis::DrawArchive archivio = ArchivioProva::casuale(120, {BA, RM}, 17).archivio();
+    FrmVerifica f(archivio, {{BA, RM}, 3, false, true});
+    f.show();
+    QApplication::setActiveWindow(&f);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&f));
+
+    ASSERT_EQ(f.Tabella->columnCount(), 8);
+    for (int c = 0; c < f.Tabella->columnCount(); ++c) {
+        SCOPED_TRACE(f.Tabella->horizontalHeaderItem(c)->text().toStdString());
+        EXPECT_FALSE(f.Tabella->horizontalHeaderItem(c)->toolTip().isEmpty());
+    }
+    int campi = 0;
+    for (QWidget* w : f.findChildren<QWidget*>()) {
+        if (!w->isVisibleTo(&f) ||
+            !(qobject_cast<QLabel*>(w) || qobject_cast<QSpinBox*>(w) ||
+              qobject_cast<QComboBox*>(w) || qobject_cast<QPushButton*>(w) ||
+              qobject_cast<QProgressBar*>(w) || qobject_cast<QTableWidget*>(w) ||
+              dynamic_cast<KwGraficoXY*>(w)))
+            continue;
+        const auto* l = qobject_cast<QLabel*>(w);
+        SCOPED_TRACE(testing::Message() << w->metaObject()->className() << " "
+                                        << (l ? l->text().toStdString() : std::string()));
+        EXPECT_FALSE(w->toolTip().isEmpty());
+        EXPECT_FALSE(w->toolTip().contains('\n')) << "one line";
+        ++campi;
+    }
+    EXPECT_GE(campi, 20);
+
+    QTest::keyClick(&f, Qt::Key_F1);
+    auto* guida = f.findChild<QDialog*>("FinestraAiuto");
+    ASSERT_NE(guida, nullptr);
+    EXPECT_TRUE(guida->isVisible());
+    auto* testo = guida->findChild<QTextBrowser*>("TestoAiuto");
+    const QString parole = testo->toPlainText();
+    for (const char* parola : {"% metodo", "% caso", "p-value corretto", "Holm", "Passo",
+                               "non promette nulla sulla prossima estrazione"})
+        EXPECT_TRUE(parole.contains(QString::fromUtf8(parola))) << parola;
+    // Scrolled so that the section's title is the first line in sight.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return testo->verticalScrollBar()->value() > 0; }));
+    EXPECT_EQ(testo->cursorForPosition(QPoint(10, 10)).block().text(), "Verifica storica");
+}
+
+// A random run names its seed; the table judges each wheel on its adjusted p-value and the
+// chart's y heading stands beside the scale, not on it.
+TEST(FrmVerifica, ARandomRunNamesItsSeedAndTheWheelsAreJudgedTogether) {
+    constexpr int NA = 6;
+    const orvalis::DrawArchive archivio = ArchivioProva::casuale(150, {BA, NA, RM}, 19).archivio();
+    FrmVerifica f(archivio, {{BA, NA, RM}, 3, false, false});
+    f.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&f));
+    EXPECT_TRUE(f.LabSpiegazione->text().contains(
+        "Con 3 ruote, qualche ruota fuori linea è normale per puro caso"))
+        << f.LabSpiegazione->text().toStdString();
+    f.TxtColpi->setValue(3);
+    f.CmbEsito->setCurrentIndex(0);
+    QTest::mouseClick(f.CmdAvvia, Qt::LeftButton);
+    ASSERT_TRUE(attendiFine(f));
+    ASSERT_NE(f.risultato(), nullptr);
+    const verifica::Risultato& r = *f.risultato();
+    ASSERT_TRUE(r.completa());
+    EXPECT_NE(r.imp.seme, 0u);
+    EXPECT_TRUE(f.LabStato->text().contains(
+        QStringLiteral("Seme della ricerca casuale: %1").arg(r.imp.seme)))
+        << f.LabStato->text().toStdString();
+    EXPECT_TRUE(f.LabStato->text().startsWith(
+        QStringLiteral("Completata: %1 casi giudicati.").arg(f.Tabella->item(3, 1)->text())));
+
+    EXPECT_EQ(f.Tabella->horizontalHeaderItem(6)->text(), "p-value corretto");
+    for (int i = 0; i < 3; ++i) {
+        const verifica::Cifre& c = r.riepilogo.perRuota[static_cast<std::size_t>(i)];
+        EXPECT_EQ(f.Tabella->item(i, 5)->text(), verifica::TestoPValue(c.pValue));
+        EXPECT_EQ(f.Tabella->item(i, 6)->text(), verifica::TestoPValue(c.pCorretto));
+        EXPECT_GE(c.pCorretto, c.pValue);
+    }
+    EXPECT_EQ(f.Tabella->item(3, 6)->text(), f.Tabella->item(3, 5)->text());
+
+    // The chart draws no heading of its own into the scale's margin.
+    EXPECT_TRUE(f.Grafico->IntestazioneY().isEmpty());
+    ASSERT_TRUE(f.TitoloY->isVisible());
+    EXPECT_EQ(f.TitoloY->parentWidget(), f.Grafico->parentWidget());
+    EXPECT_LE(f.TitoloY->geometry().right(), f.Grafico->geometry().left());
+    EXPECT_GT(f.TitoloY->width(), 0);
+}
+
 // The window of Vantero: its button opens the check on its own choices, and each case's
 // forecast is the row a run writes for that draw.
 struct VanteroEVerifica : ::testing::Test {
@@ -202,7 +332,7 @@ TEST_F(VanteroEVerifica, ButtonOpensTheCheckWithVanterosChoices) {
     EXPECT_TRUE(f->isVisible());
     EXPECT_EQ(f->windowTitle(), "Verifica storica");
     EXPECT_TRUE(f->LabScelte->text().contains("Ruote: Bari, Roma"));
-    EXPECT_TRUE(f->LabScelte->text().contains(QStringLiteral("Quantità numeri: 5")));
+    EXPECT_TRUE(f->LabScelte->text().contains("Quantità numeri: 5"));
     EXPECT_TRUE(f->LabScelte->text().contains("CicloTeoricoEstratto (18 estrazioni)"));
     EXPECT_TRUE(f->LabScelte->text().contains("Ricerca esatta"));
     f->close();

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <vector>
 
 using namespace verifica;
 
@@ -117,4 +118,37 @@ TEST(PValueBinomiale, EdgesAndHugeN) {
     EXPECT_EQ(PValueBinomiale(0, 80000, 0.45), 0.0); // beyond the smallest double
     EXPECT_TRUE(std::isnan(PValueBinomiale(0, 0, 0.5)));
     EXPECT_TRUE(std::isnan(PValueBinomiale(3, 2, 0.5)));
+}
+
+// Values worked by hand from the step-down rule: sort, multiply the j-th smallest by
+// m - j + 1, cap at 1, carry the running maximum.
+TEST(CorreggiHolm, KnownValues) {
+    const double nan = std::nan("");
+    struct Riga {
+        const char* cosa;
+        std::vector<double> p, attesi;
+    };
+    const Riga righe[] = {
+        {"four, out of order", {0.01, 0.04, 0.03, 0.005}, {0.03, 0.06, 0.06, 0.02}},
+        {"the maximum carries down", {0.011, 0.04, 0.01}, {0.03, 0.04, 0.03}},
+        {"capped at one", {0.6, 0.7}, {1, 1}},
+        {"ties", {0.01, 0.01, 0.5}, {0.03, 0.03, 0.5}},
+        {"one test: nothing changes", {0.03}, {0.03}},
+        {"a wheel without cases counts for nothing", {nan, 0.02, 0.5}, {nan, 0.04, 0.5}},
+        {"eleven wheels, one lucky",
+         {0.02, 0.3, 0.4, 0.5, 0.6, 0.7, 0.8, 0.85, 0.9, 0.95, 1},
+         {0.22, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1}},
+        {"none", {}, {}},
+    };
+    for (const Riga& r : righe) {
+        SCOPED_TRACE(r.cosa);
+        const std::vector<double> c = CorreggiHolm(r.p);
+        ASSERT_EQ(c.size(), r.attesi.size());
+        for (std::size_t i = 0; i < c.size(); ++i) {
+            if (std::isnan(r.attesi[i]))
+                EXPECT_TRUE(std::isnan(c[i])) << i;
+            else
+                EXPECT_NEAR(c[i], r.attesi[i], 1e-15) << i;
+        }
+    }
 }

@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <set>
 #include <thread>
 
 using namespace verifica;
@@ -376,4 +377,203 @@ TEST(Verifica, JudgementFollowsThePValue) {
     c.casi = 0;
     c.pValue = PValueBinomiale(0, 0, 0.2);
     EXPECT_EQ(GiudizioTesto(c, false), "nessun caso");
+}
+
+namespace {
+
+const std::vector<int> kUndiciRuote = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 12};
+
+// 300 draws of eleven wheels at random; on Bari every other forecast gets one of its numbers in
+// the draw right after it, drawn in order so each forecast sees the draws planted before it.
+ArchivioProva undiciRuote(unsigned seme) {
+    ArchivioProva prova = ArchivioProva::casuale(300, kUndiciRuote, seme);
+    bool pianta = true;
+    for (int f = 6; f + 3 <= 300; f += 3, pianta = !pianta) {
+        if (!pianta)
+            continue;
+        const std::vector<int> numeri = previsione(prova, BA, f, 6, 3);
+        auto& dopo = prova.estrazioni[static_cast<std::size_t>(f)][BA];
+        if (std::find(dopo.begin(), dopo.end(), numeri[0]) == dopo.end())
+            dopo[0] = numeri[0];
+    }
+    return prova;
+}
+
+Impostazioni impostazioniUndici() {
+    Impostazioni imp = impostazioni(kUndiciRuote, 6, 297, 3, 1, 3);
+    return imp;
+}
+
+} // namespace
+
+// Eleven wheels judged together: on these draws Cagliari passes 0.05 by luck alone and Bari
+// carries a planted edge. After the adjustment luck reads "in linea", the edge still "sopra".
+TEST(Verifica, ManyWheelsAreJudgedAsAFamily) {
+    constexpr int CA = 2;
+    const Risultato r = esegui(undiciRuote(321).archivio(), impostazioniUndici(), 2);
+    ASSERT_TRUE(r.completa());
+    ASSERT_EQ(r.riepilogo.perRuota.size(), 11u);
+    std::vector<double> grezzi;
+    for (const Cifre& c : r.riepilogo.perRuota) {
+        SCOPED_TRACE(c.ruota);
+        ASSERT_GT(c.casi, 80);
+        // The fixture: only the lucky wheel and the planted one below 0.05 on their own.
+        EXPECT_EQ(c.pValue < 0.05, c.ruota == CA || c.ruota == BA) << c.pValue;
+        grezzi.push_back(c.pValue);
+    }
+    const std::vector<double> corretti = CorreggiHolm(grezzi);
+    for (std::size_t i = 0; i < corretti.size(); ++i) {
+        const Cifre& c = r.riepilogo.perRuota[i];
+        SCOPED_TRACE(c.ruota);
+        EXPECT_EQ(c.pCorretto, corretti[i]);
+        if (c.ruota == BA) {
+            EXPECT_EQ(GiudizioTesto(c, false), "sopra il caso");
+        } else {
+            EXPECT_EQ(GiudizioTesto(c, false), "in linea con il caso");
+        }
+    }
+    const Cifre& cagliari = r.riepilogo.perRuota[1];
+    ASSERT_EQ(cagliari.ruota, CA);
+    EXPECT_LT(cagliari.pValue, 0.05);
+    EXPECT_GE(cagliari.pCorretto, 0.05);
+    // The total is one test: its own p-value, its own verdict.
+    EXPECT_EQ(r.riepilogo.totale.pCorretto, r.riepilogo.totale.pValue);
+    EXPECT_EQ(r.riepilogo.totale.pValue,
+              PValueBinomiale(r.riepilogo.totale.vinti, r.riepilogo.totale.casi,
+                              r.riepilogo.totale.quotaCaso));
+}
+
+// Each case's stream follows from (seed, draw, wheel) mixed together: seed 42 on Firenze must not
+// replay seed 43 on Cagliari, nor any other neighbour's stream.
+TEST(Verifica, NeighbouringSeedsDrawWheelsHaveTheirOwnStreams) {
+    std::set<std::uint64_t> semi;
+    std::size_t quanti = 0;
+    for (std::uint64_t seme : {0ULL, 1ULL, 2ULL, 3ULL, 42ULL, 43ULL, 44ULL, 45ULL})
+        for (int f = 1; f <= 40; ++f)
+            for (int ruota : kRuote) {
+                semi.insert(SemeCaso(seme, f, ruota));
+                ++quanti;
+            }
+    EXPECT_EQ(semi.size(), quanti);
+
+    // The first picks of the search differ, as the generator of a case would give them.
+    constexpr int CA = 2, FI = 3;
+    struct Coppia {
+        std::uint64_t semeA;
+        int ruotaA;
+        std::uint64_t semeB;
+        int ruotaB;
+    };
+    for (const Coppia c : {Coppia{42, FI, 43, CA}, Coppia{42, CA, 43, FI}, Coppia{7, BA, 6, CA},
+                           Coppia{100, RM, 101, RM}}) {
+        SCOPED_TRACE(testing::Message()
+                     << c.semeA << "/" << c.ruotaA << " against " << c.semeB << "/" << c.ruotaB);
+        for (int f : {18, 19, 500}) {
+            orvalis::ScriptHost a, b;
+            a.seed(SemeCaso(c.semeA, f, c.ruotaA));
+            b.seed(SemeCaso(c.semeB, f, c.ruotaB));
+            std::vector<int> primiA, primiB;
+            for (int i = 0; i < 6; ++i) {
+                primiA.push_back(a.RandomBetween(1, 90));
+                primiB.push_back(b.RandomBetween(1, 90));
+            }
+            EXPECT_NE(primiA, primiB) << "draw " << f;
+        }
+    }
+}
+
+// Two wheels with the very same draws, searched at random with neighbouring seeds: their
+// forecasts come from different streams, the same with one thread or two.
+TEST(Verifica, NeighbouringSeedsOnTwinWheelsSearchApart) {
+    constexpr int CA = 2, FI = 3;
+    ArchivioProva prova = ArchivioProva::casuale(80, {CA}, 13);
+    for (auto& e : prova.estrazioni)
+        e[FI] = e[CA];
+    const orvalis::DrawArchive archivio = prova.archivio();
+    Impostazioni imp = impostazioni({FI}, 18, 70, 9, 1, 4);
+    imp.cicloTeorico = true;
+    imp.esatta = false;
+    imp.k = 6;
+    imp.seme = 42;
+    const Risultato firenze = esegui(archivio, imp, 1);
+    imp.ruote = {CA};
+    imp.seme = 43;
+    const Risultato cagliari = esegui(archivio, imp, 1);
+    const Risultato cagliari2 = esegui(archivio, imp, 2, true);
+    ASSERT_EQ(firenze.casi.size(), cagliari.casi.size());
+    int diversi = 0;
+    for (std::size_t i = 0; i < firenze.casi.size(); ++i) {
+        ASSERT_EQ(firenze.casi[i].stato, Stato::Valutato);
+        diversi += firenze.casi[i].numeri != cagliari.casi[i].numeri;
+        EXPECT_EQ(cagliari.casi[i].numeri, cagliari2.casi[i].numeri);
+    }
+    EXPECT_GT(diversi, 0);
+}
+
+TEST(Verifica, ARunWithoutASeedIsGivenOne) {
+    std::set<std::uint64_t> semi;
+    for (int i = 0; i < 20; ++i) {
+        const std::uint64_t s = SemeNuovo();
+        EXPECT_GE(s, 1u);
+        EXPECT_LE(s, 999'999'999'999u); // whole in a spreadsheet's cell
+        semi.insert(s);
+    }
+    EXPECT_GT(semi.size(), 15u);
+}
+
+// The estimate comes from the run's own pace, fed here with made-up times.
+TEST(StimaTempo, FollowsTheRunsOwnPace) {
+    {
+        SCOPED_TRACE("nothing before the first cases are timed");
+        StimaTempo s(100, 4);
+        EXPECT_FALSE(s.rimanenti());
+        s.aggiungi(0.5, 0);
+        s.aggiungi(1.0, 3);
+        EXPECT_FALSE(s.rimanenti());
+        s.aggiungi(2.0, 4);
+        ASSERT_TRUE(s.rimanenti());
+        EXPECT_NEAR(*s.rimanenti(), 96 / 2.0, 1e-9); // 2 cases a second
+    }
+    {
+        SCOPED_TRACE("a steady pace");
+        StimaTempo s(1000, 4, 20);
+        for (int t = 1; t <= 60; ++t)
+            s.aggiungi(t, 5L * t);
+        EXPECT_NEAR(*s.rimanenti(), (1000 - 300) / 5.0, 1e-9);
+    }
+    {
+        SCOPED_TRACE("cases that get faster: the recent pace counts");
+        StimaTempo s(2000, 4, 20);
+        for (int t = 1; t <= 50; ++t) // one a second
+            s.aggiungi(t, t);
+        for (int t = 51; t <= 100; ++t) // then ten a second
+            s.aggiungi(t, 50 + 10L * (t - 50));
+        EXPECT_NEAR(*s.rimanenti(), (2000 - 550) / 10.0, 1e-9);
+    }
+    {
+        SCOPED_TRACE("cases that get slower");
+        StimaTempo s(2000, 4, 20);
+        for (int t = 1; t <= 50; ++t)
+            s.aggiungi(t, 10L * t);
+        for (int t = 51; t <= 100; ++t)
+            s.aggiungi(t, 500 + (t - 50));
+        EXPECT_NEAR(*s.rimanenti(), (2000 - 550) / 1.0, 1e-9);
+    }
+    {
+        SCOPED_TRACE("nothing ends for a while: the estimate grows");
+        StimaTempo s(100, 4, 20);
+        for (int t = 1; t <= 10; ++t)
+            s.aggiungi(t, t);
+        const double prima = *s.rimanenti();
+        for (int t = 11; t <= 60; ++t)
+            s.aggiungi(t, 10);
+        EXPECT_GT(*s.rimanenti(), 2 * prima);
+        EXPECT_NEAR(*s.rimanenti(), 90 / (10 / 60.0), 1e-6);
+    }
+    {
+        SCOPED_TRACE("done");
+        StimaTempo s(10, 4);
+        s.aggiungi(3, 10);
+        EXPECT_EQ(*s.rimanenti(), 0.0);
+    }
 }
