@@ -1,6 +1,7 @@
 #include "archive/XlsxExport.h"
 
 #include "archive/CsvExport.h"
+#include "core/Sistema.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -34,8 +35,8 @@ vb::Result<void> writeXlsx(const QString& path, const QStringList& headers,
     if (!aside.isValid())
         return exportError(aside.errorString());
     const QString built = aside.filePath(QStringLiteral("risultati.xlsx"));
-    const QByteArray builtName = QFile::encodeName(built);
-    const QByteArray tmpdir = QFile::encodeName(aside.path());
+    const QByteArray builtName = vb::nomeNativo(built);
+    const QByteArray tmpdir = vb::nomeNativo(aside.path());
 
     lxw_workbook_options options{};
     options.tmpdir = const_cast<char*>(tmpdir.constData());
