@@ -19,10 +19,20 @@ list(APPEND CMAKE_TRY_COMPILE_PLATFORM_VARIABLES ORVALIS_WIN64_PREFIXES)
 # Libraries and headers only from the Windows side: the dependencies' prefixes, then the
 # MinGW sysroot (zlib of libz-mingw-w64-dev). Programs (moc, rcc, uic) come from the host.
 set(CMAKE_FIND_ROOT_PATH ${ORVALIS_WIN64_PREFIXES} /usr/${_triplet})
+set(CMAKE_PREFIX_PATH ${ORVALIS_WIN64_PREFIXES})
 set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
 set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
+
+# pkg-config (libzip, libxlsxwriter) reads only the Windows prefixes, never the host's .pc files.
+set(_pc_dirs /usr/${_triplet}/lib/pkgconfig)
+foreach(_prefix IN LISTS ORVALIS_WIN64_PREFIXES)
+    list(APPEND _pc_dirs ${_prefix}/lib/pkgconfig)
+endforeach()
+string(REPLACE ";" ":" _pc_dirs "${_pc_dirs}")
+set(ENV{PKG_CONFIG_LIBDIR} "${_pc_dirs}")
+set(ENV{PKG_CONFIG_PATH} "")
 
 # Qt for Windows runs its code generators from the host Qt of the same version (Debian's
 # qt6-base-dev-tools): Qt6HostInfo lives in Debian's multiarch CMake folder.
