@@ -56,7 +56,9 @@ WIN_CMAKE     = -G Ninja -DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_FLAGS_RELEASE="-
 	-DORVALIS_DIRS="core;platform;archive;stats;sortlist;chart;converter;app" \
 	-DCMAKE_SKIP_INSTALL_ALL_DEPENDENCY=ON
 # Wine keeps its own Windows in a folder of the build, never in the user's ~/.wine.
-WIN_ENV       = WINEPREFIX=$(CURDIR)/$(WIN_BUILD)/wine WINEDEBUG=-all QT_QPA_PLATFORM=offscreen
+# The DLLs come from the dependencies' prefixes (WINEPATH); the first run makes the prefix.
+WIN_ENV       = WINEPREFIX=$(CURDIR)/$(WIN_BUILD)/wine WINEDEBUG=-all QT_QPA_PLATFORM=offscreen \
+	WINEPATH="$$(sh $(CURDIR)/$(WIN_DEPS) --winepath)"
 
 .PHONY: all deps deps-clang configure build run test bench frelando sanitize tsan fuzz package check-package clean windows windows-deps windows-configure windows-test
 
@@ -146,6 +148,7 @@ windows: windows-configure
 
 windows-test: windows-configure
 	nice -n 19 cmake --build $(WIN_BUILD) -j $(JOBS) --target orvalis_tests
+	$(WIN_ENV) /usr/lib/wine/wine64 wineboot --init
 	cd $(WIN_BUILD) && $(WIN_ENV) ctest --output-on-failure -j $(JOBS) --timeout 900 -LE slow
 
 clean:

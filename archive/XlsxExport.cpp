@@ -35,8 +35,10 @@ vb::Result<void> writeXlsx(const QString& path, const QStringList& headers,
     if (!aside.isValid())
         return exportError(aside.errorString());
     const QString built = aside.filePath(QStringLiteral("risultati.xlsx"));
-    const QByteArray builtName = vb::nomeNativo(built);
-    const QByteArray tmpdir = vb::nomeNativo(aside.path());
+    // libxlsxwriter opens its files with the narrow fopen(): the folder goes in the form that
+    // call reads whole, and the file's own name is plain ASCII.
+    const QByteArray tmpdir = vb::nomePerFopen(aside.path());
+    const QByteArray builtName = tmpdir + "/risultati.xlsx";
 
     lxw_workbook_options options{};
     options.tmpdir = const_cast<char*>(tmpdir.constData());

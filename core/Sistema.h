@@ -14,10 +14,16 @@ namespace vb {
 // to machine) on Windows. Qt's GenericDataLocation is AppData\Local there.
 QString cartellaDatiUtente();
 
-// A file name as the C and C++ libraries take it (the engines' std::string paths,
-// libxlsxwriter): the name's own bytes on Linux, UTF-8 on Windows, where each of them turns
-// UTF-8 into wide characters (the ANSI code page would lose any letter outside it).
+// A file name as the engines' std::string paths hold it: the name's own bytes on Linux, UTF-8
+// on Windows, where the engines turn it into wide characters (the ANSI code page would lose
+// any letter outside it).
 QByteArray nomeNativo(const QString& path);
 QString daNomeNativo(const std::string& path);
+
+// An existing file or folder as a C library that opens files with the narrow fopen() takes it
+// (libxlsxwriter, as MinGW builds it): the name's own bytes on Linux. On Windows such a call
+// reads the ANSI code page, so a path with any letter outside ASCII goes as its short (8.3)
+// form, which is ASCII throughout.
+QByteArray nomePerFopen(const QString& path);
 
 } // namespace vb

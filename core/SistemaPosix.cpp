@@ -14,6 +14,10 @@ QByteArray nomeNativo(const QString& path) {
     return QFile::encodeName(path);
 }
 
+QByteArray nomePerFopen(const QString& path) {
+    return QFile::encodeName(path);
+}
+
 QString daNomeNativo(const std::string& path) {
     return QFile::decodeName(QByteArray::fromStdString(path));
 }

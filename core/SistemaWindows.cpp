@@ -2,6 +2,8 @@
 
 #include <QDir>
 
+#include <algorithm>
+
 #include <windows.h>
 
 #include <knownfolders.h>
@@ -26,6 +28,32 @@ QString cartellaDatiUtente() {
 
 QByteArray nomeNativo(const QString& path) {
     return path.toUtf8();
+}
+
+namespace {
+
+bool soloAscii(const QString& s) {
+    return std::all_of(s.begin(), s.end(), [](QChar c) { return c.unicode() < 0x80; });
+}
+
+} // namespace
+
+QByteArray nomePerFopen(const QString& path) {
+    const QString nativo = QDir::toNativeSeparators(path);
+    if (soloAscii(nativo))
+        return nativo.toLatin1();
+    const std::wstring lungo = nativo.toStdWString();
+    const DWORD serve = GetShortPathNameW(lungo.c_str(), nullptr, 0);
+    if (serve > 0) {
+        std::wstring corto(serve, L'\0');
+        const DWORD n = GetShortPathNameW(lungo.c_str(), corto.data(), serve);
+        corto.resize(n < serve ? n : 0);
+        const QString breve = QString::fromStdWString(corto);
+        if (!breve.isEmpty() && soloAscii(breve))
+            return breve.toLatin1();
+    }
+    // A volume without short names: the code page's best.
+    return nativo.toLocal8Bit();
 }
 
 QString daNomeNativo(const std::string& path) {

@@ -3,6 +3,8 @@
 #include <QDir>
 #include <QTemporaryDir>
 
+#include <cstdio>
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -70,5 +72,24 @@ TEST(Sistema, NomeNativoIsUtf8AndComesBackWhole) {
         // libxlsxwriter and the engines read UTF-8 on both systems.
         EXPECT_EQ(vb::nomeNativo(nome), nome.toUtf8());
         EXPECT_EQ(vb::daNomeNativo(vb::nomeNativo(nome).toStdString()), nome);
+    }
+}
+
+// The form a C library opens with fopen(): a file made through it lands in the folder meant,
+// whatever letters the folder's name has (a user's name in the temporary folder's path).
+TEST(Sistema, NomePerFopenReachesTheFolderWhateverItsLetters) {
+    QTemporaryDir home;
+    ASSERT_TRUE(home.isValid());
+    for (const QString& nome : {QStringLiteral("semplice"), QStringLiteral("perch\u00e9 cos\u00ec"),
+                                QStringLiteral("\u65e5\u672c\u8a9e \u0416")}) {
+        SCOPED_TRACE(nome.toStdString());
+        const QString cartella = home.filePath(nome);
+        ASSERT_TRUE(QDir().mkpath(cartella));
+        const QByteArray file = vb::nomePerFopen(cartella) + "/prova.txt";
+        std::FILE* f = std::fopen(file.constData(), "wb");
+        ASSERT_NE(f, nullptr) << file.constData();
+        std::fputs("x", f);
+        std::fclose(f);
+        EXPECT_EQ(QDir(cartella).entryList(QDir::Files), QStringList{"prova.txt"});
     }
 }

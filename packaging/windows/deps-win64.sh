@@ -9,6 +9,7 @@
 #   sh packaging/windows/deps-win64.sh           all of them
 #   sh packaging/windows/deps-win64.sh qt        one of them (qt, zip, xlsxwriter, gtest)
 #   sh packaging/windows/deps-win64.sh --prefixes   prints the prefixes, ';'-separated
+#   sh packaging/windows/deps-win64.sh --winepath   prints WINEPATH for running the tests
 # Long builds run under nice -n 19: the machine is shared.
 set -e
 here=$(cd "$(dirname "$0")" && pwd)
@@ -36,6 +37,14 @@ prefixes="$qt_prefix;$zip_prefix;$xlsx_prefix;$gtest_prefix"
 
 if [ "$1" = --prefixes ]; then
     echo "$prefixes"
+    exit 0
+fi
+# Where Wine finds the DLLs when it runs a test: each prefix's bin/ and the MinGW runtime.
+if [ "$1" = --winepath ]; then
+    runtime=$(dirname "$(${triplet}-g++-posix -print-file-name=libstdc++-6.dll)")
+    out=""
+    for p in $(echo "$prefixes" | tr ';' ' '); do out="$out;Z:$p/bin"; done
+    echo "${out#;};Z:/usr/$triplet/lib;Z:$runtime"
     exit 0
 fi
 
