@@ -160,9 +160,7 @@ struct VanteroEVerifica : ::testing::Test {
     std::unique_ptr<Form1> form;
 
     void SetUp() override {
-        const QString percorso =
-            QDir(QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation))
-                .filePath("orvalis/storico.txt");
+        const QString percorso = QDir(vbtest::datiUtente()).filePath("orvalis/storico.txt");
         QDir().mkpath(QFileInfo(percorso).path());
         QFile f(percorso);
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
@@ -175,8 +173,7 @@ struct VanteroEVerifica : ::testing::Test {
         form->close();
         form.reset();
         ModOrvalisScript::CloseHost();
-        QFile::remove(QDir(QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation))
-                          .filePath("orvalis/storico.txt"));
+        QFile::remove(QDir(vbtest::datiUtente()).filePath("orvalis/storico.txt"));
     }
 };
 
