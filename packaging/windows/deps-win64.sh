@@ -48,7 +48,6 @@ if [ "$1" = --winepath ]; then
     exit 0
 fi
 
-sh "$here/../../tools/deps.sh"
 sh "$here/../../tools/deps.sh" windows
 
 # apt-get source needs deb-src entries: the same mirrors and suites as apt's own deb entries,
