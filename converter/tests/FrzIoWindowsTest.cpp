@@ -67,6 +67,26 @@ std::vector<std::string> nomi(FrzIo& io, const std::string& folder) {
 
 } // namespace
 
+// The folder picker and the special folders give Windows paths, with backslashes.
+TEST(FrzIoWindows, PathsWithBackslashesSplitAsWithSlashes) {
+    struct Case {
+        const char* path;
+        const char* folder;
+        const char* name;
+    };
+    const Case cases[] = {
+        {"C:\\dati\\a.frz", "C:\\dati", "a.frz"},
+        {"C:\\dati/sotto\\b.frz", "C:\\dati/sotto", "b.frz"},
+        {"C:\\c.frz", "C:/", "c.frz"},
+        {"\\\\server\\share\\d.frz", "\\\\server\\share", "d.frz"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path);
+        EXPECT_EQ(FrzFolderOf(c.path), c.folder);
+        EXPECT_EQ(FrzBaseName(c.path), c.name);
+    }
+}
+
 TEST(FrzIoWindows, ErrorCodesReadAsThePosixBuildReportsThem) {
     struct Case {
         DWORD code;
