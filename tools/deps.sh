@@ -13,7 +13,7 @@ if [ "$1" = clang ]; then
     pkgs="clang libclang-rt-dev"
 elif [ "$1" = windows ]; then
     # The posix flavour of MinGW: std::thread and std::mutex need winpthreads.
-    pkgs="g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 libz-mingw-w64-dev wine wine64 nsis zip cmake ninja-build pkg-config dpkg-dev perl qt6-base-dev qt6-base-dev-tools qt6-translations-l10n googletest"
+    pkgs="g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 libz-mingw-w64-dev wine wine64 nsis zip cmake ninja-build pkg-config dpkg-dev perl qt6-base-dev qt6-base-dev-tools qt6-translations-l10n googletest libzip-dev libxlsxwriter-dev"
 fi
 missing=""
 for p in $pkgs; do

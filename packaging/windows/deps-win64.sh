@@ -19,14 +19,20 @@ src="$cache/src"
 jobs=${JOBS:-$(nproc 2>/dev/null || echo 2)}
 triplet=x86_64-w64-mingw32
 
+case "$1" in
+--prefixes | --winepath) ;;
+*) sh "$here/../../tools/deps.sh" windows ;;
+esac
+
 # Upstream version of an installed host package (6.4.2+dfsg-10 -> 6.4.2).
 host_version() {
     dpkg-query -W -f='${Version}' "$1" | sed -e 's/^[0-9]*://' -e 's/[+~-].*//'
 }
-# The same versions as the host's: the cross Qt must match the host Qt whose tools it runs.
+# The same versions as the host's: the cross Qt must match the host Qt whose tools it runs,
+# and apt-get source fetches the versions the host has.
 qt_version=$(host_version qt6-base-dev)
-zip_version=$(apt-cache show --no-all-versions libzip-dev 2>/dev/null | sed -n 's/^Version: \([0-9]*:\)\{0,1\}\([^-+~]*\).*/\2/p' | head -n1)
-xlsx_version=$(apt-cache show --no-all-versions libxlsxwriter-dev 2>/dev/null | sed -n 's/^Version: \([0-9]*:\)\{0,1\}\([^-+~]*\).*/\2/p' | head -n1)
+zip_version=$(host_version libzip-dev)
+xlsx_version=$(host_version libxlsxwriter-dev)
 gtest_version=$(host_version googletest)
 
 qt_prefix="$cache/qt6-base-$qt_version"
@@ -47,8 +53,6 @@ if [ "$1" = --winepath ]; then
     echo "${out#;};Z:/usr/$triplet/lib;Z:$runtime"
     exit 0
 fi
-
-sh "$here/../../tools/deps.sh" windows
 
 # apt-get source needs deb-src entries: the same mirrors and suites as apt's own deb entries,
 # in a file of our own.
