@@ -7,6 +7,8 @@
 # make sanitize build every test with AddressSanitizer and UBSan (in build-asan) and run them
 # make fuzz     build the fuzz targets (in the same folder) and run each for FUZZ_SECONDS
 # make tsan     build the threaded tests with ThreadSanitizer (in build-tsan) and run them
+# make windows  cross-build both programs for Windows (in build-win64) and pack them into dist/
+# make windows-test  cross-build the tests for Windows and run them under Wine
 BUILD ?= build
 JOBS  ?= $(shell nproc 2>/dev/null || echo 2)
 BIN    = $(BUILD)/bin
@@ -44,7 +46,21 @@ TSAN_CMAKE = -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++ -DOR
 TSAN_ENV = QT_QPA_PLATFORM=offscreen \
 	TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 ignore_noninstrumented_modules=1"
 
-.PHONY: all deps deps-clang configure build run test bench frelando sanitize tsan fuzz package check-package clean
+# Windows, cross-built with MinGW-w64: Qt, libzip, libxlsxwriter and GoogleTest are built once
+# from Debian's sources into ~/.cache/orvalis-win64 (packaging/windows/deps-win64.sh); the
+# benchmarks and fuzz targets stay on Linux.
+WIN_BUILD    ?= build-win64
+WIN_DEPS      = packaging/windows/deps-win64.sh
+WIN_CMAKE     = -G Ninja -DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_FLAGS_RELEASE="-O2 -DNDEBUG" \
+	-DCMAKE_TOOLCHAIN_FILE=$(CURDIR)/packaging/windows/toolchain-mingw64.cmake \
+	-DORVALIS_DIRS="core;platform;archive;stats;sortlist;chart;converter;app" \
+	-DCMAKE_SKIP_INSTALL_ALL_DEPENDENCY=ON
+# Wine keeps its own Windows in a folder of the build, never in the user's ~/.wine.
+# The DLLs come from the dependencies' prefixes (WINEPATH); the first run makes the prefix.
+WIN_ENV       = WINEPREFIX=$(CURDIR)/$(WIN_BUILD)/wine WINEDEBUG=-all QT_QPA_PLATFORM=offscreen \
+	WINEPATH="$$(sh $(CURDIR)/$(WIN_DEPS) --winepath)"
+
+.PHONY: all deps deps-clang configure build run test bench frelando sanitize tsan fuzz package check-package clean windows windows-deps windows-configure windows-test
 
 all: build
 
@@ -114,5 +130,26 @@ fuzz: deps-clang
 	cmake --build $(FUZZ_BUILD) -j $(JOBS) --target fuzzers
 	$(SANITIZER_ENV) sh fuzz/run.sh $(FUZZ_BUILD) $(FUZZ_SECONDS) $(JOBS) $(FUZZERS)
 
+windows-deps:
+	nice -n 19 sh $(WIN_DEPS)
+
+# Configured once; the prefixes carry the dependencies' versions, so a new version configures
+# a new build.
+windows-configure: windows-deps
+	@test -f $(WIN_BUILD)/CMakeCache.txt || \
+		cmake -S . -B $(WIN_BUILD) $(WIN_CMAKE) -DORVALIS_WIN64_PREFIXES="$$(sh $(WIN_DEPS) --prefixes)"
+
+windows: windows-configure
+	nice -n 19 cmake --build $(WIN_BUILD) -j $(JOBS) --target Vantero Frelando
+	rm -rf dist && mkdir -p dist
+	cd $(WIN_BUILD) && rm -f Vantero-*-win64.* && nice -n 19 cpack -B $(CURDIR)/dist
+	rm -rf dist/_CPack_Packages
+	@ls -l dist
+
+windows-test: windows-configure
+	nice -n 19 cmake --build $(WIN_BUILD) -j $(JOBS) --target orvalis_tests
+	$(WIN_ENV) /usr/lib/wine/wine64 wineboot --init
+	cd $(WIN_BUILD) && $(WIN_ENV) ctest --output-on-failure -j $(JOBS) --timeout 900 -LE slow
+
 clean:
-	rm -rf $(BUILD) $(RUN_BUILD) $(ASAN_BUILD) $(FUZZ_BUILD) $(TSAN_BUILD)
+	rm -rf $(BUILD) $(RUN_BUILD) $(ASAN_BUILD) $(FUZZ_BUILD) $(TSAN_BUILD) $(WIN_BUILD) dist

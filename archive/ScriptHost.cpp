@@ -1,5 +1,7 @@
 #include "archive/ScriptHost.h"
 
+#include "core/Sistema.h"
+
 #include <QDir>
 #include <QFileInfo>
 #include <QStandardPaths>
@@ -35,8 +37,7 @@ void ScriptHost::seed(std::uint64_t s) {
 }
 
 QString ScriptHost::userArchivePath() {
-    return QDir(QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation))
-        .filePath(QStringLiteral("orvalis/storico.txt"));
+    return QDir(vb::cartellaDatiUtente()).filePath(QStringLiteral("orvalis/storico.txt"));
 }
 
 QString ScriptHost::builtInArchivePath() {

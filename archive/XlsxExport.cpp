@@ -1,6 +1,7 @@
 #include "archive/XlsxExport.h"
 
 #include "archive/CsvExport.h"
+#include "core/Sistema.h"
 
 #include <QDate>
 #include <QFile>
@@ -35,8 +36,10 @@ vb::Result<void> writeXlsx(const QString& path, const QStringList& headers,
     if (!aside.isValid())
         return exportError(aside.errorString());
     const QString built = aside.filePath(QStringLiteral("risultati.xlsx"));
-    const QByteArray builtName = QFile::encodeName(built);
-    const QByteArray tmpdir = QFile::encodeName(aside.path());
+    // libxlsxwriter opens its files with the narrow fopen(): the folder goes in the form that
+    // call reads whole, and the file's own name is plain ASCII.
+    const QByteArray tmpdir = vb::nomePerFopen(aside.path());
+    const QByteArray builtName = tmpdir + "/risultati.xlsx";
 
     lxw_workbook_options options{};
     options.tmpdir = const_cast<char*>(tmpdir.constData());

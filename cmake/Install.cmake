@@ -5,6 +5,12 @@ include(GNUInstallDirs)
 # metadata and icons from packaging/. The build keeps the target's own file name.
 function(orvalis_install_program)
     cmake_parse_arguments(P "" "TARGET;NAME;ID" "" ${ARGN})
+    if(WIN32)
+        # Windows: the program keeps its name, at the top of its folder beside the DLLs
+        # (packaging/windows); no desktop entry there.
+        install(TARGETS ${P_TARGET} RUNTIME DESTINATION .)
+        return()
+    endif()
     set(pkg ${PROJECT_SOURCE_DIR}/packaging)
     install(PROGRAMS $<TARGET_FILE:${P_TARGET}> DESTINATION ${CMAKE_INSTALL_BINDIR} RENAME ${P_NAME})
     # A renamed file is not a target to CMake, so `--strip` (and CPack) need telling.

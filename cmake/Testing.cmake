@@ -11,6 +11,13 @@ include(GoogleTest)
 # `orvalis_thread_tests` and carry the label "threads" (what `make tsan` builds and runs).
 # Every test executable also joins the target `orvalis_tests` (what `make sanitize` builds).
 add_custom_target(orvalis_tests)
+# Listing a test program's tests runs it: under Wine (the Windows cross build) it starts far
+# more slowly than CTest's default five seconds allow.
+if(CMAKE_CROSSCOMPILING)
+    set(ORVALIS_DISCOVERY_TIMEOUT 300)
+else()
+    set(ORVALIS_DISCOVERY_TIMEOUT 5)
+endif()
 add_custom_target(orvalis_thread_tests)
 function(orvalis_add_test)
     cmake_parse_arguments(T "GUI;THREADS" "NAME" "SOURCES;LIBS;SLOW;UNWIND" ${ARGN})
@@ -31,7 +38,8 @@ function(orvalis_add_test)
         set(labels_all threads)
         list(APPEND props LABELS threads)
     endif()
-    gtest_discover_tests(${T_NAME} DISCOVERY_MODE PRE_TEST PROPERTIES ${props})
+    gtest_discover_tests(${T_NAME} DISCOVERY_MODE PRE_TEST
+        DISCOVERY_TIMEOUT ${ORVALIS_DISCOVERY_TIMEOUT} PROPERTIES ${props})
     if(T_SLOW)
         # Discovered tests exist only when ctest runs: label them from a file it reads after
         # the discovery's own.

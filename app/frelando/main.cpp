@@ -1,3 +1,4 @@
+#include "app/Console.h"
 #include "converter/ui/Form1.h"
 #include "platform/Events.h"
 
@@ -8,6 +9,7 @@
 namespace {
 
 void scrivi(const QString& testo) {
+    orvalis::usaConsoleDiPartenza();
     const QByteArray b = testo.toUtf8();
     std::fwrite(b.constData(), 1, static_cast<std::size_t>(b.size()), stdout);
     std::fflush(stdout);

@@ -1,4 +1,5 @@
 #include "app/vantero/CommandLine.h"
+#include "app/Console.h"
 
 #include "app/vantero/AggiornaArchivio.h"
 #include "app/vantero/VerificaCli.h"
@@ -195,6 +196,7 @@ std::optional<int> runCommandLine(int argc, char** argv) {
     }
     if (!rigaDiComando)
         return std::nullopt;
+    orvalis::usaConsoleDiPartenza();
 
     int coreArgc = argc;
     QCoreApplication app(coreArgc, argv);

@@ -16,10 +16,11 @@
 
 #include <gtest/gtest.h>
 
+#ifndef Q_OS_WIN
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
-
-#include <sys/stat.h>
+#endif
 
 using namespace orvalis;
 using orvalistest::fileBytes;
@@ -117,6 +118,9 @@ TEST_F(UserFolder, ASecondWriterWaitsThenNamesTheHolder) {
 }
 
 TEST_F(UserFolder, TheLockOfADeadProcessIsTakenOver) {
+#ifdef Q_OS_WIN
+    GTEST_SKIP() << "needs fork() for the number of a process that has ended";
+#else
     writeFile(user(), fixtureArchive(30));
     // A lock file as Qt writes it, naming a process that has ended.
     QByteArray lockText;
@@ -138,6 +142,7 @@ TEST_F(UserFolder, TheLockOfADeadProcessIsTakenOver) {
     const auto r = update(fixtureArchive(33), 50);
     ASSERT_TRUE(r) << r.error().description();
     EXPECT_EQ(fileBytes(user()), fixtureArchive(33));
+#endif
 }
 
 TEST_F(UserFolder, FilesThatCannotBeRealAreRefusedBeforeAnythingIsWritten) {
@@ -250,6 +255,9 @@ TEST_F(UserFolder, LeftoversOfAKilledUpdateGoOnlyWhenNoOneHoldsTheLock) {
 }
 
 TEST_F(UserFolder, OnlyRegularFilesAreRead) {
+#ifdef Q_OS_WIN
+    GTEST_SKIP() << "Windows has no FIFOs (mkfifo) nor /dev/zero";
+#else
     const QString fifo = dir.filePath("coda");
     ASSERT_EQ(::mkfifo(fifo.toLocal8Bit().constData(), 0600), 0);
     for (const QString& source : {QStringLiteral("/dev/zero"), fifo}) {
@@ -270,6 +278,7 @@ TEST_F(UserFolder, OnlyRegularFilesAreRead) {
     ASSERT_FALSE(r);
     EXPECT_TRUE(messageOf(r.error()).contains("non è un file normale")) << r.error().description();
     EXPECT_FALSE(QFile::exists(user() + ".bak"));
+#endif
 }
 
 TEST(ArchivePlausibility, WhatCannotBeTheRealArchive) {

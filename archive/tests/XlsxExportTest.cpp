@@ -1,5 +1,6 @@
 #include "archive/XlsxExport.h"
 #include "archive/tests/support/XlsxLettura.h"
+#include "archive/tests/support/ZipMember.h"
 
 #include <QDate>
 #include <QDir>
@@ -8,28 +9,13 @@
 #include <QTemporaryDir>
 #include <QXmlStreamReader>
 
-#include <minizip/unzip.h>
-
 #include <gtest/gtest.h>
 
 namespace {
 
-// One part of the workbook, read with the same zip library the writer uses.
+// One part of the workbook.
 QByteArray part(const QString& workbook, const QString& name) {
-    QByteArray out;
-    unzFile zip = unzOpen64(QFile::encodeName(workbook).constData());
-    if (!zip)
-        return out;
-    if (unzLocateFile(zip, name.toUtf8().constData(), 1) == UNZ_OK &&
-        unzOpenCurrentFile(zip) == UNZ_OK) {
-        char buffer[4096];
-        int n = 0;
-        while ((n = unzReadCurrentFile(zip, buffer, sizeof buffer)) > 0)
-            out.append(buffer, n);
-        unzCloseCurrentFile(zip);
-    }
-    unzClose(zip);
-    return out;
+    return orvalistest::zipMember(workbook, name);
 }
 
 struct Cell {
@@ -217,4 +203,50 @@ TEST(XlsxExport, DatesAreDatesWithADateFormat) {
     EXPECT_FALSE(dates.contains(cells.value("B4").style));
     EXPECT_FALSE(cells.contains("B5"));
     EXPECT_FALSE(dates.contains(cells.value("B1").style)) << "the header is text";
-}
+    namespace {
+
+// The temporary folder's variable, set for one test (wide on Windows, where the user's name
+// in its path may have any letter) and put back after it.
+#ifdef Q_OS_WIN
+    const wchar_t* const kTemp = L"TMP";
+#else
+    const char* const kTemp = "TMPDIR";
+#endif
+
+    class CartellaTemporanea {
+    public:
+        explicit CartellaTemporanea(const QString& path) { imposta(path); }
+        ~CartellaTemporanea() { imposta(m_prima); }
+
+    private:
+        void imposta(const QString& path) {
+#ifdef Q_OS_WIN
+            _wputenv_s(kTemp, QDir::toNativeSeparators(path).toStdWString().c_str());
+#else
+            qputenv(kTemp, QFile::encodeName(path));
+#endif
+        }
+        QString m_prima = QDir::tempPath();
+    };
+
+    } // namespace
+
+    // The workbook is first built in the temporary folder, whose path holds the user's name: any
+    // letter there must do (libxlsxwriter opens its files with the narrow fopen()).
+    TEST(XlsxExport, ATemporaryFolderNamedWithAnyLetterWorks) {
+        QTemporaryDir dir;
+        ASSERT_TRUE(dir.isValid());
+        const QString temp = dir.filePath(QStringLiteral("Temp di Jos\u00e9 \u65e5\u672c \u0416"));
+        ASSERT_TRUE(QDir().mkpath(temp));
+        const QString path = dir.filePath(QStringLiteral("risultati \u00e8.xlsx"));
+        {
+            const CartellaTemporanea t(temp);
+            ASSERT_EQ(QDir::tempPath(), QDir::cleanPath(temp));
+            const auto written = orvalis::writeXlsx(
+                path, kHeaders, {{"Bari", "01-02-03", "1", "0", "", ""}}, kKinds);
+            ASSERT_TRUE(written) << written.error().description();
+        }
+        EXPECT_EQ(readCells(path)["A2"].value, "Bari");
+        // Nothing of the build is left in the temporary folder.
+        EXPECT_TRUE(QDir(temp).entryList(QDir::NoDotAndDotDot | QDir::AllEntries).isEmpty());
+    }

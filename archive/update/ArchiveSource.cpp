@@ -151,7 +151,7 @@ vb::Result<ArchiveText> readArchiveFile(const QString& path, qint64 maxBytes) {
     // Checked before opening: a FIFO would block the open itself, and a device has no size
     // (it reads as zero bytes long and never ends).
     std::error_code ec;
-    const auto st = std::filesystem::status(path.toStdString(), ec);
+    const auto st = std::filesystem::status(QFileInfo(path).filesystemFilePath(), ec);
     if (!ec && std::filesystem::is_directory(st))
         return fail(
             QStringLiteral("Impossibile leggere \"%1\": è una cartella, non un file.").arg(path));

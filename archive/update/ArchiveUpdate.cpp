@@ -217,7 +217,7 @@ int removeLeftoversLocked(const QString& userPath) {
 
 bool isSpecialFile(const QString& path) {
     std::error_code ec;
-    const auto st = std::filesystem::status(path.toStdString(), ec);
+    const auto st = std::filesystem::status(QFileInfo(path).filesystemFilePath(), ec);
     return !ec && std::filesystem::exists(st) && !std::filesystem::is_regular_file(st);
 }
 

@@ -1,6 +1,7 @@
 #include "converter/engine/Blocco.h"
 
-#include <QFile>
+#include "core/Sistema.h"
+
 #include <QLockFile>
 #include <QString>
 
@@ -13,7 +14,7 @@ FrzBloccoCartella::~FrzBloccoCartella() {
 vb::Result<std::unique_ptr<FrzBloccoCartella>>
 FrzBloccoCartella::prendi(const std::string& folder) {
     const std::string path = (folder.ends_with('/') ? folder : folder + "/") + kFrzLockName;
-    auto lock = std::make_unique<QLockFile>(QFile::decodeName(path.c_str()));
+    auto lock = std::make_unique<QLockFile>(vb::daNomeNativo(path));
     // A run may last longer than any fixed age: only a dead holder makes a lock stale.
     lock->setStaleLockTime(0);
     if (lock->tryLock(0))

@@ -4,6 +4,7 @@
 #include "converter/engine/Recupero.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <new>
 #include <vector>
@@ -122,16 +123,28 @@ bool IsNomeAppoggioCorto(const std::string& name) {
                        [](char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'); });
 }
 
+// What separates a path's components: Windows takes the backslash too.
+#ifdef _WIN32
+constexpr const char* kSeparatori = "/\\";
+#else
+constexpr const char* kSeparatori = "/";
+#endif
+
 std::string FrzBaseName(const std::string& path) {
-    const auto slash = path.find_last_of('/');
+    const auto slash = path.find_last_of(kSeparatori);
     return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
 std::string FrzFolderOf(const std::string& path) {
-    const auto slash = path.find_last_of('/');
+    const auto slash = path.find_last_of(kSeparatori);
     if (slash == std::string::npos)
         return ".";
-    return slash == 0 ? "/" : path.substr(0, slash);
+    if (slash == 0)
+        return "/";
+    // "C:" alone is the drive's current folder, not its root.
+    if (slash == 2 && path[1] == ':' && std::isalpha(static_cast<unsigned char>(path[0])))
+        return path.substr(0, slash) + "/";
+    return path.substr(0, slash);
 }
 
 void EliminaFile(const std::string& path, FrzIo& io) {

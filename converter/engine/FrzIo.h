@@ -74,8 +74,9 @@ vb::VbError frzError(int errnoValue);
 // What a refused second name means: a file system or a user without them (false) or an error.
 vb::Result<bool> frzLinkRefused(int errnoValue);
 
-// The real file system.
-class PosixFrzIo : public FrzIo {
+// The real file system: FrzIoPosix.cpp on Linux, FrzIoWindows.cpp on Windows (wide-character
+// paths, the long-path form, and a file held open by another program waited for briefly).
+class SystemFrzIo : public FrzIo {
 public:
     vb::Result<std::uint64_t> length(const std::string& path) override;
     vb::Result<void> moveNoReplace(const std::string& from, const std::string& to) override;

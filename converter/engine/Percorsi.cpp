@@ -1,5 +1,7 @@
 #include "converter/engine/Percorsi.h"
 
+#include "core/Sistema.h"
+
 #include <QDir>
 #include <QStandardPaths>
 
@@ -12,9 +14,11 @@ QString GetCartellaSpeciale(std::int32_t nFolder) {
     case 5:
         where = QStandardPaths::DocumentsLocation;
         break;
-    case kCartellaDatiApplicazione:
-        where = QStandardPaths::GenericDataLocation;
-        break;
+    case kCartellaDatiApplicazione: {
+        // The user's data folder of every program: AppData\Roaming on Windows.
+        const QString path = vb::cartellaDatiUtente();
+        return path.isEmpty() ? path : QDir::toNativeSeparators(path);
+    }
     default:
         return QString();
     }

@@ -7,13 +7,17 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <random>
 
+#ifndef _WIN32
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#endif
 
 namespace fs = std::filesystem;
 using frzfix::Bytes;
@@ -227,6 +231,9 @@ TEST(ConvertiFile, FailureLeavesTheFileAsItWas) {
 }
 
 TEST(ConvertiFile, UnwritableFolderLeavesTheFileAsItWas) {
+#ifdef _WIN32
+    GTEST_SKIP() << "a read-only folder on Windows still takes new files: access is its ACL's";
+#else
     if (::geteuid() == 0)
         GTEST_SKIP() << "permissions do not bind the super-user; the injected EACCES covers it";
     TempFolder dir;
@@ -243,6 +250,7 @@ TEST(ConvertiFile, UnwritableFolderLeavesTheFileAsItWas) {
     EXPECT_EQ(n + nn, 0);
     EXPECT_EQ(frzfix::readBytes(file), content);
     EXPECT_EQ(names(dir.path()), std::vector<std::string>{"a.frz"});
+#endif
 }
 
 // A backup or an interrupted conversion already under the names the conversion needs: the file
@@ -284,6 +292,9 @@ TEST(ConvertiFile, NameInTheWayStopsTheFileAndStaysUntouched) {
 }
 
 TEST(ConvertiFile, LinkStaysALinkAndItsFileIsConverted) {
+#ifdef _WIN32
+    GTEST_SKIP() << "symbolic links on Windows need administrator rights or developer mode";
+#else
     TempFolder dir;
     fs::create_directories(dir.path() / "lista");
     fs::create_directories(dir.path() / "dati");
@@ -302,9 +313,13 @@ TEST(ConvertiFile, LinkStaysALinkAndItsFileIsConverted) {
     EXPECT_EQ(frzfix::readBytes(real), frzfix::expectedFile(content));
     EXPECT_EQ(names(dir.path() / "lista"), std::vector<std::string>{"a.frz"});
     EXPECT_EQ(names(dir.path() / "dati"), std::vector<std::string>{"vera.frz"});
+#endif
 }
 
 TEST(ConvertiFile, ConvertedFileKeepsItsOwnerAndGroup) {
+#ifdef _WIN32
+    GTEST_SKIP() << "owners and groups (chown) are POSIX; Windows files take their folder's ACL";
+#else
     if (::geteuid() != 0)
         GTEST_SKIP() << "only the super-user can give a file to someone else";
     TempFolder dir;
@@ -321,6 +336,7 @@ TEST(ConvertiFile, ConvertedFileKeepsItsOwnerAndGroup) {
     EXPECT_EQ(st.st_uid, 4321u);
     EXPECT_EQ(st.st_gid, 8765u);
     EXPECT_EQ(st.st_mode & 07777, 0640u);
+#endif
 }
 
 TEST(ConvertiFile, FileLeftAloneSaysWhyWhenItIsNoFormation) {
@@ -399,6 +415,9 @@ TEST(ConvertiFile, NewContentIsDurableBeforeTheBackupGoes) {
 }
 
 TEST(ConvertiFile, ConvertedFileKeepsItsPermissions) {
+#ifdef _WIN32
+    GTEST_SKIP() << "permission bits are POSIX; Windows files take their folder's ACL";
+#else
     TempFolder dir;
     const fs::path file = dir.path() / "privata.frz";
     frzfix::writeBytes(file, frzfix::oldFile(3, 5));
@@ -410,6 +429,7 @@ TEST(ConvertiFile, ConvertedFileKeepsItsPermissions) {
     ASSERT_EQ(n, 1);
     EXPECT_EQ(fs::status(file).permissions() & fs::perms::mask,
               fs::perms::owner_read | fs::perms::owner_write);
+#endif
 }
 
 // Another program writes to the file while it is converted: the new content would lack what
@@ -417,10 +437,10 @@ TEST(ConvertiFile, ConvertedFileKeepsItsPermissions) {
 TEST(ConvertiFile, FileChangedDuringTheConversionIsLeftAsItIs) {
     const Bytes tail = {'n', 'u', 'o', 'v', 'o'};
     const auto append = [&](const fs::path& file) {
-        std::FILE* f = std::fopen(file.c_str(), "ab");
-        ASSERT_NE(f, nullptr);
-        std::fwrite(tail.data(), 1, tail.size(), f);
-        std::fclose(f);
+        std::ofstream f(file, std::ios::binary | std::ios::app);
+        ASSERT_TRUE(f);
+        f.write(reinterpret_cast<const char*>(tail.data()),
+                static_cast<std::streamsize>(tail.size()));
     };
     const struct {
         const char* what;
@@ -452,8 +472,7 @@ TEST(ConvertiFile, FileChangedDuringTheConversionIsLeftAsItIs) {
                 append(file);
                 expected.insert(expected.end(), tail.begin(), tail.end());
             } else if (c.kind == 1) {
-                const timespec times[2] = {{0, UTIME_OMIT}, {1234567890, 0}};
-                ASSERT_EQ(::utimensat(AT_FDCWD, file.c_str(), times, 0), 0);
+                fs::last_write_time(file, fs::last_write_time(file) - std::chrono::hours(24 * 400));
             } else {
                 frzfix::writeBytes(dir.path() / "altro", other);
                 fs::rename(dir.path() / "altro", file);

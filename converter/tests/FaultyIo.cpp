@@ -15,27 +15,27 @@ bool FaultyIo::fails(const char* op) {
 vb::Result<std::uint64_t> FaultyIo::length(const std::string& path) {
     if (fails("length"))
         return frzError(failErrno);
-    return PosixFrzIo::length(path);
+    return SystemFrzIo::length(path);
 }
 
 vb::Result<void> FaultyIo::moveNoReplace(const std::string& from, const std::string& to) {
     log.push_back("move " + from + " -> " + to);
     if (fails("move"))
         return frzError(failErrno);
-    return PosixFrzIo::moveNoReplace(from, to);
+    return SystemFrzIo::moveNoReplace(from, to);
 }
 
 vb::Result<FrzIo::Handle> FaultyIo::openRead(const std::string& path) {
     if (fails("openRead"))
         return frzError(failErrno);
-    return PosixFrzIo::openRead(path);
+    return SystemFrzIo::openRead(path);
 }
 
 vb::Result<FrzIo::Handle> FaultyIo::createNew(const std::string& path) {
     log.push_back("create " + path);
     if (fails("createNew"))
         return frzError(failErrno);
-    auto made = PosixFrzIo::createNew(path);
+    auto made = SystemFrzIo::createNew(path);
     if (made)
         log.back() += " #" + std::to_string(*made);
     return made;
@@ -44,37 +44,37 @@ vb::Result<FrzIo::Handle> FaultyIo::createNew(const std::string& path) {
 vb::Result<void> FaultyIo::readAt(Handle h, std::uint64_t offset, void* buffer, std::size_t size) {
     if (fails("read"))
         return frzError(failErrno);
-    return PosixFrzIo::readAt(h, offset, buffer, size);
+    return SystemFrzIo::readAt(h, offset, buffer, size);
 }
 
 vb::Result<void> FaultyIo::writeAt(Handle h, std::uint64_t offset, const void* buffer,
                                    std::size_t size) {
     log.push_back("write #" + std::to_string(h));
     if (fails("write")) {
-        (void)PosixFrzIo::writeAt(h, offset, buffer, size / 2);
+        (void)SystemFrzIo::writeAt(h, offset, buffer, size / 2);
         return frzError(failErrno);
     }
     if (!midWrite)
-        return PosixFrzIo::writeAt(h, offset, buffer, size);
+        return SystemFrzIo::writeAt(h, offset, buffer, size);
     const std::size_t half = size / 2;
-    if (const auto r = PosixFrzIo::writeAt(h, offset, buffer, half); !r)
+    if (const auto r = SystemFrzIo::writeAt(h, offset, buffer, half); !r)
         return r;
     midWrite();
-    return PosixFrzIo::writeAt(h, offset + half, static_cast<const char*>(buffer) + half,
-                               size - half);
+    return SystemFrzIo::writeAt(h, offset + half, static_cast<const char*>(buffer) + half,
+                                size - half);
 }
 
 vb::Result<void> FaultyIo::sync(Handle h) {
     log.push_back("sync #" + std::to_string(h));
     if (fails("sync"))
         return frzError(failErrno);
-    return PosixFrzIo::sync(h);
+    return SystemFrzIo::sync(h);
 }
 
 vb::Result<void> FaultyIo::close(Handle h) {
     log.push_back("close #" + std::to_string(h));
     const bool failing = fails("close");
-    auto closed = PosixFrzIo::close(h);
+    auto closed = SystemFrzIo::close(h);
     if (failing)
         return frzError(failErrno);
     return closed;
@@ -84,62 +84,62 @@ vb::Result<void> FaultyIo::syncFolder(const std::string& folder) {
     log.push_back("syncFolder " + folder);
     if (fails("syncFolder"))
         return frzError(failErrno);
-    return PosixFrzIo::syncFolder(folder);
+    return SystemFrzIo::syncFolder(folder);
 }
 
 vb::Result<void> FaultyIo::remove(const std::string& path) {
     log.push_back("remove " + path);
     if (fails("remove"))
         return frzError(failErrno);
-    return PosixFrzIo::remove(path);
+    return SystemFrzIo::remove(path);
 }
 
 vb::Result<void> FaultyIo::copyAccess(Handle from, Handle to) {
     if (fails("copyAccess"))
         return frzError(failErrno);
-    return PosixFrzIo::copyAccess(from, to);
+    return SystemFrzIo::copyAccess(from, to);
 }
 
 vb::Result<bool> FaultyIo::linkNoReplace(const std::string& from, const std::string& to) {
     log.push_back("link " + from + " -> " + to);
     if (fails("link"))
         return frzLinkRefused(failErrno);
-    return PosixFrzIo::linkNoReplace(from, to);
+    return SystemFrzIo::linkNoReplace(from, to);
 }
 
 vb::Result<void> FaultyIo::replace(const std::string& from, const std::string& to) {
     log.push_back("replace " + from + " -> " + to);
     if (fails("replace"))
         return frzError(failErrno);
-    return PosixFrzIo::replace(from, to);
+    return SystemFrzIo::replace(from, to);
 }
 
 vb::Result<std::string> FaultyIo::resolve(const std::string& path) {
     if (fails("resolve"))
         return frzError(failErrno);
-    return PosixFrzIo::resolve(path);
+    return SystemFrzIo::resolve(path);
 }
 
 vb::Result<FrzFileInfo> FaultyIo::info(const std::string& path) {
     if (fails("info"))
         return frzError(failErrno);
-    return PosixFrzIo::info(path);
+    return SystemFrzIo::info(path);
 }
 
 vb::Result<std::vector<std::string>> FaultyIo::listFolder(const std::string& folder) {
     if (fails("list"))
         return frzError(failErrno);
-    return PosixFrzIo::listFolder(folder);
+    return SystemFrzIo::listFolder(folder);
 }
 
 vb::Result<FrzFileStamp> FaultyIo::stampOpen(Handle h) {
     if (fails("stamp"))
         return frzError(failErrno);
-    return PosixFrzIo::stampOpen(h);
+    return SystemFrzIo::stampOpen(h);
 }
 
 vb::Result<FrzFileStamp> FaultyIo::stamp(const std::string& path) {
     if (fails("stamp"))
         return frzError(failErrno);
-    return PosixFrzIo::stamp(path);
+    return SystemFrzIo::stamp(path);
 }

@@ -8,7 +8,7 @@
 
 // The real file system, with a log of every change and one operation that can be made to fail.
 // A failing write writes half of its bytes first, as a full disk does.
-class FaultyIo : public PosixFrzIo {
+class FaultyIo : public SystemFrzIo {
 public:
     std::string failOp;     // "move", "link", "replace", "openRead", "createNew", "read", "write",
                             // "sync", "close", "syncFolder", "list", "stamp"; empty: nothing fails

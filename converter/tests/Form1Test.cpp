@@ -40,7 +40,7 @@ namespace fs = std::filesystem;
 namespace {
 
 QString dataHome() {
-    return QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
+    return vbtest::datiUtente();
 }
 
 QStringList listed(const Form1& f) {
@@ -928,6 +928,6 @@ TEST(Percorsi, AggiungiSlash) {
 }
 
 TEST(Percorsi, GetCartellaSpeciale) {
-    EXPECT_EQ(GetCartellaSpeciale(26), QDir::cleanPath(dataHome()));
+    EXPECT_EQ(GetCartellaSpeciale(26), QDir::toNativeSeparators(QDir::cleanPath(dataHome())));
     EXPECT_EQ(GetCartellaSpeciale(9999), "");
 }

@@ -14,6 +14,12 @@
 #include <fstream>
 #include <map>
 
+#ifdef _WIN32
+TEST(KillTest, NotOnWindows) {
+    GTEST_SKIP() << "a child stopped at a chosen point (SIGSTOP) and killed there is POSIX";
+}
+#else
+
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -223,3 +229,5 @@ TEST(KillTest, ASecondRunOnAFolderInUseTouchesNothing) {
     }
     fs::remove_all(folder);
 }
+
+#endif // _WIN32

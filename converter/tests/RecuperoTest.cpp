@@ -156,6 +156,9 @@ TEST(RecuperaCartella, SecondNameOfAConversionInProgressIsDropped) {
 }
 
 TEST(RecuperaCartella, LinkReplacedByAnOldRunComesBack) {
+#ifdef _WIN32
+    GTEST_SKIP() << "symbolic links on Windows need administrator rights or developer mode";
+#else
     // The conversion as it once was moved a link aside and wrote a converted copy in its place.
     Folder dir;
     fs::create_directories(dir.path() / "dati");
@@ -175,9 +178,13 @@ TEST(RecuperaCartella, LinkReplacedByAnOldRunComesBack) {
     std::int32_t nn = 0;
     ASSERT_TRUE(ConvertiFile((dir.path() / "a.frz").string(), n, nn));
     EXPECT_EQ(frzfix::readBytes(dir.path() / "dati" / "vera.frz"), frzfix::expectedFile(old));
+#endif
 }
 
 TEST(RecuperaCartella, LeftoversBesideALinkedFileElsewhere) {
+#ifdef _WIN32
+    GTEST_SKIP() << "symbolic links on Windows need administrator rights or developer mode";
+#else
     Folder dir;
     fs::create_directories(dir.path() / "lista");
     fs::create_directories(dir.path() / "dati");
@@ -193,9 +200,13 @@ TEST(RecuperaCartella, LeftoversBesideALinkedFileElsewhere) {
     EXPECT_EQ(r.recuperi[0].nome, real.string());
     EXPECT_FALSE(fs::exists(dir.path() / "dati" / "vera.frz.frelando.tmp"));
     EXPECT_EQ(frzfix::readBytes(real), old);
+#endif
 }
 
 TEST(RecuperaCartella, NameThatIsNoTextIsReported) {
+#ifdef _WIN32
+    GTEST_SKIP() << "names on Windows are always text (UTF-16): one that is not cannot be made";
+#else
     Folder dir;
     dir.put("ab\xE9"
             "c.frz",
@@ -209,6 +220,7 @@ TEST(RecuperaCartella, NameThatIsNoTextIsReported) {
     EXPECT_EQ(
         r.nonConvertiti[0],
         "ab\\xE9c.frz: nome non valido come testo (caratteri fuori codifica), non convertito");
+#endif
 }
 
 TEST(TestoFine, ListsWhatTheRunFound) {

@@ -3,6 +3,7 @@
 #include "converter/engine/Blocco.h"
 #include "converter/engine/ConvertiFile.h"
 #include "converter/engine/Percorsi.h"
+#include "core/Sistema.h"
 #include "platform/Events.h"
 #include "platform/FileListBox.h"
 #include "platform/KwBrwFld.h"
@@ -239,7 +240,7 @@ void Form1::InitProcess() {
     // One run per folder, from the recovery on: another run's backups and new contents would
     // look like leftovers.
     const QString cartella = File1->Path();
-    auto blocco = FrzBloccoCartella::prendi(QFile::encodeName(cartella).toStdString());
+    auto blocco = FrzBloccoCartella::prendi(vb::nomeNativo(cartella).toStdString());
     if (!blocco) {
         const vb::VbError& err = blocco.error();
         const QString perche = err.number() == kFrzErrCartellaOccupata
@@ -283,7 +284,7 @@ void Form1::InitProcess() {
 // Puts right what a stopped run left behind before anything is converted. A file put back
 // under its name joins the list, and every recovered file is shown in bold.
 void Form1::recoverFolder() {
-    auto ripresa = RecuperaCartella(QFile::encodeName(File1->Path()).toStdString(), *m_io);
+    auto ripresa = RecuperaCartella(vb::nomeNativo(File1->Path()).toStdString(), *m_io);
     // Leftovers of a stopped run may be there unseen: say so. The files of the list go on,
     // each reporting its own error; a leftover in the way stops its file untouched.
     if (!ripresa) {
@@ -315,7 +316,7 @@ void Form1::recoverFolder() {
                 .toStdString());
     }
     for (int i = 0; i < File1->ListCount(); ++i) {
-        const std::string nome = NomeLeggibile(QFile::encodeName(File1->List(i)).toStdString());
+        const std::string nome = NomeLeggibile(vb::nomeNativo(File1->List(i)).toStdString());
         if (!recovered.contains(QString::fromStdString(nome)))
             continue;
         QListWidgetItem* item = File1->item(i);
@@ -330,9 +331,9 @@ void Form1::ConvertiFile(const QString& sFile, std::int32_t& n, std::int32_t& nn
     std::string skipped;
     const std::int32_t convertitiPrima = n;
     const auto converted =
-        ::ConvertiFile(QFile::encodeName(sFile).toStdString(), n, nn, *m_io, &skipped);
+        ::ConvertiFile(vb::nomeNativo(sFile).toStdString(), n, nn, *m_io, &skipped);
     const std::string nome =
-        NomeLeggibile(QFile::encodeName(QFileInfo(sFile).fileName()).toStdString());
+        NomeLeggibile(vb::nomeNativo(QFileInfo(sFile).fileName()).toStdString());
     if (converted) {
         if (n != convertitiPrima)
             ++m_resoconto.convertiti;

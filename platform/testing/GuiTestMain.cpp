@@ -23,6 +23,18 @@ class FreshSettings : public ::testing::EmptyTestEventListener {
 
 } // namespace vbtest
 
+namespace {
+QString g_home;
+} // namespace
+
+QString vbtest::datiUtente() {
+#ifdef Q_OS_WIN
+    return g_home + QStringLiteral("/AppData/Roaming");
+#else
+    return g_home + QStringLiteral("/.local/share");
+#endif
+}
+
 int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
@@ -30,6 +42,8 @@ int main(int argc, char** argv) {
     QTemporaryDir home;
     qputenv("HOME", home.path().toLocal8Bit());
     qputenv("XDG_DATA_HOME", (home.path() + "/.local/share").toLocal8Bit());
+    qputenv("APPDATA", QDir::toNativeSeparators(home.path() + "/AppData/Roaming").toLocal8Bit());
+    g_home = home.path();
     qputenv("XDG_CONFIG_HOME", (home.path() + "/.config").toLocal8Bit());
     QLocale::setDefault(QLocale(QLocale::Italian, QLocale::Italy));
 

@@ -14,6 +14,11 @@ struct FatalCalled {
     QString text;
 };
 
+// The user's data folder of the private home the test main makes: every GUI test's program
+// must keep the user's archive and formations under it (~/.local/share there on Linux,
+// AppData\Roaming on Windows, each set through the system's own variable).
+QString datiUtente();
+
 // Records every message box and answers it with a fixed result while alive; the answer before
 // it comes back when it goes.
 class MsgBoxRecorder {

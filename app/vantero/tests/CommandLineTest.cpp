@@ -8,6 +8,12 @@
 
 #include <gtest/gtest.h>
 
+#ifdef _WIN32
+TEST(CommandLine, NotOnWindows) {
+    GTEST_SKIP() << "the program is run as a child through fork() and pipes (Figlio), POSIX only";
+}
+#else
+
 #include <sys/stat.h>
 
 using orvalistest::fixtureArchive;
@@ -273,3 +279,5 @@ TEST_F(CommandLine, ADamagedUserArchiveIsReplacedAndKept) {
     EXPECT_EQ(fileBytes(user() + ".bak"), damaged);
     EXPECT_TRUE(fileBytes(user()).startsWith(old)) << "the file's draws come first";
 }
+
+#endif // _WIN32

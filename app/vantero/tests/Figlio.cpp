@@ -1,5 +1,8 @@
 #include "app/vantero/tests/Figlio.h"
 
+// fork(), pipes and signals: the tests that run the program as a child are POSIX only.
+#ifndef _WIN32
+
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QEventLoop>
@@ -120,3 +123,5 @@ Figlio::~Figlio() {
 }
 
 } // namespace vanterotest
+
+#endif // _WIN32

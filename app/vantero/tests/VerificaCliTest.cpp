@@ -9,6 +9,12 @@
 
 #include <gtest/gtest.h>
 
+#ifdef _WIN32
+TEST(RigaDiComando, NotOnWindows) {
+    GTEST_SKIP() << "the program is run as a child through fork() and pipes (Figlio), POSIX only";
+}
+#else
+
 #include <csignal>
 
 namespace {
@@ -245,3 +251,5 @@ TEST_F(RigaDiComando, ASignalStopsTheCheckAndKeepsWhatWasComputed) {
         EXPECT_EQ(c.size() - 1, calcolati);
     }
 }
+
+#endif // _WIN32

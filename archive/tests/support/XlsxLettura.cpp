@@ -1,30 +1,12 @@
 #include "archive/tests/support/XlsxLettura.h"
+#include "archive/tests/support/ZipMember.h"
 
 #include <QFile>
 #include <QHash>
 #include <QList>
 #include <QXmlStreamReader>
 
-#include <zip.h>
-
 namespace orvalistest {
-
-QByteArray zipMember(const QString& zipPath, const QString& name) {
-    QByteArray out;
-    int error = 0;
-    zip_t* archive = zip_open(QFile::encodeName(zipPath).constData(), ZIP_RDONLY, &error);
-    if (!archive)
-        return out;
-    if (zip_file_t* f = zip_fopen(archive, name.toUtf8().constData(), 0)) {
-        char buffer[4096];
-        zip_int64_t n = 0;
-        while ((n = zip_fread(f, buffer, sizeof buffer)) > 0)
-            out.append(buffer, static_cast<qsizetype>(n));
-        zip_fclose(f);
-    }
-    zip_close(archive);
-    return out;
-}
 
 QMap<QString, XlsxCella> xlsxCells(const QString& workbook) {
     QStringList shared;

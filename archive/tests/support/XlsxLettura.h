@@ -7,9 +7,6 @@
 
 namespace orvalistest {
 
-// One member of a zip file on disk, read with the zip library; empty when it is not there.
-QByteArray zipMember(const QString& zipPath, const QString& name);
-
 struct XlsxCella {
     QString type; // "s" shared text, "inlineStr"/"str" text, "" or "n" number
     QString value;

@@ -30,8 +30,7 @@ using orvalistest::makeZip;
 namespace {
 
 QString userArchive() {
-    return QDir(QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation))
-        .filePath("orvalis/storico.txt");
+    return QDir(vbtest::datiUtente()).filePath("orvalis/storico.txt");
 }
 
 using orvalistest::fileBytes;

@@ -50,8 +50,7 @@ const orvalis::DrawArchive& fixture() {
 }
 
 QString userArchive() {
-    return QDir(QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation))
-        .filePath("orvalis/storico.txt");
+    return QDir(vbtest::datiUtente()).filePath("orvalis/storico.txt");
 }
 
 void writeUserArchive(const QByteArray& text) {

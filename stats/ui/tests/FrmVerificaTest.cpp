@@ -296,9 +296,7 @@ struct VanteroEVerifica : ::testing::Test {
     std::unique_ptr<Form1> form;
 
     void SetUp() override {
-        const QString percorso =
-            QDir(QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation))
-                .filePath("orvalis/storico.txt");
+        const QString percorso = QDir(vbtest::datiUtente()).filePath("orvalis/storico.txt");
         QDir().mkpath(QFileInfo(percorso).path());
         QFile f(percorso);
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
@@ -311,8 +309,7 @@ struct VanteroEVerifica : ::testing::Test {
         form->close();
         form.reset();
         ModOrvalisScript::CloseHost();
-        QFile::remove(QDir(QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation))
-                          .filePath("orvalis/storico.txt"));
+        QFile::remove(QDir(vbtest::datiUtente()).filePath("orvalis/storico.txt"));
     }
 };
 

@@ -64,8 +64,7 @@ TEST(GuardiaApplicazione, TheRowsOnScreenAreSavedBeforeTheProgramEnds) {
     ModOrvalisScript::CloseHost();
     EXPECT_TRUE(fatal.contains(QStringLiteral("In uso era l'archivio incluso nel programma.")))
         << fatal.toStdString();
-    const QDir data(QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) +
-                    QStringLiteral("/orvalis"));
+    const QDir data(vbtest::datiUtente() + QStringLiteral("/orvalis"));
     const QStringList saved = data.entryList({QStringLiteral("risultati-non-salvati-*.csv")});
     ASSERT_EQ(saved.size(), 1) << fatal.toStdString();
     EXPECT_TRUE(fatal.contains(QStringLiteral("Le 2 righe dei risultati sono state salvate nel "

@@ -1,0 +1,211 @@
+#include "converter/engine/FrzIo.h"
+
+// The file operations on Linux (and any POSIX system); FrzIoWindows.cpp is the same on Windows.
+
+#include <cerrno>
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+constexpr int kErrInputPastEnd = 62;
+
+// The outcome of a system call that sets errno on failure.
+vb::Result<void> checked(bool succeeded) {
+    if (succeeded)
+        return vb::success();
+    return frzError(errno);
+}
+
+FrzFileStamp stampOf(const struct stat& st) {
+    FrzFileStamp out;
+    out.size = static_cast<std::uint64_t>(st.st_size);
+    out.modifiedNs = static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+    out.device = static_cast<std::uint64_t>(st.st_dev);
+    out.inode = static_cast<std::uint64_t>(st.st_ino);
+    return out;
+}
+
+} // namespace
+
+vb::Result<std::uint64_t> SystemFrzIo::length(const std::string& path) {
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0)
+        return frzError(errno);
+    if (S_ISDIR(st.st_mode))
+        return frzError(EISDIR);
+    return static_cast<std::uint64_t>(st.st_size);
+}
+
+vb::Result<void> SystemFrzIo::moveNoReplace(const std::string& from, const std::string& to) {
+    if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0)
+        return vb::success();
+    if (errno != EINVAL && errno != ENOSYS)
+        return frzError(errno);
+    // A file system without the flag: a hard link refuses an existing name just the same.
+    if (::link(from.c_str(), to.c_str()) != 0)
+        return frzError(errno);
+    if (::unlink(from.c_str()) != 0) {
+        const int e = errno;
+        ::unlink(to.c_str());
+        return frzError(e);
+    }
+    return vb::success();
+}
+
+vb::Result<FrzIo::Handle> SystemFrzIo::openRead(const std::string& path) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return frzError(errno);
+    return fd;
+}
+
+vb::Result<FrzIo::Handle> SystemFrzIo::createNew(const std::string& path) {
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd < 0)
+        return frzError(errno);
+    return fd;
+}
+
+vb::Result<void> SystemFrzIo::readAt(Handle h, std::uint64_t offset, void* buffer,
+                                     std::size_t size) {
+    auto* p = static_cast<char*>(buffer);
+    while (size > 0) {
+        const ssize_t got = ::pread(h, p, size, static_cast<off_t>(offset));
+        if (got < 0) {
+            if (errno == EINTR)
+                continue;
+            return frzError(errno);
+        }
+        if (got == 0)
+            return vb::VbError(kErrInputPastEnd, "Input oltre la fine del file");
+        p += got;
+        offset += static_cast<std::uint64_t>(got);
+        size -= static_cast<std::size_t>(got);
+    }
+    return vb::success();
+}
+
+vb::Result<void> SystemFrzIo::writeAt(Handle h, std::uint64_t offset, const void* buffer,
+                                      std::size_t size) {
+    const auto* p = static_cast<const char*>(buffer);
+    while (size > 0) {
+        const ssize_t put = ::pwrite(h, p, size, static_cast<off_t>(offset));
+        if (put < 0) {
+            if (errno == EINTR)
+                continue;
+            return frzError(errno);
+        }
+        p += put;
+        offset += static_cast<std::uint64_t>(put);
+        size -= static_cast<std::size_t>(put);
+    }
+    return vb::success();
+}
+
+vb::Result<void> SystemFrzIo::sync(Handle h) {
+    return checked(::fsync(h) == 0);
+}
+
+vb::Result<void> SystemFrzIo::close(Handle h) {
+    return checked(::close(h) == 0);
+}
+
+vb::Result<void> SystemFrzIo::syncFolder(const std::string& folder) {
+    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        return frzError(errno);
+    const int rc = ::fsync(fd) == 0 ? 0 : errno;
+    ::close(fd);
+    if (rc != 0)
+        return frzError(rc);
+    return vb::success();
+}
+
+vb::Result<void> SystemFrzIo::remove(const std::string& path) {
+    return checked(::unlink(path.c_str()) == 0);
+}
+
+vb::Result<void> SystemFrzIo::copyAccess(Handle from, Handle to) {
+    struct stat st {};
+    if (::fstat(from, &st) != 0)
+        return frzError(errno);
+    // Only the super-user may give a file away; anyone else keeps what the system allows, and
+    // a file system without owners keeps its own.
+    (void)::fchown(to, st.st_uid, st.st_gid);
+    // After the owner: a change of owner clears the set-id bits.
+    return checked(::fchmod(to, st.st_mode & 07777) == 0);
+}
+
+vb::Result<bool> SystemFrzIo::linkNoReplace(const std::string& from, const std::string& to) {
+    if (::link(from.c_str(), to.c_str()) == 0)
+        return true;
+    return frzLinkRefused(errno);
+}
+
+vb::Result<void> SystemFrzIo::replace(const std::string& from, const std::string& to) {
+    return checked(::rename(from.c_str(), to.c_str()) == 0);
+}
+
+vb::Result<std::string> SystemFrzIo::resolve(const std::string& path) {
+    char* real = ::realpath(path.c_str(), nullptr);
+    if (!real)
+        return frzError(errno);
+    std::string out = real;
+    std::free(real);
+    return out;
+}
+
+vb::Result<FrzFileInfo> SystemFrzIo::info(const std::string& path) {
+    struct stat st {};
+    if (::lstat(path.c_str(), &st) != 0)
+        return frzError(errno);
+    FrzFileInfo out;
+    out.isLink = S_ISLNK(st.st_mode);
+    if (out.isLink && ::stat(path.c_str(), &st) != 0)
+        return frzError(errno);
+    if (S_ISDIR(st.st_mode))
+        return frzError(EISDIR);
+    out.size = static_cast<std::uint64_t>(st.st_size);
+    out.device = static_cast<std::uint64_t>(st.st_dev);
+    out.inode = static_cast<std::uint64_t>(st.st_ino);
+    return out;
+}
+
+vb::Result<FrzFileStamp> SystemFrzIo::stampOpen(Handle h) {
+    struct stat st {};
+    if (::fstat(h, &st) != 0)
+        return frzError(errno);
+    return stampOf(st);
+}
+
+vb::Result<FrzFileStamp> SystemFrzIo::stamp(const std::string& path) {
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0)
+        return frzError(errno);
+    return stampOf(st);
+}
+
+vb::Result<std::vector<std::string>> SystemFrzIo::listFolder(const std::string& folder) {
+    DIR* dir = ::opendir(folder.c_str());
+    if (!dir)
+        return frzError(errno);
+    std::vector<std::string> out;
+    errno = 0;
+    while (const dirent* e = ::readdir(dir)) {
+        const std::string name = e->d_name;
+        if (name != "." && name != "..")
+            out.push_back(name);
+        errno = 0;
+    }
+    const int e = errno;
+    ::closedir(dir);
+    if (e != 0)
+        return frzError(e);
+    return out;
+}

@@ -1,0 +1,29 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+#include <string>
+
+// Where the two systems differ for every layer: the user's data folder and the form of a file
+// name handed to C and C++ libraries. SistemaPosix.cpp and SistemaWindows.cpp, one per system.
+namespace vb {
+
+// The folder of the user's data, without a trailing separator: ~/.local/share (or
+// $XDG_DATA_HOME) on Linux, %APPDATA% (AppData\Roaming, which follows the user from machine
+// to machine) on Windows. Qt's GenericDataLocation is AppData\Local there.
+QString cartellaDatiUtente();
+
+// A file name as the engines' std::string paths hold it: the name's own bytes on Linux, UTF-8
+// on Windows, where the engines turn it into wide characters (the ANSI code page would lose
+// any letter outside it).
+QByteArray nomeNativo(const QString& path);
+QString daNomeNativo(const std::string& path);
+
+// An existing file or folder as a C library that opens files with the narrow fopen() takes it
+// (libxlsxwriter, as MinGW builds it): the name's own bytes on Linux. On Windows such a call
+// reads the ANSI code page, so a path with any letter outside ASCII goes as its short (8.3)
+// form, which is ASCII throughout.
+QByteArray nomePerFopen(const QString& path);
+
+} // namespace vb

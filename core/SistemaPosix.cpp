@@ -1,0 +1,25 @@
+#include "core/Sistema.h"
+
+#include <QDir>
+#include <QFile>
+#include <QStandardPaths>
+
+namespace vb {
+
+QString cartellaDatiUtente() {
+    return QDir::cleanPath(QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation));
+}
+
+QByteArray nomeNativo(const QString& path) {
+    return QFile::encodeName(path);
+}
+
+QByteArray nomePerFopen(const QString& path) {
+    return QFile::encodeName(path);
+}
+
+QString daNomeNativo(const std::string& path) {
+    return QFile::decodeName(QByteArray::fromStdString(path));
+}
+
+} // namespace vb

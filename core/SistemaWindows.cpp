@@ -1,0 +1,63 @@
+#include "core/Sistema.h"
+
+#include <QDir>
+
+#include <algorithm>
+
+#include <windows.h>
+
+#include <knownfolders.h>
+#include <shlobj.h>
+
+namespace vb {
+
+QString cartellaDatiUtente() {
+    // %APPDATA% first: it is what the user sees and may move, and what a test sets.
+    QString path = qEnvironmentVariable("APPDATA");
+    if (path.isEmpty()) {
+        PWSTR known = nullptr;
+        if (SUCCEEDED(
+                SHGetKnownFolderPath(FOLDERID_RoamingAppData, KF_FLAG_DEFAULT, nullptr, &known)))
+            path = QString::fromWCharArray(known);
+        CoTaskMemFree(known);
+    }
+    if (path.isEmpty())
+        return QString();
+    return QDir::cleanPath(QDir::fromNativeSeparators(path));
+}
+
+QByteArray nomeNativo(const QString& path) {
+    return path.toUtf8();
+}
+
+namespace {
+
+bool soloAscii(const QString& s) {
+    return std::all_of(s.begin(), s.end(), [](QChar c) { return c.unicode() < 0x80; });
+}
+
+} // namespace
+
+QByteArray nomePerFopen(const QString& path) {
+    const QString nativo = QDir::toNativeSeparators(path);
+    if (soloAscii(nativo))
+        return nativo.toLatin1();
+    const std::wstring lungo = nativo.toStdWString();
+    const DWORD serve = GetShortPathNameW(lungo.c_str(), nullptr, 0);
+    if (serve > 0) {
+        std::wstring corto(serve, L'\0');
+        const DWORD n = GetShortPathNameW(lungo.c_str(), corto.data(), serve);
+        corto.resize(n < serve ? n : 0);
+        const QString breve = QString::fromStdWString(corto);
+        if (!breve.isEmpty() && soloAscii(breve))
+            return breve.toLatin1();
+    }
+    // A volume without short names: the code page's best.
+    return nativo.toLocal8Bit();
+}
+
+QString daNomeNativo(const std::string& path) {
+    return QString::fromStdString(path);
+}
+
+} // namespace vb

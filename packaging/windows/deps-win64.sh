@@ -1,0 +1,204 @@
+#!/bin/sh
+# Builds, once, the Windows (MinGW-w64) libraries the cross build links: Qt (qtbase), libzip,
+# libxlsxwriter and GoogleTest, each from Debian's own sources, each into its own versioned
+# prefix under the cache:
+#   ~/.cache/orvalis-win64/<name>-<version>        (ORVALIS_WIN64_CACHE to move it)
+# A prefix with its stamp file is never built again; an interrupted build resumes where it
+# stopped (Ninja, in the same build folder under the cache). Sources are fetched with
+# apt-get source into the cache's src/ folder, outside the repository.
+#   sh packaging/windows/deps-win64.sh           all of them
+#   sh packaging/windows/deps-win64.sh qt        one of them (qt, zip, xlsxwriter, gtest)
+#   sh packaging/windows/deps-win64.sh --prefixes   prints the prefixes, ';'-separated
+#   sh packaging/windows/deps-win64.sh --winepath   prints WINEPATH for running the tests
+# Long builds run under nice -n 19: the machine is shared.
+set -e
+here=$(cd "$(dirname "$0")" && pwd)
+toolchain="$here/toolchain-mingw64.cmake"
+cache=${ORVALIS_WIN64_CACHE:-$HOME/.cache/orvalis-win64}
+src="$cache/src"
+jobs=${JOBS:-$(nproc 2>/dev/null || echo 2)}
+triplet=x86_64-w64-mingw32
+
+case "$1" in
+--prefixes | --winepath) ;;
+*) sh "$here/../../tools/deps.sh" windows ;;
+esac
+
+# Upstream version of an installed host package (6.4.2+dfsg-10 -> 6.4.2).
+host_version() {
+    dpkg-query -W -f='${Version}' "$1" | sed -e 's/^[0-9]*://' -e 's/[+~-].*//'
+}
+# The same versions as the host's: the cross Qt must match the host Qt whose tools it runs,
+# and apt-get source fetches the versions the host has.
+qt_version=$(host_version qt6-base-dev)
+zip_version=$(host_version libzip-dev)
+xlsx_version=$(host_version libxlsxwriter-dev)
+gtest_version=$(host_version googletest)
+
+qt_prefix="$cache/qt6-base-$qt_version"
+zip_prefix="$cache/libzip-$zip_version"
+xlsx_prefix="$cache/libxlsxwriter-$xlsx_version"
+gtest_prefix="$cache/googletest-$gtest_version"
+prefixes="$qt_prefix;$zip_prefix;$xlsx_prefix;$gtest_prefix"
+
+if [ "$1" = --prefixes ]; then
+    echo "$prefixes"
+    exit 0
+fi
+# Where Wine finds the DLLs when it runs a test: each prefix's bin/ and the MinGW runtime.
+if [ "$1" = --winepath ]; then
+    runtime=$(dirname "$(${triplet}-g++-posix -print-file-name=libstdc++-6.dll)")
+    out=""
+    for p in $(echo "$prefixes" | tr ';' ' '); do out="$out;Z:$p/bin"; done
+    echo "${out#;};Z:/usr/$triplet/lib;Z:$runtime"
+    exit 0
+fi
+
+# apt-get source needs deb-src entries: the same mirrors and suites as apt's own deb entries,
+# in a file of our own.
+src_list=/etc/apt/sources.list.d/orvalis-win64-src.sources
+if ! grep -rqs '^Types:.*deb-src\|^deb-src ' /etc/apt/sources.list /etc/apt/sources.list.d/; then
+    if [ "$(id -u)" != 0 ]; then SUDO=sudo; else SUDO=; fi
+    echo "Adding the Debian source entries ($src_list)"
+    $SUDO tee "$src_list" >/dev/null <<SOURCES
+Types: deb-src
+URIs: http://deb.debian.org/debian
+Suites: bookworm bookworm-updates
+Components: main
+Signed-By: /usr/share/keyrings/debian-archive-keyring.gpg
+
+Types: deb-src
+URIs: http://deb.debian.org/debian-security
+Suites: bookworm-security
+Components: main
+Signed-By: /usr/share/keyrings/debian-archive-keyring.gpg
+SOURCES
+    $SUDO apt-get update -qq
+fi
+
+# fetch <source package> <upstream version>: unpacks it once under src/, prints its folder.
+fetch() {
+    mkdir -p "$src"
+    dir=$(find "$src" -maxdepth 1 -type d -name "$1-$2*" | head -n1)
+    if [ -z "$dir" ]; then
+        (cd "$src" && apt-get source -qq "$1" >&2)
+        dir=$(find "$src" -maxdepth 1 -type d -name "$1-$2*" | head -n1)
+    fi
+    [ -n "$dir" ] || { echo "apt-get source $1 gave no $1-$2 folder" >&2; exit 1; }
+    echo "$dir"
+}
+
+nice_build() {
+    nice -n 19 cmake --build "$1" -j "$jobs"
+    nice -n 19 cmake --install "$1"
+}
+
+# --- Qt: qtbase only, what the two programs and their tests link. ---
+build_qt() {
+    [ -f "$qt_prefix/.stamp" ] && return 0
+    dir=$(fetch qt6-base "$qt_version")
+    build="$cache/build-qt6-base-$qt_version"
+    if [ ! -f "$build/build.ninja" ]; then
+        # QT_HOST_PATH(_CMAKE_DIR) (in the toolchain): moc, rcc, uic, syncqt... of the host Qt.
+        # Release, shared: the DLLs ship beside the programs.
+        # No sql, opengl (software rendering only: the programs draw with QPainter), dbus,
+        # icu (Windows has its own collation and codecs), vulkan.
+        # TLS through Schannel, Windows' own: no OpenSSL to ship.
+        # The bundled pcre2, harfbuzz, freetype and libpng where Debian's source keeps them:
+        # MinGW has none of them.
+        # No examples, no Qt's own tests; the tools and the other modules of qtbase
+        # (Xml, OpenGLWidgets...) are left out to keep the build near a thousand steps.
+        nice -n 19 cmake -G Ninja -S "$dir" -B "$build" \
+            -DCMAKE_TOOLCHAIN_FILE="$toolchain" \
+            -DORVALIS_WIN64_PREFIXES="$prefixes" \
+            -DCMAKE_BUILD_TYPE=Release -DBUILD_SHARED_LIBS=ON \
+            -DCMAKE_INSTALL_PREFIX="$qt_prefix" \
+            -DQT_BUILD_EXAMPLES=OFF -DQT_BUILD_TESTS=OFF -DQT_BUILD_BENCHMARKS=OFF \
+            -DQT_BUILD_TOOLS_WHEN_CROSSCOMPILING=OFF \
+            -DFEATURE_sql=OFF -DFEATURE_opengl=OFF -DINPUT_opengl=no -DFEATURE_dbus=OFF \
+            -DFEATURE_icu=OFF -DFEATURE_vulkan=OFF \
+            -DFEATURE_schannel=ON -DFEATURE_openssl=OFF \
+            -DFEATURE_system_zlib=ON -DFEATURE_system_pcre2=OFF -DFEATURE_system_harfbuzz=OFF \
+            -DFEATURE_system_freetype=OFF -DFEATURE_system_png=OFF -DFEATURE_system_jpeg=OFF \
+            -DFEATURE_xml=OFF -DFEATURE_opengl_widgets=OFF \
+            -DFEATURE_designer=OFF -DFEATURE_qmake=OFF \
+            -DFEATURE_direct2d=OFF -DFEATURE_directwrite3=ON
+    fi
+    nice_build "$build"
+    touch "$qt_prefix/.stamp"
+}
+
+# --- libzip: reading the downloaded archive. ---
+build_zip() {
+    [ -f "$zip_prefix/.stamp" ] && return 0
+    dir=$(fetch libzip "$zip_version")
+    build="$cache/build-libzip-$zip_version"
+    # zlib only (MinGW's): the archive comes deflated, never with bzip2 or xz, and is never
+    # decrypted (an encrypted member is refused before reading), so no crypto back end.
+    # The library alone: no tools, tests, examples or manual pages.
+    nice -n 19 cmake -G Ninja -S "$dir" -B "$build" \
+        -DCMAKE_TOOLCHAIN_FILE="$toolchain" -DORVALIS_WIN64_PREFIXES="$prefixes" \
+        -DCMAKE_BUILD_TYPE=Release -DBUILD_SHARED_LIBS=ON -DCMAKE_INSTALL_PREFIX="$zip_prefix" \
+        -DENABLE_BZIP2=OFF -DENABLE_LZMA=OFF \
+        -DENABLE_COMMONCRYPTO=OFF -DENABLE_GNUTLS=OFF -DENABLE_MBEDTLS=OFF \
+        -DENABLE_OPENSSL=OFF -DENABLE_WINDOWS_CRYPTO=OFF \
+        -DBUILD_TOOLS=OFF -DBUILD_REGRESS=OFF -DBUILD_EXAMPLES=OFF -DBUILD_DOC=OFF
+    nice_build "$build"
+    touch "$zip_prefix/.stamp"
+}
+
+# --- libxlsxwriter: the Excel export. ---
+build_xlsxwriter() {
+    [ -f "$xlsx_prefix/.stamp" ] && return 0
+    dir=$(fetch libxlsxwriter "$xlsx_version")
+    build="$cache/build-libxlsxwriter-$xlsx_version"
+    # Shared, with its bundled minizip (Windows has no system one; it writes through
+    # iowin32 there) on MinGW's zlib; its own temporary files (tmpfile() of the C library
+    # wants to write to the root of C: on Windows).
+    nice -n 19 cmake -G Ninja -S "$dir" -B "$build" \
+        -DCMAKE_TOOLCHAIN_FILE="$toolchain" -DORVALIS_WIN64_PREFIXES="$prefixes" \
+        -DCMAKE_BUILD_TYPE=Release -DBUILD_SHARED_LIBS=ON -DCMAKE_INSTALL_PREFIX="$xlsx_prefix" \
+        -DUSE_SYSTEM_MINIZIP=OFF -DUSE_STANDARD_TMPFILE=OFF \
+        -DBUILD_TESTS=OFF -DBUILD_EXAMPLES=OFF
+    nice_build "$build"
+    touch "$xlsx_prefix/.stamp"
+}
+
+# --- GoogleTest: Debian's googletest sources, as installed under /usr/src. ---
+build_gtest() {
+    [ -f "$gtest_prefix/.stamp" ] && return 0
+    build="$cache/build-googletest-$gtest_version"
+    # Static: the test programs carry it, no DLL to put beside them. gmock too (the tests
+    # use its matchers).
+    nice -n 19 cmake -G Ninja -S /usr/src/googletest -B "$build" \
+        -DCMAKE_TOOLCHAIN_FILE="$toolchain" -DORVALIS_WIN64_PREFIXES="$prefixes" \
+        -DCMAKE_BUILD_TYPE=Release -DBUILD_SHARED_LIBS=OFF -DCMAKE_INSTALL_PREFIX="$gtest_prefix" \
+        -DBUILD_GMOCK=ON -DINSTALL_GTEST=ON
+    nice_build "$build"
+    touch "$gtest_prefix/.stamp"
+}
+
+# Qt's Italian translations: the host's files are the same for every platform.
+copy_translations() {
+    mkdir -p "$qt_prefix/translations"
+    cp -u /usr/share/qt6/translations/qtbase_it.qm "$qt_prefix/translations/"
+}
+
+case "${1:-all}" in
+qt) build_qt && copy_translations ;;
+zip) build_zip ;;
+xlsxwriter) build_xlsxwriter ;;
+gtest) build_gtest ;;
+all)
+    # The small ones first: the project can be configured against them while Qt builds.
+    build_zip
+    build_xlsxwriter
+    build_gtest
+    build_qt
+    copy_translations
+    ;;
+*)
+    echo "usage: $0 [all|qt|zip|xlsxwriter|gtest|--prefixes]" >&2
+    exit 2
+    ;;
+esac
