@@ -203,50 +203,52 @@ TEST(XlsxExport, DatesAreDatesWithADateFormat) {
     EXPECT_FALSE(dates.contains(cells.value("B4").style));
     EXPECT_FALSE(cells.contains("B5"));
     EXPECT_FALSE(dates.contains(cells.value("B1").style)) << "the header is text";
-    namespace {
+}
+
+namespace {
 
 // The temporary folder's variable, set for one test (wide on Windows, where the user's name
 // in its path may have any letter) and put back after it.
 #ifdef Q_OS_WIN
-    const wchar_t* const kTemp = L"TMP";
+const wchar_t* const kTemp = L"TMP";
 #else
-    const char* const kTemp = "TMPDIR";
+const char* const kTemp = "TMPDIR";
 #endif
 
-    class CartellaTemporanea {
-    public:
-        explicit CartellaTemporanea(const QString& path) { imposta(path); }
-        ~CartellaTemporanea() { imposta(m_prima); }
+class CartellaTemporanea {
+public:
+    explicit CartellaTemporanea(const QString& path) { imposta(path); }
+    ~CartellaTemporanea() { imposta(m_prima); }
 
-    private:
-        void imposta(const QString& path) {
+private:
+    void imposta(const QString& path) {
 #ifdef Q_OS_WIN
-            _wputenv_s(kTemp, QDir::toNativeSeparators(path).toStdWString().c_str());
+        _wputenv_s(kTemp, QDir::toNativeSeparators(path).toStdWString().c_str());
 #else
-            qputenv(kTemp, QFile::encodeName(path));
+        qputenv(kTemp, QFile::encodeName(path));
 #endif
-        }
-        QString m_prima = QDir::tempPath();
-    };
-
-    } // namespace
-
-    // The workbook is first built in the temporary folder, whose path holds the user's name: any
-    // letter there must do (libxlsxwriter opens its files with the narrow fopen()).
-    TEST(XlsxExport, ATemporaryFolderNamedWithAnyLetterWorks) {
-        QTemporaryDir dir;
-        ASSERT_TRUE(dir.isValid());
-        const QString temp = dir.filePath(QStringLiteral("Temp di Jos\u00e9 \u65e5\u672c \u0416"));
-        ASSERT_TRUE(QDir().mkpath(temp));
-        const QString path = dir.filePath(QStringLiteral("risultati \u00e8.xlsx"));
-        {
-            const CartellaTemporanea t(temp);
-            ASSERT_EQ(QDir::tempPath(), QDir::cleanPath(temp));
-            const auto written = orvalis::writeXlsx(
-                path, kHeaders, {{"Bari", "01-02-03", "1", "0", "", ""}}, kKinds);
-            ASSERT_TRUE(written) << written.error().description();
-        }
-        EXPECT_EQ(readCells(path)["A2"].value, "Bari");
-        // Nothing of the build is left in the temporary folder.
-        EXPECT_TRUE(QDir(temp).entryList(QDir::NoDotAndDotDot | QDir::AllEntries).isEmpty());
     }
+    QString m_prima = QDir::tempPath();
+};
+
+} // namespace
+
+// The workbook is first built in the temporary folder, whose path holds the user's name: any
+// letter there must do (libxlsxwriter opens its files with the narrow fopen()).
+TEST(XlsxExport, ATemporaryFolderNamedWithAnyLetterWorks) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString temp = dir.filePath(QStringLiteral("Temp di Jos\u00e9 \u65e5\u672c \u0416"));
+    ASSERT_TRUE(QDir().mkpath(temp));
+    const QString path = dir.filePath(QStringLiteral("risultati \u00e8.xlsx"));
+    {
+        const CartellaTemporanea t(temp);
+        ASSERT_EQ(QDir::tempPath(), QDir::cleanPath(temp));
+        const auto written =
+            orvalis::writeXlsx(path, kHeaders, {{"Bari", "01-02-03", "1", "0", "", ""}}, kKinds);
+        ASSERT_TRUE(written) << written.error().description();
+    }
+    EXPECT_EQ(readCells(path)["A2"].value, "Bari");
+    // Nothing of the build is left in the temporary folder.
+    EXPECT_TRUE(QDir(temp).entryList(QDir::NoDotAndDotDot | QDir::AllEntries).isEmpty());
+}
