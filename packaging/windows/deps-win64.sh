@@ -98,32 +98,34 @@ build_qt() {
     [ -f "$qt_prefix/.stamp" ] && return 0
     dir=$(fetch qt6-base "$qt_version")
     build="$cache/build-qt6-base-$qt_version"
-    if [ ! -f "$build/build.ninja" ]; then
-        # QT_HOST_PATH(_CMAKE_DIR) (in the toolchain): moc, rcc, uic, syncqt... of the host Qt.
-        # Release, shared: the DLLs ship beside the programs.
-        # No sql, opengl (software rendering only: the programs draw with QPainter), dbus,
-        # icu (Windows has its own collation and codecs), vulkan.
-        # TLS through Schannel, Windows' own: no OpenSSL to ship.
-        # The bundled pcre2, harfbuzz, freetype and libpng where Debian's source keeps them:
-        # MinGW has none of them.
-        # No examples, no Qt's own tests; the tools and the other modules of qtbase
-        # (Xml, OpenGLWidgets...) are left out to keep the build near a thousand steps.
-        nice -n 19 cmake -G Ninja -S "$dir" -B "$build" \
-            -DCMAKE_TOOLCHAIN_FILE="$toolchain" \
-            -DORVALIS_WIN64_PREFIXES="$prefixes" \
-            -DCMAKE_BUILD_TYPE=Release -DBUILD_SHARED_LIBS=ON \
-            -DCMAKE_INSTALL_PREFIX="$qt_prefix" \
-            -DQT_BUILD_EXAMPLES=OFF -DQT_BUILD_TESTS=OFF -DQT_BUILD_BENCHMARKS=OFF \
-            -DQT_BUILD_TOOLS_WHEN_CROSSCOMPILING=OFF \
-            -DFEATURE_sql=OFF -DFEATURE_opengl=OFF -DINPUT_opengl=no -DFEATURE_dbus=OFF \
-            -DFEATURE_icu=OFF -DFEATURE_vulkan=OFF \
-            -DFEATURE_schannel=ON -DFEATURE_openssl=OFF \
-            -DFEATURE_system_zlib=ON -DFEATURE_system_pcre2=OFF -DFEATURE_system_harfbuzz=OFF \
-            -DFEATURE_system_freetype=OFF -DFEATURE_system_png=OFF -DFEATURE_system_jpeg=OFF \
-            -DFEATURE_xml=OFF -DFEATURE_opengl_widgets=OFF \
-            -DFEATURE_designer=OFF -DFEATURE_qmake=OFF \
-            -DFEATURE_direct2d=OFF -DFEATURE_directwrite3=ON
-    fi
+    # Configured on every run (quick when nothing changed): a changed flag below reaches the
+    # build folder, which keeps what was already compiled.
+    # QT_HOST_PATH(_CMAKE_DIR) (in the toolchain): moc, rcc, uic, syncqt... of the host Qt.
+    # Release, shared: the DLLs ship beside the programs.
+    # No sql, opengl (software rendering only: the programs draw with QPainter), dbus,
+    # icu (Windows has its own collation and codecs), vulkan.
+    # TLS through Schannel, Windows' own: no OpenSSL to ship.
+    # The bundled pcre2, harfbuzz, freetype and libpng where Debian's source keeps them:
+    # MinGW has none of them.
+    # No examples, no Qt's own tests; the tools and the other modules of qtbase
+    # (Xml, OpenGLWidgets, PrintSupport: the programs print nothing, and with MinGW its
+    # Windows print engine fails to link against Gui) are left out to keep the build near
+    # a thousand steps.
+    nice -n 19 cmake -G Ninja -S "$dir" -B "$build" \
+        -DCMAKE_TOOLCHAIN_FILE="$toolchain" \
+        -DORVALIS_WIN64_PREFIXES="$prefixes" \
+        -DCMAKE_BUILD_TYPE=Release -DBUILD_SHARED_LIBS=ON \
+        -DCMAKE_INSTALL_PREFIX="$qt_prefix" \
+        -DQT_BUILD_EXAMPLES=OFF -DQT_BUILD_TESTS=OFF -DQT_BUILD_BENCHMARKS=OFF \
+        -DQT_BUILD_TOOLS_WHEN_CROSSCOMPILING=OFF \
+        -DFEATURE_sql=OFF -DFEATURE_opengl=OFF -DINPUT_opengl=no -DFEATURE_dbus=OFF \
+        -DFEATURE_icu=OFF -DFEATURE_vulkan=OFF \
+        -DFEATURE_schannel=ON -DFEATURE_openssl=OFF \
+        -DFEATURE_system_zlib=ON -DFEATURE_system_pcre2=OFF -DFEATURE_system_harfbuzz=OFF \
+        -DFEATURE_system_freetype=OFF -DFEATURE_system_png=OFF -DFEATURE_system_jpeg=OFF \
+        -DFEATURE_xml=OFF -DFEATURE_opengl_widgets=OFF \
+        -DFEATURE_designer=OFF -DFEATURE_qmake=OFF \
+        -DFEATURE_direct2d=OFF -DFEATURE_printsupport=OFF
     nice_build "$build"
     touch "$qt_prefix/.stamp"
 }
