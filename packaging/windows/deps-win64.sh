@@ -88,42 +88,46 @@ fetch() {
     echo "$dir"
 }
 
+# Explicit exits: set -e does not reach inside a function called from an && list, and a
+# stopped build must never be installed and stamped as done.
 nice_build() {
-    nice -n 19 cmake --build "$1" -j "$jobs"
-    nice -n 19 cmake --install "$1"
+    nice -n 19 cmake --build "$1" -j "$jobs" || exit 1
+    nice -n 19 cmake --install "$1" || exit 1
 }
 
 # --- Qt: qtbase only, what the two programs and their tests link. ---
 build_qt() {
     [ -f "$qt_prefix/.stamp" ] && return 0
-    dir=$(fetch qt6-base "$qt_version")
+    dir=$(fetch qt6-base "$qt_version") || exit 1
     build="$cache/build-qt6-base-$qt_version"
-    if [ ! -f "$build/build.ninja" ]; then
-        # QT_HOST_PATH(_CMAKE_DIR) (in the toolchain): moc, rcc, uic, syncqt... of the host Qt.
-        # Release, shared: the DLLs ship beside the programs.
-        # No sql, opengl (software rendering only: the programs draw with QPainter), dbus,
-        # icu (Windows has its own collation and codecs), vulkan.
-        # TLS through Schannel, Windows' own: no OpenSSL to ship.
-        # The bundled pcre2, harfbuzz, freetype and libpng where Debian's source keeps them:
-        # MinGW has none of them.
-        # No examples, no Qt's own tests; the tools and the other modules of qtbase
-        # (Xml, OpenGLWidgets...) are left out to keep the build near a thousand steps.
-        nice -n 19 cmake -G Ninja -S "$dir" -B "$build" \
-            -DCMAKE_TOOLCHAIN_FILE="$toolchain" \
-            -DORVALIS_WIN64_PREFIXES="$prefixes" \
-            -DCMAKE_BUILD_TYPE=Release -DBUILD_SHARED_LIBS=ON \
-            -DCMAKE_INSTALL_PREFIX="$qt_prefix" \
-            -DQT_BUILD_EXAMPLES=OFF -DQT_BUILD_TESTS=OFF -DQT_BUILD_BENCHMARKS=OFF \
-            -DQT_BUILD_TOOLS_WHEN_CROSSCOMPILING=OFF \
-            -DFEATURE_sql=OFF -DFEATURE_opengl=OFF -DINPUT_opengl=no -DFEATURE_dbus=OFF \
-            -DFEATURE_icu=OFF -DFEATURE_vulkan=OFF \
-            -DFEATURE_schannel=ON -DFEATURE_openssl=OFF \
-            -DFEATURE_system_zlib=ON -DFEATURE_system_pcre2=OFF -DFEATURE_system_harfbuzz=OFF \
-            -DFEATURE_system_freetype=OFF -DFEATURE_system_png=OFF -DFEATURE_system_jpeg=OFF \
-            -DFEATURE_xml=OFF -DFEATURE_opengl_widgets=OFF \
-            -DFEATURE_designer=OFF -DFEATURE_qmake=OFF \
-            -DFEATURE_direct2d=OFF -DFEATURE_directwrite3=ON
-    fi
+    # Configured on every run (quick when nothing changed): a changed flag below reaches the
+    # build folder, which keeps what was already compiled.
+    # QT_HOST_PATH(_CMAKE_DIR) (in the toolchain): moc, rcc, uic, syncqt... of the host Qt.
+    # Release, shared: the DLLs ship beside the programs.
+    # No sql, opengl (software rendering only: the programs draw with QPainter), dbus,
+    # icu (Windows has its own collation and codecs), vulkan.
+    # TLS through Schannel, Windows' own: no OpenSSL to ship.
+    # The bundled pcre2, harfbuzz, freetype and libpng where Debian's source keeps them:
+    # MinGW has none of them.
+    # No examples, no Qt's own tests; the tools and the other modules of qtbase
+    # (Xml, OpenGLWidgets, PrintSupport: the programs print nothing, and with MinGW its
+    # Windows print engine fails to link against Gui) are left out to keep the build near
+    # a thousand steps.
+    nice -n 19 cmake -G Ninja -S "$dir" -B "$build" \
+        -DCMAKE_TOOLCHAIN_FILE="$toolchain" \
+        -DORVALIS_WIN64_PREFIXES="$prefixes" \
+        -DCMAKE_BUILD_TYPE=Release -DBUILD_SHARED_LIBS=ON \
+        -DCMAKE_INSTALL_PREFIX="$qt_prefix" \
+        -DQT_BUILD_EXAMPLES=OFF -DQT_BUILD_TESTS=OFF -DQT_BUILD_BENCHMARKS=OFF \
+        -DQT_BUILD_TOOLS_WHEN_CROSSCOMPILING=OFF \
+        -DFEATURE_sql=OFF -DFEATURE_opengl=OFF -DINPUT_opengl=no -DFEATURE_dbus=OFF \
+        -DFEATURE_icu=OFF -DFEATURE_vulkan=OFF \
+        -DFEATURE_schannel=ON -DFEATURE_openssl=OFF \
+        -DFEATURE_system_zlib=ON -DFEATURE_system_pcre2=OFF -DFEATURE_system_harfbuzz=OFF \
+        -DFEATURE_system_freetype=OFF -DFEATURE_system_png=OFF -DFEATURE_system_jpeg=OFF \
+        -DFEATURE_xml=OFF -DFEATURE_opengl_widgets=OFF \
+        -DFEATURE_designer=OFF -DFEATURE_qmake=OFF \
+        -DFEATURE_direct2d=OFF -DFEATURE_printsupport=OFF || exit 1
     nice_build "$build"
     touch "$qt_prefix/.stamp"
 }
@@ -131,7 +135,7 @@ build_qt() {
 # --- libzip: reading the downloaded archive. ---
 build_zip() {
     [ -f "$zip_prefix/.stamp" ] && return 0
-    dir=$(fetch libzip "$zip_version")
+    dir=$(fetch libzip "$zip_version") || exit 1
     build="$cache/build-libzip-$zip_version"
     # zlib only (MinGW's): the archive comes deflated, never with bzip2 or xz, and is never
     # decrypted (an encrypted member is refused before reading), so no crypto back end.
@@ -142,7 +146,7 @@ build_zip() {
         -DENABLE_BZIP2=OFF -DENABLE_LZMA=OFF \
         -DENABLE_COMMONCRYPTO=OFF -DENABLE_GNUTLS=OFF -DENABLE_MBEDTLS=OFF \
         -DENABLE_OPENSSL=OFF -DENABLE_WINDOWS_CRYPTO=OFF \
-        -DBUILD_TOOLS=OFF -DBUILD_REGRESS=OFF -DBUILD_EXAMPLES=OFF -DBUILD_DOC=OFF
+        -DBUILD_TOOLS=OFF -DBUILD_REGRESS=OFF -DBUILD_EXAMPLES=OFF -DBUILD_DOC=OFF || exit 1
     nice_build "$build"
     touch "$zip_prefix/.stamp"
 }
@@ -150,7 +154,7 @@ build_zip() {
 # --- libxlsxwriter: the Excel export. ---
 build_xlsxwriter() {
     [ -f "$xlsx_prefix/.stamp" ] && return 0
-    dir=$(fetch libxlsxwriter "$xlsx_version")
+    dir=$(fetch libxlsxwriter "$xlsx_version") || exit 1
     build="$cache/build-libxlsxwriter-$xlsx_version"
     # Shared, with its bundled minizip (Windows has no system one; it writes through
     # iowin32 there) on MinGW's zlib; its own temporary files (tmpfile() of the C library
@@ -159,7 +163,7 @@ build_xlsxwriter() {
         -DCMAKE_TOOLCHAIN_FILE="$toolchain" -DORVALIS_WIN64_PREFIXES="$prefixes" \
         -DCMAKE_BUILD_TYPE=Release -DBUILD_SHARED_LIBS=ON -DCMAKE_INSTALL_PREFIX="$xlsx_prefix" \
         -DUSE_SYSTEM_MINIZIP=OFF -DUSE_STANDARD_TMPFILE=OFF \
-        -DBUILD_TESTS=OFF -DBUILD_EXAMPLES=OFF
+        -DBUILD_TESTS=OFF -DBUILD_EXAMPLES=OFF || exit 1
     nice_build "$build"
     touch "$xlsx_prefix/.stamp"
 }
@@ -173,7 +177,7 @@ build_gtest() {
     nice -n 19 cmake -G Ninja -S /usr/src/googletest -B "$build" \
         -DCMAKE_TOOLCHAIN_FILE="$toolchain" -DORVALIS_WIN64_PREFIXES="$prefixes" \
         -DCMAKE_BUILD_TYPE=Release -DBUILD_SHARED_LIBS=OFF -DCMAKE_INSTALL_PREFIX="$gtest_prefix" \
-        -DBUILD_GMOCK=ON -DINSTALL_GTEST=ON
+        -DBUILD_GMOCK=ON -DINSTALL_GTEST=ON || exit 1
     nice_build "$build"
     touch "$gtest_prefix/.stamp"
 }
@@ -185,7 +189,10 @@ copy_translations() {
 }
 
 case "${1:-all}" in
-qt) build_qt && copy_translations ;;
+qt)
+    build_qt
+    copy_translations
+    ;;
 zip) build_zip ;;
 xlsxwriter) build_xlsxwriter ;;
 gtest) build_gtest ;;
