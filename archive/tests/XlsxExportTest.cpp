@@ -18,38 +18,10 @@ QByteArray part(const QString& workbook, const QString& name) {
     return orvalistest::zipMember(workbook, name);
 }
 
-struct Cell {
-    QString type; // "s" shared text, "inlineStr"/"str" text, "" or "n" number
-    QString value;
-    int style = 0;
-};
+using Cell = orvalistest::XlsxCella;
 
-// The cells of the first sheet by reference ("A1"), text cells resolved to their text.
 QMap<QString, Cell> readCells(const QString& workbook) {
-    QStringList shared;
-    QXmlStreamReader ss(part(workbook, "xl/sharedStrings.xml"));
-    while (!ss.atEnd())
-        if (ss.readNext() == QXmlStreamReader::StartElement && ss.name() == u"si")
-            shared << ss.readElementText(QXmlStreamReader::IncludeChildElements);
-
-    QMap<QString, Cell> cells;
-    QXmlStreamReader x(part(workbook, "xl/worksheets/sheet1.xml"));
-    QString ref;
-    while (!x.atEnd()) {
-        if (x.readNext() != QXmlStreamReader::StartElement)
-            continue;
-        if (x.name() == u"c") {
-            ref = x.attributes().value("r").toString();
-            cells[ref].type = x.attributes().value("t").toString();
-            cells[ref].style = x.attributes().value("s").toInt();
-        } else if (x.name() == u"v" || x.name() == u"t") {
-            Cell& c = cells[ref];
-            c.value = x.readElementText();
-            if (c.type == "s")
-                c.value = shared.value(c.value.toInt());
-        }
-    }
-    return cells;
+    return orvalistest::xlsxCells(workbook);
 }
 
 // Per cell style: whether its font is bold.
