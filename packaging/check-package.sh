@@ -69,7 +69,7 @@ step "the programs run"
 in_root dpkg -L vantero | sort >"$root/tmp/files"
 out=$(in_root vantero --version) || fail "vantero --version"
 echo "$out"
-echo "$out" | grep -q "^Vantero [0-9]" || fail "vantero --version printed: $out"
+echo "$out" | grep -q "^Vantero versione [0-9]" || fail "vantero --version printed: $out"
 in_root vantero --help | grep -q -- "--version" || fail "vantero --help"
 # Both windows open (no display here: Qt's offscreen platform) and stay up until stopped. Their
 # settings go to a home under /tmp: a user's own files are not the package's to remove.
