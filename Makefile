@@ -99,8 +99,14 @@ frelando: deps $(RUN_BUILD)/CMakeCache.txt
 test: build
 	cd $(BUILD) && QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j $(JOBS) --timeout 600
 
+# Each benchmark prints its own figures; the "ratio" lines (a measure against its pair from the
+# same run) are gathered into one table at the end, with the load at the time.
 bench: build
-	@for b in $(BIN)/bench_*; do [ -x "$$b" ] && echo "== $$b" && QT_QPA_PLATFORM=offscreen "$$b"; done; true
+	@out=$$(mktemp); \
+	for b in $(BIN)/bench_*; do [ -x "$$b" ] && echo "== $$b" && \
+	    QT_QPA_PLATFORM=offscreen "$$b" | tee -a "$$out"; done; \
+	echo "== ratios (CPU clocks, best of several rounds; load average: $$(cut -d' ' -f1-3 /proc/loadavg))"; \
+	grep '^ratio ' "$$out" | sed 's/^ratio  //'; rm -f "$$out"; true
 
 package: build
 	rm -f vantero_*.deb
