@@ -555,6 +555,35 @@ void ListView::sortRows() {
         const int c = keys[std::size_t(a)].compare(keys[std::size_t(b)]);
         return descending ? c > 0 : c < 0;
     });
+    applyRowOrder(perm);
+}
+
+const QCollator& ListView::collator() const {
+    return m_collation->collator;
+}
+
+void ListView::setRowOrder(const std::vector<int>& order, int sortKey, int sortOrder) {
+    if (sortKey < 0 || (sortOrder != 0 && sortOrder != 1))
+        raiseListError(ErrInvalidProperty);
+    const int n = count();
+    if (int(order.size()) != n)
+        raiseListError(ErrInvalidCall);
+    std::vector<bool> seen(order.size(), false);
+    for (const int row : order) {
+        if (row < 0 || row >= n || seen[std::size_t(row)])
+            raiseListError(ErrInvalidCall);
+        seen[std::size_t(row)] = true;
+    }
+    applyRowOrder(order);
+    m_sortKey = sortKey;
+    m_sortOrder = sortOrder;
+    m_sorted = true;
+}
+
+// Moves every row to its place in one layout change: persistent indexes (the selection, the
+// current row) follow their rows.
+void ListView::applyRowOrder(const std::vector<int>& perm) {
+    const int n = count();
     bool identity = true;
     for (int i = 0; i < n && identity; ++i)
         identity = perm[std::size_t(i)] == i;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QCollator>
 #include <QString>
 #include <QVariant>
 #include <QWidget>
@@ -128,6 +129,15 @@ public:
     void setSorted(bool on);
     void setSortKey(int key);
     void setSortOrder(int order);
+    // The text order of the built-in sort (Italian, case-insensitive), for callers that order
+    // rows by keys of their own.
+    const QCollator& collator() const;
+    // Puts the rows in an order the caller has worked out and leaves the built-in sort on for
+    // sortKey and sortOrder without sorting again: order[i] is the current 0-based row that
+    // goes to place i. One layout change for the view; the selection and the current row stay
+    // on their rows. Raises VbError 380 for a bad sort order or key, 5 when order is not a
+    // permutation of the rows.
+    void setRowOrder(const std::vector<int>& order, int sortKey, int sortOrder);
 
     // Whether a click on a header emits columnClick (and looks clickable).
     void setColumnClicksEnabled(bool on);
@@ -165,6 +175,7 @@ private:
     void sortRows();
     int sortedPosition(const QString& value, int skipRow) const;
     void moveRow(int from, int to);
+    void applyRowOrder(const std::vector<int>& perm);
     int compareCells(const QString& a, const QString& b) const;
     void emitMouseDown(QMouseEvent* e);
     void flushChanges();

@@ -2,10 +2,13 @@
 
 #include <QStringList>
 
+#include <algorithm>
+#include <array>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <initializer_list>
+#include <numeric>
 #include <string>
 
 namespace sortlist {
@@ -385,6 +388,266 @@ double LeggiNumero(const QString& text) {
     if (r.ec == std::errc::result_out_of_range)
         v = n.intere.isEmpty() ? 0.0 : HUGE_VAL; // beyond the range of a double, or below it
     return n.negativo ? -v : v;
+}
+
+namespace {
+
+constexpr int kCifreValore = 19; // digits a magnitude may have and still fit a 64-bit value
+constexpr int kCifreFrazione = 12;
+
+constexpr std::array<std::uint64_t, 20> kPotenze = [] {
+    std::array<std::uint64_t, 20> p{};
+    p[0] = 1;
+    for (std::size_t i = 1; i < p.size(); ++i)
+        p[i] = p[i - 1] * 10;
+    return p;
+}();
+
+bool cifra(char16_t u) {
+    return u >= u'0' && u <= u'9';
+}
+
+int segno(int c) {
+    return (c > 0) - (c < 0);
+}
+
+// Cells whose keys, in this order, cover every shape a typed value stands for: long and short
+// magnitudes of both signs, every digit, fractions, dates. Each sorts strictly after the one
+// before it.
+const char* const kCampioniNumero[] = {"-1234567890123456789012345678901234",
+                                       "-99999999999999999999",
+                                       "-10",
+                                       "-9",
+                                       "-8",
+                                       "-2",
+                                       "-1",
+                                       "-0,4",
+                                       "0",
+                                       "0,0000000000001",
+                                       "0,000000000001",
+                                       "0,5",
+                                       "1",
+                                       "2",
+                                       "3",
+                                       "4",
+                                       "5",
+                                       "6",
+                                       "7",
+                                       "8",
+                                       "9",
+                                       "10",
+                                       "99999999999999999999999",
+                                       "1234567890123456789012345678901234"};
+const char* const kCampioniData[] = {
+    "10:30",     "01/01/1900", "31/12/1999 23:59:59", "12/05/2005 09:00", "12/05/2005 10:30",
+    "31/12/2099"};
+
+} // namespace
+
+ChiaviColonna::Esito ChiaviColonna::tipizza(const QString& cella, int tipo, ChiaveTipizzata& k) {
+    k = ChiaveTipizzata();
+    if (tipo == TipoData) {
+        QString t = cella;
+        if (t.contains(QLatin1Char(',')))
+            t.replace(QLatin1Char(','), QLatin1Char('.'));
+        bool diviso = false;
+        const std::optional<DataOra> d = leggiDataOra(candidatoData(t, &diviso));
+        if (!d)
+            return Esito::Illeggibile;
+        k.valore = std::uint64_t(d->anno) * 10000000000ULL + std::uint64_t(d->mese) * 100000000ULL +
+                   std::uint64_t(d->giorno) * 1000000ULL + std::uint64_t(d->ora) * 10000ULL +
+                   std::uint64_t(d->minuto) * 100ULL + std::uint64_t(d->secondo);
+        k.cifre = 14;
+        return Esito::Valore;
+    }
+
+    // The leading number, read as leggiCifre reads it with "," taken for ".".
+    bool conSegno = false;
+    bool punto = false;
+    bool iniziato = false;
+    bool decimaliZero = true;
+    int primoDecimale = -1;
+    int cifre = 0;
+    std::uint64_t v = 0;
+    QString lunghe; // the magnitude's digits once they exceed a 64-bit value
+    for (const QChar c : cella) {
+        char16_t u = c.unicode();
+        if (u == u',')
+            u = u'.';
+        if (isBlank(u))
+            continue;
+        if ((u == u'+' || u == u'-') && !conSegno && !iniziato) {
+            conSegno = true;
+            k.negativo = u == u'-';
+        } else if (cifra(u)) {
+            iniziato = true;
+            if (punto) {
+                if (primoDecimale < 0)
+                    primoDecimale = u - u'0';
+                decimaliZero = decimaliZero && u == u'0';
+            } else if (cifre > 0 || u != u'0') {
+                if (cifre < kCifreValore) {
+                    v = v * 10 + std::uint64_t(u - u'0');
+                } else {
+                    if (cifre == kCifreValore)
+                        lunghe = QString::number(v);
+                    lunghe.append(c);
+                }
+                ++cifre;
+            }
+        } else if (u == u'.' && !punto) {
+            iniziato = true;
+            punto = true;
+        } else {
+            break;
+        }
+    }
+    if (k.negativo && cifre == 0 && decimaliZero)
+        k.negativo = false; // a negative zero keys as zero
+    if (k.negativo && primoDecimale >= 5) {
+        // Only the magnitude rounded half away from zero counts.
+        if (cifre > kCifreValore) {
+            lunghe = piuUno(lunghe);
+            cifre = int(lunghe.size());
+        } else {
+            ++v;
+            if (v == kPotenze[std::size_t(cifre)])
+                ++cifre;
+            if (cifre > kCifreValore)
+                lunghe = QString::number(v);
+        }
+    }
+    k.cifre = cifre;
+    k.valore = cifre > kCifreValore ? 0 : v;
+    Esteso esteso;
+    if (cifre > kCifreValore)
+        esteso.cifre = lunghe;
+
+    if (!k.negativo) {
+        // The fraction is the whole text after the first point, as the key text takes it.
+        qsizetype p = -1;
+        for (qsizetype i = 0; i < cella.size() && p < 0; ++i)
+            if (cella[i] == QLatin1Char('.') || cella[i] == QLatin1Char(','))
+                p = i;
+        if (p >= 0) {
+            const qsizetype n = cella.size() - p - 1;
+            for (qsizetype i = p + 1; i < cella.size(); ++i) {
+                const char16_t u = cella[i].unicode();
+                if (!cifra(u))
+                    return Esito::Testo;
+                if (i - p <= kCifreFrazione)
+                    k.frazione = k.frazione * 10 + std::uint64_t(u - u'0');
+            }
+            if (n < kCifreFrazione)
+                k.frazione *= kPotenze[std::size_t(kCifreFrazione - n)];
+            else if (n > kCifreFrazione)
+                esteso.coda = cella.mid(p + 1 + kCifreFrazione);
+        }
+    }
+    if (!esteso.cifre.isEmpty() || !esteso.coda.isEmpty()) {
+        k.esteso = int(m_esteso.size());
+        m_esteso.push_back(std::move(esteso));
+    }
+    return Esito::Valore;
+}
+
+int ChiaviColonna::confrontaTipizzate(const ChiaveTipizzata& a, const ChiaveTipizzata& b) const {
+    if (a.negativo != b.negativo)
+        return a.negativo ? -1 : 1;
+    int m = 0;
+    if (a.cifre != b.cifre)
+        m = a.cifre < b.cifre ? -1 : 1;
+    else if (a.cifre <= kCifreValore)
+        m = a.valore == b.valore ? 0 : (a.valore < b.valore ? -1 : 1);
+    else
+        m = segno(
+            m_esteso[std::size_t(a.esteso)].cifre.compare(m_esteso[std::size_t(b.esteso)].cifre));
+    // A larger magnitude makes a smaller negative key.
+    if (a.negativo || m != 0)
+        return a.negativo ? -m : m;
+    if (a.frazione != b.frazione)
+        return a.frazione < b.frazione ? -1 : 1;
+    const QString codaA = a.esteso < 0 ? QString() : m_esteso[std::size_t(a.esteso)].coda;
+    const QString codaB = b.esteso < 0 ? QString() : m_esteso[std::size_t(b.esteso)].coda;
+    return segno(codaA.compare(codaB));
+}
+
+// The values stand in for the key texts only where the list's collation orders those texts
+// digit by digit, "&" and "." before the digits and "L" after them, as it does for the
+// Italian locale; any other collation sorts by the texts themselves.
+bool ChiaviColonna::valoriComeCollazione(const QCollator& collazione) {
+    ChiaviColonna prova;
+    auto catena = [&](const auto& campioni, int tipo) {
+        ChiaveTipizzata prima;
+        QString testoPrima;
+        bool primo = true;
+        for (const char* c : campioni) {
+            const QString cella = QString::fromLatin1(c);
+            ChiaveTipizzata k;
+            const std::optional<QString> testo = ChiaveOrdinamento(cella, tipo);
+            if (prova.tipizza(cella, tipo, k) != Esito::Valore || !testo)
+                return false;
+            if (!primo && (prova.confrontaTipizzate(prima, k) >= 0 ||
+                           collazione.compare(testoPrima, *testo) >= 0))
+                return false;
+            prima = k;
+            testoPrima = *testo;
+            primo = false;
+        }
+        return true;
+    };
+    return catena(kCampioniNumero, TipoNumero) && catena(kCampioniData, TipoData);
+}
+
+bool ChiaviColonna::calcola(const std::vector<QString>& celle, int tipo,
+                            const QCollator& collazione) {
+    m_chiavi.assign(celle.size(), ChiaveTipizzata());
+    m_esteso.clear();
+    m_collate.clear();
+    bool tutteValori = valoriComeCollazione(collazione);
+    for (std::size_t i = 0; i < celle.size() && tutteValori; ++i) {
+        const Esito e = tipizza(celle[i], tipo, m_chiavi[i]);
+        if (e == Esito::Illeggibile)
+            return false;
+        tutteValori = e == Esito::Valore;
+    }
+    if (tutteValori)
+        return true;
+    // Some key text holds more than digits: the whole column sorts by the collation of its
+    // key texts, each collated once.
+    m_chiavi.clear();
+    m_esteso.clear();
+    m_collate.reserve(celle.size());
+    for (const QString& cella : celle) {
+        const std::optional<QString> testo = ChiaveOrdinamento(cella, tipo);
+        if (!testo)
+            return false;
+        m_collate.push_back(collazione.sortKey(*testo));
+    }
+    return true;
+}
+
+int ChiaviColonna::confronta(int a, int b) const {
+    if (!m_collate.empty())
+        return segno(m_collate[std::size_t(a)].compare(m_collate[std::size_t(b)]));
+    return confrontaTipizzate(m_chiavi[std::size_t(a)], m_chiavi[std::size_t(b)]);
+}
+
+std::vector<int> ChiaviColonna::ordine(bool discendente) const {
+    std::vector<int> perm(m_collate.empty() ? m_chiavi.size() : m_collate.size());
+    std::iota(perm.begin(), perm.end(), 0);
+    if (!m_collate.empty()) {
+        std::stable_sort(perm.begin(), perm.end(), [&](int a, int b) {
+            const int c = m_collate[std::size_t(a)].compare(m_collate[std::size_t(b)]);
+            return discendente ? c > 0 : c < 0;
+        });
+    } else {
+        std::stable_sort(perm.begin(), perm.end(), [&](int a, int b) {
+            const int c = confrontaTipizzate(m_chiavi[std::size_t(a)], m_chiavi[std::size_t(b)]);
+            return discendente ? c > 0 : c < 0;
+        });
+    }
+    return perm;
 }
 
 } // namespace sortlist

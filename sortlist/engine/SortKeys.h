@@ -1,9 +1,12 @@
 #pragma once
 
+#include <QCollator>
 #include <QDateTime>
 #include <QString>
 
+#include <cstdint>
 #include <optional>
+#include <vector>
 
 // How the result list orders a column: numbers by value and dates by time through key texts
 // that sort as plain text, everything else as text.
@@ -43,5 +46,46 @@ QString FormattaDataOra(const QDateTime& dt);
 // point, up to the first other character; 0 when there are no digits. Beyond the range of a
 // double: infinite, with the sign.
 double LeggiNumero(const QString& text);
+
+// The place of a cell of a number or date column in the order of its key text, as values:
+// sorting compares them without building or collating the text. Equal values, equal texts.
+struct ChiaveTipizzata {
+    std::uint64_t valore = 0;   // date: YYYYMMDDhhmmss; number: its whole magnitude (<= 19 digits)
+    std::uint64_t frazione = 0; // zero or positive number: the first 12 digits after the point
+    std::int32_t cifre = 0;     // digits of the magnitude, no leading zeros (dates: 14)
+    std::int32_t esteso = -1;   // where the digits beyond those are kept (ChiaviColonna), or -1
+    bool negativo = false;
+};
+
+// The keys of one column, each computed once, and the order they give.
+class ChiaviColonna {
+public:
+    // Keys of the cells of a number (1) or date (3) column. `collazione` is the list's text
+    // order: it decides wherever a key text holds more than digits (a fraction such as "5%"),
+    // and the typed values are used only where they order as it does. False when a date cell
+    // cannot be read as a date.
+    bool calcola(const std::vector<QString>& celle, int tipo, const QCollator& collazione);
+
+    // For each place, the 0-based cell that goes there; equal keys keep their relative order,
+    // also when descending.
+    std::vector<int> ordine(bool discendente) const;
+
+    // <0, 0, >0 as cell a's key text sorts before, with or after cell b's.
+    int confronta(int a, int b) const;
+
+private:
+    struct Esteso {
+        QString cifre; // the magnitude, when longer than 19 digits
+        QString coda;  // fraction digits after the first 12
+    };
+    int confrontaTipizzate(const ChiaveTipizzata& a, const ChiaveTipizzata& b) const;
+    enum class Esito { Valore, Testo, Illeggibile };
+    Esito tipizza(const QString& cella, int tipo, ChiaveTipizzata& k);
+    static bool valoriComeCollazione(const QCollator& collazione);
+
+    std::vector<ChiaveTipizzata> m_chiavi;
+    std::vector<Esteso> m_esteso;
+    std::vector<QCollatorSortKey> m_collate; // the collation keys, when values cannot stand in
+};
 
 } // namespace sortlist

@@ -9,6 +9,7 @@
 #include <QCoreApplication>
 #include <QGuiApplication>
 #include <QHeaderView>
+#include <QSignalSpy>
 #include <QTest>
 #include <QTreeView>
 
@@ -176,6 +177,52 @@ TEST_F(SortListShown, NoRepaintWhileTheSortRuns) {
     expectTidy();
 }
 
+// A number or date sort moves the rows in one step: the view hears of one layout change, no
+// column comes and goes, no cell changes, and the list is painted once.
+TEST_F(SortListShown, NumbersAndDatesMoveTheRowsInOneChange) {
+    const std::vector<QString> date = {"12/05/2005", "01/06/2004 10:30", "31/12/1999", "1/1/2000",
+                                       "12/05/2005 09:00"};
+    for (int i = 1; i <= 5; ++i)
+        lv.item(i)->setSubItem(5, date[std::size_t(i - 1)]);
+    // The first arrow shown makes the header taller; that layout is not counted against a sort.
+    sorter.Ordina(1, 0);
+    vb::DoEvents();
+    struct Case {
+        qint16 col;
+        std::vector<QString> descending;
+    };
+    const std::vector<Case> cases = {
+        {3, {"18", "10", "9", "4", "0"}},
+        {6, {"12/05/2005 09:00", "12/05/2005", "01/06/2004 10:30", "1/1/2000", "31/12/1999"}}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.col);
+        QAbstractItemModel* m = lv.view()->model();
+        QSignalSpy layout(m, &QAbstractItemModel::layoutChanged);
+        QSignalSpy cells(m, &QAbstractItemModel::dataChanged);
+        QSignalSpy columnsIn(m, &QAbstractItemModel::columnsInserted);
+        QSignalSpy columnsOut(m, &QAbstractItemModel::columnsRemoved);
+        QSignalSpy moved(m, &QAbstractItemModel::rowsMoved);
+        QSignalSpy reset(m, &QAbstractItemModel::modelReset);
+        // Whatever was still due to be painted is painted now, not counted against the sort.
+        QCoreApplication::processEvents();
+        lv.view()->viewport()->repaint();
+        const int paints = lv.repaintCount();
+        sorter.Ordina(c.col, 1);
+        EXPECT_EQ(column(c.col), c.descending);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return lv.repaintCount() > paints; }));
+        QCoreApplication::sendPostedEvents();
+        QCoreApplication::processEvents();
+        EXPECT_EQ(layout.count(), 1);
+        EXPECT_EQ(cells.count(), 0);
+        EXPECT_EQ(columnsIn.count(), 0);
+        EXPECT_EQ(columnsOut.count(), 0);
+        EXPECT_EQ(moved.count(), 0);
+        EXPECT_EQ(reset.count(), 0);
+        EXPECT_EQ(lv.repaintCount() - paints, 1);
+    }
+    expectTidy();
+}
+
 TEST_F(SortListShown, ClickOnAnotherColumnStartsAscending) {
     clickHeader(4);
     clickHeader(4);
@@ -280,12 +327,18 @@ TEST_F(SortListShown, FailureOnAMissingColumnLeavesNoTrace) {
     expectTidy();
 }
 
-// A key column left over by someone else is not the sorter's to remove.
+// A column of someone else's, whatever its key, is neither removed nor written: its cells
+// travel with their rows.
 TEST_F(SortListShown, ForeignKeyColumnIsKept) {
     lv.addColumn("{SortKey}", "Altro", 500);
+    for (int i = 1; i <= lv.count(); ++i)
+        lv.item(i)->setSubItem(6, "altro " + lv.item(i)->text());
     columnsBefore = headers();
     sorter.Ordina(3, 0);
-    EXPECT_TRUE(events.empty());
+    EXPECT_EQ(events, (std::vector<qint16>{3}));
+    EXPECT_EQ(column(3), (std::vector<QString>{"0", "4", "9", "10", "18"}));
+    for (int i = 1; i <= lv.count(); ++i)
+        EXPECT_EQ(lv.item(i)->subItem(6), "altro " + lv.item(i)->text());
     expectTidy(true);
 }
 

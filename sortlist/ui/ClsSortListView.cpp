@@ -7,37 +7,14 @@
 #include "sortlist/engine/SortKeys.h"
 
 #include <limits>
+#include <vector>
 
 namespace {
-
-const QString kChiaveColonna = QStringLiteral("{SortKey}");
 
 // The text of column col (1-based) of a row.
 QString testoCella(const vb::ListItem& item, int col) {
     return col == 1 ? item.text() : item.subItem(col - 1);
 }
-
-// Takes the temporary key column away again on every exit path; only the one it was given.
-class ColonnaTemporanea {
-public:
-    explicit ColonnaTemporanea(vb::ListView& lv) : m_lv(lv) {}
-    ~ColonnaTemporanea() {
-        if (!m_col)
-            return;
-        try {
-            if (m_lv.columnByKey(kChiaveColonna) == m_col)
-                m_lv.removeColumn(kChiaveColonna);
-        } catch (const std::exception&) {
-        }
-    }
-    void tieni(vb::ColumnHeader* col) { m_col = col; }
-    ColonnaTemporanea(const ColonnaTemporanea&) = delete;
-    ColonnaTemporanea& operator=(const ColonnaTemporanea&) = delete;
-
-private:
-    vb::ListView& m_lv;
-    vb::ColumnHeader* m_col = nullptr;
-};
 
 } // namespace
 
@@ -122,8 +99,9 @@ void ClsSortListView::OrdinaColonna(qint16 col, bool toggle) {
     }
 }
 
-// Text columns through the list's own sort; numbers and dates through a key column that sorts
-// as text and goes away again.
+// Text columns through the list's own sort; numbers and dates by keys computed once per cell,
+// the rows then put in place in one step. The list is left sorted on a column beyond its
+// columns: every cell there reads empty, so later rows keep the places they are given.
 void ClsSortListView::Riordina(vb::ListView& lv, qint16 col, int tipo) {
     if (tipo == sortlist::TipoTesto) {
         lv.setSortKey(col - 1);
@@ -131,23 +109,15 @@ void ClsSortListView::Riordina(vb::ListView& lv, qint16 col, int tipo) {
         lv.setSorted(true);
         return;
     }
-    ColonnaTemporanea temporanea(lv);
-    vb::ColumnHeader* header = lv.addColumn(kChiaveColonna, QStringLiteral("Sort"), 0);
-    temporanea.tieni(header);
-    const int k = header->index();
     const int n = lv.count();
-    for (int i = 1; i <= n; ++i) {
-        vb::ListItem* item = lv.item(i);
-        const std::optional<QString> chiave =
-            sortlist::ChiaveOrdinamento(testoCella(*item, col), tipo);
-        if (!chiave)
-            throw vb::VbError(vb::ErrTypeMismatch);
-        item->setSubItem(k - 1, *chiave);
-    }
-    lv.setSortKey(k - 1);
-    lv.setSortOrder(mvarTipoOrd);
-    lv.setSorted(true);
-    lv.removeColumn(kChiaveColonna);
+    std::vector<QString> celle;
+    celle.reserve(std::size_t(n));
+    for (int i = 1; i <= n; ++i)
+        celle.push_back(testoCella(*lv.item(i), col));
+    sortlist::ChiaviColonna chiavi;
+    if (!chiavi.calcola(celle, tipo, lv.collator()))
+        throw vb::VbError(vb::ErrTypeMismatch);
+    lv.setRowOrder(chiavi.ordine(mvarTipoOrd == 1), lv.columnCount(), mvarTipoOrd);
 }
 
 void ClsSortListView::ImpostaIconaHead(qint16 col) {
