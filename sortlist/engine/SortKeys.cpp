@@ -132,6 +132,28 @@ QString candidatoData(const QString& text, bool* diviso) {
            parti[2];
 }
 
+// Whether candidatoData would give the text back as it is, found without building anything:
+// the common "dd/mm/yyyy ..." with day and month already of two digits, or no date shape at all.
+bool giaCandidato(const QString& text) {
+    qsizetype barre[2] = {-1, -1};
+    int n = 0;
+    bool trattino = false;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const char16_t u = text[i].unicode();
+        if (u == u'-')
+            trattino = true;
+        else if (u == u'/' && n++ < 2)
+            barre[n - 1] = i;
+    }
+    if ((n > 0) == trattino || n != 2)
+        return (n > 0) == trattino; // both kinds or neither: no date shape
+    auto dueCifre = [&](qsizetype da, qsizetype a) {
+        return a - da == 2 && text[da] >= QLatin1Char('0') && text[da] <= QLatin1Char('9') &&
+               text[da + 1] >= QLatin1Char('0') && text[da + 1] <= QLatin1Char('9');
+    };
+    return dueCifre(0, barre[0]) && dueCifre(barre[0] + 1, barre[1]);
+}
+
 int meseDaNome(const QString& name) {
     static const char* const nomi[] = {"gennaio",   "febbraio", "marzo",    "aprile",
                                        "maggio",    "giugno",   "luglio",   "agosto",
@@ -451,7 +473,8 @@ ChiaviColonna::Esito ChiaviColonna::tipizza(const QString& cella, int tipo, Chia
         if (t.contains(QLatin1Char(',')))
             t.replace(QLatin1Char(','), QLatin1Char('.'));
         bool diviso = false;
-        const std::optional<DataOra> d = leggiDataOra(candidatoData(t, &diviso));
+        const std::optional<DataOra> d =
+            leggiDataOra(giaCandidato(t) ? t : candidatoData(t, &diviso));
         if (!d)
             return Esito::Illeggibile;
         k.valore = std::uint64_t(d->anno) * 10000000000ULL + std::uint64_t(d->mese) * 100000000ULL +
