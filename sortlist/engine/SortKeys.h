@@ -73,6 +73,9 @@ public:
     // <0, 0, >0 as cell a's key text sorts before, with or after cell b's.
     int confronta(int a, int b) const;
 
+    // Whether the typed values order the column; else the collation of the key texts does.
+    bool perValori() const { return m_collate.empty(); }
+
 private:
     struct Esteso {
         QString cifre; // the magnitude, when longer than 19 digits

@@ -2,8 +2,12 @@
 
 #include <QCollator>
 #include <QLocale>
+#include <QRandomGenerator>
 
+#include <algorithm>
 #include <cmath>
+#include <numeric>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -241,3 +245,191 @@ TEST(LeggiNumero, LeadingNumber) {
 }
 
 } // namespace
+
+namespace {
+
+QCollator italianoSenzaMaiuscole() {
+    QCollator c{QLocale(QLocale::Italian, QLocale::Italy)};
+    c.setCaseSensitivity(Qt::CaseInsensitive);
+    return c;
+}
+
+// The order the key texts give in a collation, equal keys in the cells' order: what the
+// typed keys must reproduce.
+std::vector<int> ordineDeiTesti(const std::vector<QString>& celle, int tipo, const QCollator& coll,
+                                bool discendente) {
+    std::vector<QString> testi;
+    for (const QString& c : celle)
+        testi.push_back(*ChiaveOrdinamento(c, tipo));
+    std::vector<int> perm(celle.size());
+    std::iota(perm.begin(), perm.end(), 0);
+    std::stable_sort(perm.begin(), perm.end(), [&](int a, int b) {
+        const int c = coll.compare(testi[std::size_t(a)], testi[std::size_t(b)]);
+        return discendente ? c > 0 : c < 0;
+    });
+    return perm;
+}
+
+int segnoDi(int c) {
+    return (c > 0) - (c < 0);
+}
+
+// Every pair compares as its key texts do, and both orders are those of the texts.
+void comeITesti(const std::vector<QString>& celle, int tipo, const QCollator& coll,
+                bool perValori) {
+    ChiaviColonna chiavi;
+    ASSERT_TRUE(chiavi.calcola(celle, tipo, coll));
+    EXPECT_EQ(chiavi.perValori(), perValori);
+    for (std::size_t a = 0; a < celle.size(); ++a)
+        for (std::size_t b = 0; b < celle.size(); ++b)
+            ASSERT_EQ(chiavi.confronta(int(a), int(b)),
+                      segnoDi(coll.compare(*ChiaveOrdinamento(celle[a], tipo),
+                                           *ChiaveOrdinamento(celle[b], tipo))))
+                << celle[a].toStdString() << " | " << celle[b].toStdString();
+    EXPECT_EQ(chiavi.ordine(false), ordineDeiTesti(celle, tipo, coll, false));
+    EXPECT_EQ(chiavi.ordine(true), ordineDeiTesti(celle, tipo, coll, true));
+}
+
+const std::vector<QString> kNumeriDifficili = {
+    "",
+    "-3",
+    "-2,6",
+    "-2,4",
+    "-12,5",
+    "-0,5",
+    "-0,4",
+    "-0",
+    "-0,000",
+    "-,5",
+    "- 7",
+    "+5",
+    "007",
+    "7",
+    "7,0",
+    "7.",
+    "12.5",
+    "12,50",
+    "abc",
+    "x,5",
+    "0",
+    "35%",
+    "1 000",
+    "--5",
+    "5-3",
+    "0,123456789012",
+    "0,1234567890120",
+    "0,12345678901234567",
+    "9999999999999999999",
+    "-9999999999999999999",
+    "-9999999999999999999,5",
+    "10000000000000000000",
+    "18446744073709551616",
+    "99999999999999999999999999999",
+    "999999999999999999999999999999,5",
+    "-999999999999999999999999999999,5",
+    "1234567890123456789012345678901234",
+    "-1234567890123456789012345678901234",
+    "00000000000000000000000000000000001",
+};
+
+} // namespace
+
+TEST(ChiaviColonna, NumbersOrderAsTheirKeyTexts) {
+    comeITesti(kNumeriDifficili, TipoNumero, italianoSenzaMaiuscole(), true);
+}
+
+// Fractions with more than digits have key texts only the collation can order: the column
+// sorts by those texts.
+TEST(ChiaviColonna, FractionsWithSignsAndLettersOrderAsTheirKeyTexts) {
+    std::vector<QString> celle = kNumeriDifficili;
+    for (const char* c : {"12.5%", "1.2.3", "n.d.", "0.a", "0.A", "0.à", "12,5 ", "-4.5%"})
+        celle.push_back(QString::fromUtf8(c));
+    comeITesti(celle, TipoNumero, italianoSenzaMaiuscole(), false);
+}
+
+TEST(ChiaviColonna, DatesOrderAsTheirKeyTexts) {
+    const std::vector<QString> celle = {
+        "12/05/2005",
+        "01-06-2004",
+        "3/1/2010 10:30",
+        "12/05/2005 09:00",
+        "31/12/1999",
+        "1/1/00",
+        "01.02.2003",
+        "5-mag-2005",
+        "10:30",
+        "12/05/05",
+        "12/05/1930",
+        "12/05/30",
+        "1,5",
+        "12/5/2005 10:30:15",
+        "12/05/2005 9.30",
+        "12-05-2005",
+        "29/02/2000",
+        "31-dicembre-1999",
+        "12/05/2005 00:00",
+        "01/01/2100",
+        " 5 /06/2005",
+        "005/06/2005",
+        "+5/+6/2005",
+        "12/05/2005",
+        "12/05/2005 10:30:05",
+        "12/05/2005 10:30:00",
+        "12/05/2005 10.30.04",
+    };
+    comeITesti(celle, TipoData, italianoSenzaMaiuscole(), true);
+}
+
+// Many cells of every shape a number column may hold, in a collation that takes "." and "&"
+// for nothing as well as in the list's.
+TEST(ChiaviColonna, GeneratedNumbersOrderAsTheirKeyTexts) {
+    QRandomGenerator rnd(1217);
+    auto cifre = [&](int n) {
+        QString s;
+        for (int i = 0; i < n; ++i)
+            s += QChar(u'0' + rnd.bounded(rnd.bounded(2) ? 10 : 2));
+        return s;
+    };
+    std::vector<QString> celle;
+    for (int i = 0; i < 3000; ++i) {
+        QString s;
+        if (rnd.bounded(8) == 0)
+            s += QStringLiteral("  ");
+        const int segno = int(rnd.bounded(4));
+        if (segno == 1)
+            s += QLatin1Char('-');
+        else if (segno == 2)
+            s += QLatin1Char('+');
+        if (rnd.bounded(10) == 0)
+            s += QStringLiteral("x");
+        const int lunghe = rnd.bounded(12) == 0 ? 25 : 4;
+        s += cifre(int(rnd.bounded(lunghe)));
+        // Fractions of digits only: the typed values order this whole column.
+        if (rnd.bounded(2))
+            s += (rnd.bounded(2) ? QLatin1Char(',') : QLatin1Char('.')) +
+                 cifre(int(rnd.bounded(rnd.bounded(6) == 0 ? 18 : 4)));
+        else if (rnd.bounded(20) == 0)
+            s += QLatin1Char('%');
+        celle.push_back(s);
+    }
+    QCollator senzaPunteggiatura = italianoSenzaMaiuscole();
+    senzaPunteggiatura.setIgnorePunctuation(true);
+    // Where "." and "&" count for nothing the values would order wrongly: the texts order.
+    for (const auto& [coll, perValori] :
+         {std::pair(italianoSenzaMaiuscole(), true), std::pair(senzaPunteggiatura, false)}) {
+        ChiaviColonna chiavi;
+        ASSERT_TRUE(chiavi.calcola(celle, TipoNumero, coll));
+        EXPECT_EQ(chiavi.perValori(), perValori);
+        EXPECT_EQ(chiavi.ordine(false), ordineDeiTesti(celle, TipoNumero, coll, false));
+        EXPECT_EQ(chiavi.ordine(true), ordineDeiTesti(celle, TipoNumero, coll, true));
+    }
+}
+
+TEST(ChiaviColonna, AnUnreadableDateHasNoOrder) {
+    ChiaviColonna chiavi;
+    EXPECT_FALSE(chiavi.calcola({"12/05/2005", "31/02/2005", "01/01/2000"}, TipoData,
+                                italianoSenzaMaiuscole()));
+    EXPECT_FALSE(chiavi.calcola({"12/05/2005", ""}, TipoData, italianoSenzaMaiuscole()));
+    ASSERT_TRUE(chiavi.calcola({}, TipoData, italianoSenzaMaiuscole()));
+    EXPECT_TRUE(chiavi.ordine(false).empty());
+}
