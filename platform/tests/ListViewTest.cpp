@@ -7,12 +7,15 @@
 
 #include <QGuiApplication>
 #include <QHeaderView>
+#include <QItemSelectionModel>
+#include <QSignalSpy>
 #include <QTest>
 #include <QTreeView>
 
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <tuple>
 #include <vector>
 
 namespace {
@@ -136,6 +139,41 @@ TEST_F(ListViewTest, SelectionFollowsItsRowThroughASort) {
     lv.clear();
     EXPECT_EQ(lv.count(), 0);
     EXPECT_EQ(lv.selectedItem(), nullptr);
+}
+
+// Rows put in an order worked out elsewhere: one layout change, the selection and the current
+// row on their rows, the list left sorted on the key given; a bad order changes nothing.
+TEST_F(ListViewTest, RowOrderFromOutsideMovesRowsInOneChange) {
+    ListItem* b = add("b", "2");
+    ListItem* c = add("c", "3");
+    ListItem* a = add("a", "1");
+    lv.setSelectedItem(c);
+    QSignalSpy layout(lv.view()->model(), &QAbstractItemModel::layoutChanged);
+    QSignalSpy moved(lv.view()->model(), &QAbstractItemModel::rowsMoved);
+
+    lv.setRowOrder({2, 0, 1}, 0, 0);
+    EXPECT_EQ(texts(), (std::vector<QString>{"a", "b", "c"}));
+    EXPECT_EQ(layout.count(), 1);
+    EXPECT_EQ(moved.count(), 0);
+    EXPECT_EQ(lv.selectedItem(), c);
+    EXPECT_EQ(lv.view()->selectionModel()->currentIndex().row(), c->index() - 1);
+    EXPECT_EQ(a->index(), 1);
+    EXPECT_EQ(b->index(), 2);
+    EXPECT_TRUE(lv.sorted());
+    add("ab"); // kept in order by the key given
+    EXPECT_EQ(texts(), (std::vector<QString>{"a", "ab", "b", "c"}));
+
+    const auto before = texts();
+    for (const auto& [order, key, sortOrder, error] :
+         {std::tuple(std::vector<int>{0, 1, 2}, 0, 0, 5),
+          std::tuple(std::vector<int>{0, 1, 1, 2}, 0, 0, 5),
+          std::tuple(std::vector<int>{0, 1, 2, 4}, 0, 0, 5),
+          std::tuple(std::vector<int>{3, 2, 1, 0}, 0, 2, 380),
+          std::tuple(std::vector<int>{3, 2, 1, 0}, -1, 0, 380)}) {
+        EXPECT_EQ(errorOf([&] { lv.setRowOrder(order, key, sortOrder); }), error);
+        EXPECT_EQ(texts(), before);
+    }
+    EXPECT_EQ(layout.count(), 1);
 }
 
 TEST_F(ListViewTest, MouseEventsAfterTheSelectionMoved) {
