@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstdio>
 #include <initializer_list>
+#include <mutex>
 #include <numeric>
 #include <string>
 
@@ -599,6 +600,23 @@ int ChiaviColonna::confrontaTipizzate(const ChiaveTipizzata& a, const ChiaveTipi
 // digit by digit, "&" and "." before the digits and "L" after them, as it does for the
 // Italian locale; any other collation sorts by the texts themselves.
 bool ChiaviColonna::valoriComeCollazione(const QCollator& collazione) {
+    // The answer depends on the collation's settings alone: worked out once for the last ones.
+    struct Risposta {
+        QLocale locale;
+        Qt::CaseSensitivity maiuscole;
+        bool numerica;
+        bool senzaPunteggiatura;
+        bool si;
+    };
+    static std::mutex guardia;
+    static std::optional<Risposta> ultima;
+    const std::lock_guard<std::mutex> chiuso(guardia);
+    if (ultima && ultima->locale == collazione.locale() &&
+        ultima->maiuscole == collazione.caseSensitivity() &&
+        ultima->numerica == collazione.numericMode() &&
+        ultima->senzaPunteggiatura == collazione.ignorePunctuation())
+        return ultima->si;
+
     ChiaviColonna prova;
     auto catena = [&](const auto& campioni, int tipo) {
         ChiaveTipizzata prima;
@@ -619,7 +637,10 @@ bool ChiaviColonna::valoriComeCollazione(const QCollator& collazione) {
         }
         return true;
     };
-    return catena(kCampioniNumero, TipoNumero) && catena(kCampioniData, TipoData);
+    const bool si = catena(kCampioniNumero, TipoNumero) && catena(kCampioniData, TipoData);
+    ultima = Risposta{collazione.locale(), collazione.caseSensitivity(), collazione.numericMode(),
+                      collazione.ignorePunctuation(), si};
+    return si;
 }
 
 bool ChiaviColonna::calcola(const std::vector<QString>& celle, int tipo,
