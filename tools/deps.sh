@@ -5,7 +5,8 @@
 #                            make fuzz)
 #   sh tools/deps.sh windows the MinGW-w64 cross compilers, Wine to run the tests, NSIS and zip
 #                            to package, MinGW's zlib, the host Qt tools the cross Qt build
-#                            uses, GoogleTest's sources, and dpkg-dev for apt-get source; Xvfb, xdotool and ImageMagick for the smoke test
+#                            uses, GoogleTest's sources, dpkg-dev for apt-get source, and
+#                            Xvfb, xdotool and ImageMagick for the smoke test under Wine
 set -e
 pkgs="cmake g++ make ninja-build pkg-config clang-format libxlsxwriter-dev libminizip-dev qt6-base-dev qt6-base-dev-tools libqt6network6 libzip-dev ca-certificates libgl-dev libgtest-dev libgmock-dev fonts-dejavu-core fonts-liberation qt6-translations-l10n xauth xvfb dpkg-dev desktop-file-utils appstream mmdebstrap"
 if [ "$1" = clang ]; then
