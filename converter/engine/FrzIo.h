@@ -48,6 +48,9 @@ public:
                                      std::size_t size) = 0;
     // Flushes the file's data to stable storage.
     virtual vb::Result<void> sync(Handle h) = 0;
+    // Flushes the data of several files at once, far cheaper than a sync of each: one outcome
+    // per handle, in their order, so that a failure still names its file.
+    virtual std::vector<vb::Result<void>> syncAll(const std::vector<Handle>& handles) = 0;
     virtual vb::Result<void> close(Handle h) = 0;
     // Makes the folder's entries (a new or renamed name) durable.
     virtual vb::Result<void> syncFolder(const std::string& folder) = 0;
@@ -87,6 +90,7 @@ public:
     vb::Result<void> writeAt(Handle h, std::uint64_t offset, const void* buffer,
                              std::size_t size) override;
     vb::Result<void> sync(Handle h) override;
+    std::vector<vb::Result<void>> syncAll(const std::vector<Handle>& handles) override;
     vb::Result<void> close(Handle h) override;
     vb::Result<void> syncFolder(const std::string& folder) override;
     vb::Result<void> remove(const std::string& path) override;

@@ -2,6 +2,7 @@
 
 // The file operations on Linux (and any POSIX system); FrzIoWindows.cpp is the same on Windows.
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstdio>
@@ -10,6 +11,10 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#ifdef __linux__
+#include <sys/utsname.h>
+#endif
 
 namespace {
 
@@ -30,6 +35,22 @@ FrzFileStamp stampOf(const struct stat& st) {
     out.inode = static_cast<std::uint64_t>(st.st_ino);
     return out;
 }
+
+#ifdef __linux__
+// syncfs tells of a failed write only since Linux 5.8: on an older system a lost write would
+// pass unseen, so each file is flushed on its own there.
+bool syncfsReportsErrors() {
+    static const bool reports = [] {
+        utsname u{};
+        int major = 0;
+        int minor = 0;
+        if (::uname(&u) != 0 || std::sscanf(u.release, "%d.%d", &major, &minor) != 2)
+            return false;
+        return major > 5 || (major == 5 && minor >= 8);
+    }();
+    return reports;
+}
+#endif
 
 } // namespace
 
@@ -110,6 +131,38 @@ vb::Result<void> SystemFrzIo::writeAt(Handle h, std::uint64_t offset, const void
 
 vb::Result<void> SystemFrzIo::sync(Handle h) {
     return checked(::fsync(h) == 0);
+}
+
+std::vector<vb::Result<void>> SystemFrzIo::syncAll(const std::vector<Handle>& handles) {
+    std::vector<vb::Result<void>> out(handles.size());
+#ifdef __linux__
+    // Once the data is written, a further fsync still waits on the disk's cache: many small
+    // files take one flush of their file system instead, about the cost of a single fsync.
+    // A failure there may be any file's: each of ours is then flushed alone to tell.
+    if (handles.size() > 1 && syncfsReportsErrors()) {
+        std::vector<dev_t> done;
+        bool failed = false;
+        for (const Handle h : handles) {
+            struct stat st {};
+            if (::fstat(h, &st) != 0) {
+                failed = true;
+                break;
+            }
+            if (std::find(done.begin(), done.end(), st.st_dev) != done.end())
+                continue;
+            if (::syncfs(h) != 0) {
+                failed = true;
+                break;
+            }
+            done.push_back(st.st_dev);
+        }
+        if (!failed)
+            return out;
+    }
+#endif
+    for (std::size_t i = 0; i < handles.size(); ++i)
+        out[i] = sync(handles[i]);
+    return out;
 }
 
 vb::Result<void> SystemFrzIo::close(Handle h) {

@@ -260,6 +260,15 @@ vb::Result<void> SystemFrzIo::sync(Handle fd) {
     return checked(FlushFileBuffers(windowsHandle(fd)));
 }
 
+std::vector<vb::Result<void>> SystemFrzIo::syncAll(const std::vector<Handle>& handles) {
+    // Windows has no flush of a whole volume short of administrator rights: one per file.
+    std::vector<vb::Result<void>> out;
+    out.reserve(handles.size());
+    for (const Handle fd : handles)
+        out.push_back(sync(fd));
+    return out;
+}
+
 vb::Result<void> SystemFrzIo::close(Handle fd) {
     if (_close(fd) == 0)
         return vb::success();
