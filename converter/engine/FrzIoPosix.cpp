@@ -161,7 +161,7 @@ std::vector<vb::Result<void>> SystemFrzIo::syncAll(const std::vector<Handle>& ha
     }
 #endif
     for (std::size_t i = 0; i < handles.size(); ++i)
-        out[i] = sync(handles[i]);
+        out[i] = SystemFrzIo::sync(handles[i]);
     return out;
 }
 

@@ -265,7 +265,7 @@ std::vector<vb::Result<void>> SystemFrzIo::syncAll(const std::vector<Handle>& ha
     std::vector<vb::Result<void>> out;
     out.reserve(handles.size());
     for (const Handle fd : handles)
-        out.push_back(sync(fd));
+        out.push_back(SystemFrzIo::sync(fd));
     return out;
 }
 
