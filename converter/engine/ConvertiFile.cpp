@@ -454,6 +454,7 @@ void FrzLotto::chiudiLotto() {
     }
     keep([&](Attesa& a) { return static_cast<bool>(esito(a)); });
 
+    std::vector<std::string> backups;
     for (Attesa* a : alive) {
         if (a->haveBackup) {
             // A write that came between the check and the rename went to the old file, which
@@ -471,10 +472,15 @@ void FrzLotto::chiudiLotto() {
                 esito(*a) = a->changed();
                 continue;
             }
-            EliminaFile(a->backup, io);
+            backups.push_back(a->backup);
         }
         m_esiti[a->esito].convertito = true;
     }
+    // Their new contents are in place for good: the old ones go, every error ignored.
+    if (backups.size() == 1)
+        EliminaFile(backups.front(), io);
+    else if (!backups.empty())
+        (void)io.removeAll(backups);
     m_attese.clear();
     m_byte = 0;
 }

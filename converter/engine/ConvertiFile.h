@@ -58,7 +58,7 @@ struct FrzEsitoFile {
 
 // How many files, and how many bytes of new content, a batch takes at most before it is
 // flushed: every file waiting holds two handles open.
-inline constexpr std::size_t kFrzLottoFile = 128;
+inline constexpr std::size_t kFrzLottoFile = 256;
 inline constexpr std::uint64_t kFrzLottoByte = 64ull << 20;
 
 // Converts files as ConvertiFile does, a batch at a time: the new contents of a batch are

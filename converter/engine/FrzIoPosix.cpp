@@ -3,6 +3,7 @@
 // The file operations on Linux (and any POSIX system); FrzIoWindows.cpp is the same on Windows.
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <climits>
 #include <cstdio>
@@ -10,6 +11,8 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <system_error>
+#include <thread>
 #include <unistd.h>
 
 #ifdef __linux__
@@ -182,6 +185,34 @@ vb::Result<void> SystemFrzIo::syncFolder(const std::string& folder) {
 
 vb::Result<void> SystemFrzIo::remove(const std::string& path) {
     return checked(::unlink(path.c_str()) == 0);
+}
+
+std::vector<vb::Result<void>> SystemFrzIo::removeAll(const std::vector<std::string>& paths) {
+    std::vector<vb::Result<void>> out(paths.size());
+    // Some devices take milliseconds to free a file's blocks (a discard on each): a few
+    // removals at once wait for them together.
+    constexpr std::size_t kAtOnce = 16;
+    std::vector<int> errors(paths.size(), 0);
+    std::atomic<std::size_t> next{0};
+    const auto work = [&] {
+        for (std::size_t i = next++; i < paths.size(); i = next++)
+            if (::unlink(paths[i].c_str()) != 0)
+                errors[i] = errno;
+    };
+    std::vector<std::thread> helpers;
+    try {
+        for (std::size_t k = 1; k < std::min(paths.size(), kAtOnce); ++k)
+            helpers.emplace_back(work);
+    } catch (const std::system_error&) {
+        // No thread to be had: this one does them all.
+    }
+    work();
+    for (std::thread& t : helpers)
+        t.join();
+    for (std::size_t i = 0; i < paths.size(); ++i)
+        if (errors[i] != 0)
+            out[i] = frzError(errors[i]);
+    return out;
 }
 
 vb::Result<void> SystemFrzIo::copyAccess(Handle from, Handle to) {

@@ -293,6 +293,14 @@ vb::Result<void> SystemFrzIo::remove(const std::string& path) {
     return checked(retrying([&] { return DeleteFileW(p.c_str()); }));
 }
 
+std::vector<vb::Result<void>> SystemFrzIo::removeAll(const std::vector<std::string>& paths) {
+    std::vector<vb::Result<void>> out;
+    out.reserve(paths.size());
+    for (const std::string& path : paths)
+        out.push_back(SystemFrzIo::remove(path));
+    return out;
+}
+
 vb::Result<void> SystemFrzIo::copyAccess(Handle from, Handle to) {
     // Access on Windows is the folder's, inherited by every new file; what a file carries of
     // its own are its attributes. Read-only is left out: it would stop the new content from

@@ -132,6 +132,13 @@ vb::Result<void> FaultyIo::remove(const std::string& path) {
     return SystemFrzIo::remove(path);
 }
 
+std::vector<vb::Result<void>> FaultyIo::removeAll(const std::vector<std::string>& paths) {
+    std::vector<vb::Result<void>> out;
+    for (const std::string& path : paths)
+        out.push_back(remove(path));
+    return out;
+}
+
 vb::Result<void> FaultyIo::copyAccess(Handle from, Handle to) {
     if (fails("copyAccess"))
         return frzError(failErrno);

@@ -42,6 +42,8 @@ public:
     vb::Result<void> close(Handle h) override;
     vb::Result<void> syncFolder(const std::string& folder) override;
     vb::Result<void> remove(const std::string& path) override;
+    // Each path is a "remove" of its own, in order.
+    std::vector<vb::Result<void>> removeAll(const std::vector<std::string>& paths) override;
     vb::Result<void> copyAccess(Handle from, Handle to) override;
     vb::Result<bool> linkNoReplace(const std::string& from, const std::string& to) override;
     vb::Result<void> replace(const std::string& from, const std::string& to) override;
