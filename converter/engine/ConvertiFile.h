@@ -75,7 +75,7 @@ public:
     FrzLotto& operator=(const FrzLotto&) = delete;
 
     // Takes the next file. Gives back the files whose conversion ended, in the order they were
-    // given: none while the batch fills, all of it once it is full.
+    // given: a file waiting for its batch holds back those after it until the batch is done.
     std::vector<FrzEsitoFile> aggiungi(const std::string& sFile);
     // Finishes the files still waiting and gives them back.
     std::vector<FrzEsitoFile> concludi();

@@ -191,7 +191,7 @@ std::vector<vb::Result<void>> SystemFrzIo::removeAll(const std::vector<std::stri
     std::vector<vb::Result<void>> out(paths.size());
     // Some devices take milliseconds to free a file's blocks (a discard on each): a few
     // removals at once wait for them together.
-    constexpr std::size_t kAtOnce = 16;
+    constexpr std::size_t kAtOnce = 32;
     std::vector<int> errors(paths.size(), 0);
     std::atomic<std::size_t> next{0};
     const auto work = [&] {
