@@ -94,9 +94,12 @@ int main(int argc, char** argv) {
         std::int64_t windowTries = 0, kernelTries = 0;
         for (int round = 0; round < kRounds; ++round) {
             constexpr std::uint64_t seed = 20261216;
+            // The run ends where the user sees it: with the repaint it leaves pending.
+            app.processEvents();
             ModOrvalisScript::Host().seed(seed);
             double c0 = bench::threadSeconds();
             form.Command1->click();
+            app.processEvents();
             window.add(bench::threadSeconds() - c0);
             windowTries = form.tentativi();
 

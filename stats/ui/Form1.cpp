@@ -43,15 +43,28 @@ const orvalis::WheelInfo& toggleWheel(int i) {
     return orvalis::kWheelTable[std::size_t(i - 1)];
 }
 
-// Shows the progress, lets the window breathe, and tells the search whether to stop.
+// Lets the window's events through every 10 ms, so STOP and the list answer, and tells the
+// search whether to stop. The bar follows at most about 30 times a second: each change repaints
+// the panel, and a finer step is not seen anyway.
 struct RunProgress : stats::SearchProgress {
+    static constexpr qint64 kEventiMs = 10;
+    static constexpr qint64 kBarraMs = 33;
     vb::SSPanel* panel;
     const std::int16_t* stop;
-    vb::EventYield yield;
-    RunProgress(vb::SSPanel* p, const std::int16_t* s) : panel(p), stop(s) {}
+    QElapsedTimer clock;
+    qint64 ultimiEventi = -1;
+    qint64 ultimaBarra = -1;
+    RunProgress(vb::SSPanel* p, const std::int16_t* s) : panel(p), stop(s) { clock.start(); }
     bool Avanzamento(std::int16_t percent) override {
-        panel->setFloodPercent(percent);
-        yield();
+        const qint64 now = clock.elapsed();
+        if (ultimiEventi < 0 || now - ultimiEventi >= kEventiMs) {
+            ultimiEventi = now;
+            if (ultimaBarra < 0 || now - ultimaBarra >= kBarraMs) {
+                ultimaBarra = now;
+                panel->setFloodPercent(percent);
+            }
+            vb::DoEvents();
+        }
         return *stop != 0;
     }
 };
@@ -607,16 +620,29 @@ void Form1::CercaColonna(std::int16_t nClasse, std::int16_t nRuota) {
 }
 
 void Form1::DisegnaGrafico() {
-    KwGraficoXY1->ClearGrafico();
     vb::ListItem* item = ListView1->selectedItem();
-    if (!item)
+    if (!item) {
+        KwGraficoXY1->ClearGrafico();
         return;
+    }
     const QString numeri = item->subItem(1);
-    KwGraficoXY1->setValoreMinX(1);
-    KwGraficoXY1->setValoreMaxX(mAmpiezzaCiclo);
-    KwGraficoXY1->setValoreMaxY(2);
-    KwGraficoXY1->setstepX(1);
-    KwGraficoXY1->setstepY(1);
+    // Every scale set redraws the empty chart; one that is already right is left alone, and
+    // when none changes a single clear does: one drawing of the axes, not six, per run.
+    bool vuoto = false;
+    const auto scala = [&](std::int32_t ora, std::int32_t voluto,
+                           void (KwGraficoXY::*imposta)(std::int32_t)) {
+        if (ora != voluto) {
+            (KwGraficoXY1->*imposta)(voluto);
+            vuoto = true;
+        }
+    };
+    scala(KwGraficoXY1->ValoreMinX(), 1, &KwGraficoXY::setValoreMinX);
+    scala(KwGraficoXY1->ValoreMaxX(), mAmpiezzaCiclo, &KwGraficoXY::setValoreMaxX);
+    scala(KwGraficoXY1->ValoreMaxY(), 2, &KwGraficoXY::setValoreMaxY);
+    scala(KwGraficoXY1->stepX(), 1, &KwGraficoXY::setstepX);
+    scala(KwGraficoXY1->stepY(), 1, &KwGraficoXY::setstepY);
+    if (!vuoto)
+        KwGraficoXY1->ClearGrafico();
 
     const QStringList pieces = numeri.split('-');
     // The rows on screen always belong to the draw selected now: a change of draw empties them.
