@@ -149,6 +149,18 @@ class ReportHeader : public QHeaderView {
 public:
     using QHeaderView::QHeaderView;
 
+    // The tree lays its rows out again for every row added and asks its header to do the same;
+    // with the same sections there is nothing new to show, only their geometry to keep.
+    // Changes of the sections themselves (captions, widths, pictures) repaint them on their own.
+    void doItemsLayout() override {
+        if (m_laidOut && model() && count() == model()->columnCount(rootIndex())) {
+            updateGeometries();
+            return;
+        }
+        m_laidOut = true;
+        QHeaderView::doItemsLayout();
+    }
+
 protected:
     void initStyleOptionForIndex(QStyleOptionHeader* option, int logicalIndex) const override {
         QHeaderView::initStyleOptionForIndex(option, logicalIndex);
@@ -160,6 +172,9 @@ protected:
         option->text =
             option->fontMetrics.elidedText(option->text, Qt::ElideRight, std::max(0, room));
     }
+
+private:
+    bool m_laidOut = false;
 };
 
 } // namespace

@@ -34,6 +34,7 @@
 #include <QTreeView>
 
 #include <algorithm>
+#include <functional>
 
 namespace {
 
@@ -51,10 +52,14 @@ struct RunProgress : stats::SearchProgress {
     static constexpr qint64 kBarraMs = 33;
     vb::SSPanel* panel;
     const std::int16_t* stop;
+    std::function<void()> eventi;
     QElapsedTimer clock;
     qint64 ultimiEventi = -1;
     qint64 ultimaBarra = -1;
-    RunProgress(vb::SSPanel* p, const std::int16_t* s) : panel(p), stop(s) { clock.start(); }
+    RunProgress(vb::SSPanel* p, const std::int16_t* s, std::function<void()> e)
+        : panel(p), stop(s), eventi(std::move(e)) {
+        clock.start();
+    }
     bool Avanzamento(std::int16_t percent) override {
         const qint64 now = clock.elapsed();
         if (ultimiEventi < 0 || now - ultimiEventi >= kEventiMs) {
@@ -63,7 +68,7 @@ struct RunProgress : stats::SearchProgress {
                 ultimaBarra = now;
                 panel->setFloodPercent(percent);
             }
-            vb::DoEvents();
+            eventi();
         }
         return *stop != 0;
     }
@@ -460,9 +465,11 @@ void Form1::Command1_Click() {
     Command1->setCaption(QStringLiteral("STOP"));
     m_running = true;
     setInputsEnabled(false);
+    TrattieniLista(true);
     vb::DoEvents();
     EseguiStat();
     DisegnaGrafico();
+    TrattieniLista(false);
     AbilitaPbExport();
     setInputsEnabled(true);
     m_running = false;
@@ -533,6 +540,28 @@ void Form1::EseguiStat() {
     PanPerc->setCaption(messaggio);
 }
 
+void Form1::TrattieniLista(bool on) {
+    // Its rows area repaints itself whenever its updates come back on.
+    ListView1->view()->viewport()->setUpdatesEnabled(!on);
+    m_listaTrattenuta = on;
+    m_righeNuove = false;
+    m_listaMostrata.invalidate();
+}
+
+void Form1::Respira() {
+    QWidget* righe = ListView1->view()->viewport();
+    const bool mostra = m_listaTrattenuta && m_righeNuove &&
+                        (!m_listaMostrata.isValid() || m_listaMostrata.elapsed() >= 33);
+    if (mostra) {
+        m_righeNuove = false;
+        m_listaMostrata.start();
+        righe->setUpdatesEnabled(true);
+    }
+    vb::DoEvents();
+    if (mostra)
+        righe->setUpdatesEnabled(false);
+}
+
 bool Form1::CalcolaPresCiclo(std::int16_t Ruota) {
     m_statoFinestra =
         stats::VerificaPresCiclo(mPresCiclo, mAmpiezzaCiclo, m_esecuzione.estrazione,
@@ -545,7 +574,7 @@ bool Form1::CalcolaPresCiclo(std::int16_t Ruota) {
 void Form1::CercaColonna(std::int16_t nClasse, std::int16_t nRuota) {
     const QString ruota = ModOrvalisScript::WheelName(nRuota);
     LabRuota->setCaption(ruota);
-    vb::DoEvents();
+    Respira();
 
     std::vector<std::int16_t> migliori;
     stats::Derivata derivata;
@@ -561,11 +590,11 @@ void Form1::CercaColonna(std::int16_t nClasse, std::int16_t nRuota) {
         stats::CalcolaDerivata(derivata, migliori, mPresCiclo);
         best = stats::CalcolaMaxConsecNeg(derivata);
         PanPerc->setFloodPercent(100);
-        vb::DoEvents();
+        Respira();
     } else {
         const double budget = stats::BudgetRicerca(ModOrvalisScript::CombinationCount(90, nClasse));
         stats::SorgenteGeneratore<orvalis::ScriptHost&> rng(ModOrvalisScript::Host());
-        RunProgress progress(PanPerc, &mStopRichiesto);
+        RunProgress progress(PanPerc, &mStopRichiesto, [this] { Respira(); });
         stats::RisultatoRicerca r =
             stats::CercaCombinazioneCon(mPresCiclo, nClasse, budget, rng, progress);
         m_tentativi += r.tentativi;
@@ -576,6 +605,7 @@ void Form1::CercaColonna(std::int16_t nClasse, std::int16_t nRuota) {
 
     const QString numeri = ModOrvalisScript::JoinNumbers(migliori, QStringLiteral("-"), false);
     vb::ListItem* item = ListView1->addItem(ruota);
+    m_righeNuove = true;
     ModOrvalisScript::OrigineRiga origine;
     origine.estrazione = m_esecuzione.estrazione;
     origine.data = m_esecuzione.data;
