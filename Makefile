@@ -152,10 +152,16 @@ windows: windows-configure
 	rm -rf dist/_CPack_Packages
 	@ls -l dist
 
-windows-test: windows-configure
+# Every windowless test under Wine, then the installer tried as a user would
+# (packaging/windows/smoke-wine.sh: install, window, --verifica against the Linux build's CSV
+# files, uninstall).
+windows-test: windows configure
 	nice -n 19 cmake --build $(WIN_BUILD) -j $(JOBS) --target orvalis_tests
 	$(WIN_ENV) /usr/lib/wine/wine64 wineboot --init
 	cd $(WIN_BUILD) && $(WIN_ENV) ctest --output-on-failure -j $(JOBS) --timeout 900 -LE slow
+	cmake --build $(BUILD) -j $(JOBS) --target Vantero
+	sh packaging/windows/smoke-wine.sh dist/Vantero-*-win64-setup.exe $(BIN)/Vantero \
+		tests/data/archivio-prova.txt $(WIN_BUILD)/smoke
 
 clean:
 	rm -rf $(BUILD) $(RUN_BUILD) $(ASAN_BUILD) $(FUZZ_BUILD) $(TSAN_BUILD) $(WIN_BUILD) dist

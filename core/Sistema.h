@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QStringList>
 
 #include <string>
 
@@ -25,5 +26,10 @@ QString daNomeNativo(const std::string& path);
 // reads the ANSI code page, so a path with any letter outside ASCII goes as its short (8.3)
 // form, which is ASCII throughout.
 QByteArray nomePerFopen(const QString& path);
+
+// The program's arguments as the user typed them, before any QCoreApplication exists: argv's
+// bytes on Linux; on Windows the wide command line, since argv holds them in the ANSI code page
+// and a letter outside it ("Niccol\u00f2") arrives as '?'.
+QStringList argomentiProgramma(int argc, char** argv);
 
 } // namespace vb

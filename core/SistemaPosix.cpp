@@ -22,4 +22,11 @@ QString daNomeNativo(const std::string& path) {
     return QFile::decodeName(QByteArray::fromStdString(path));
 }
 
+QStringList argomentiProgramma(int argc, char** argv) {
+    QStringList out;
+    for (int i = 0; i < argc; ++i)
+        out << QFile::decodeName(argv[i]);
+    return out;
+}
+
 } // namespace vb

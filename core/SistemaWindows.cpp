@@ -7,6 +7,7 @@
 #include <windows.h>
 
 #include <knownfolders.h>
+#include <shellapi.h>
 #include <shlobj.h>
 
 namespace vb {
@@ -58,6 +59,33 @@ QByteArray nomePerFopen(const QString& path) {
 
 QString daNomeNativo(const std::string& path) {
     return QString::fromStdString(path);
+}
+
+QStringList argomentiProgramma(int argc, char** argv) {
+    QStringList narrow;
+    for (int i = 0; i < argc; ++i)
+        narrow << QString::fromLocal8Bit(argv[i]);
+    int n = 0;
+    LPWSTR* wide = CommandLineToArgvW(GetCommandLineW(), &n);
+    QStringList out;
+    for (int i = 0; wide && i < n; ++i)
+        out << QString::fromWCharArray(wide[i]);
+    LocalFree(wide);
+    // The wide line is argv's own only if they agree wherever the code page could not have
+    // changed a letter (ASCII); a caller's own argv is taken as it is.
+    const auto ascii = [](const QString& a) {
+        QString r;
+        for (QChar c : a)
+            if (c.unicode() < 0x80 && c != QLatin1Char('?'))
+                r += c;
+        return r;
+    };
+    if (out.size() != narrow.size())
+        return narrow;
+    for (qsizetype i = 1; i < out.size(); ++i)
+        if (ascii(out[i]) != ascii(narrow[i]))
+            return narrow;
+    return out;
 }
 
 } // namespace vb

@@ -7,14 +7,20 @@
 #include "platform/Twips.h"
 
 #include <QAbstractTableModel>
+#include <QApplication>
 #include <QCollator>
+#include <QHash>
 #include <QHeaderView>
 #include <QMouseEvent>
+#include <QPainter>
+#include <QStaticText>
 #include <QStyleOptionHeader>
+#include <QStyledItemDelegate>
 #include <QTreeView>
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <cmath>
 #include <functional>
 #include <numeric>
 
@@ -62,10 +68,98 @@ protected:
     }
 };
 
+// Paints a cell as the style does, keeping each text shaped once: a row added to the list
+// repaints every row, and shaping the texts again is most of what a repaint costs. A text that
+// would not fit (to be elided), a picture, a check box or the focus frame go to the style.
+class ReportDelegate : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+    void paint(QPainter* p, const QStyleOptionViewItem& option,
+               const QModelIndex& index) const override {
+        QStyleOptionViewItem opt = option;
+        initStyleOption(&opt, index);
+        const QWidget* w = opt.widget;
+        QStyle* style = w ? w->style() : QApplication::style();
+        constexpr auto extras = QStyleOptionViewItem::HasCheckIndicator |
+                                QStyleOptionViewItem::HasDecoration |
+                                QStyleOptionViewItem::WrapText;
+        if ((opt.features & extras) ||
+            (opt.state & (QStyle::State_HasFocus | QStyle::State_Editing)) ||
+            opt.direction != Qt::LeftToRight || opt.text.contains(QLatin1Char('\n'))) {
+            QStyledItemDelegate::paint(p, option, index);
+            return;
+        }
+        const int margin = style->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, w) + 1;
+        const QRect textRect = opt.rect.adjusted(margin, 0, -margin, 0);
+        const QStaticText* text = opt.text.isEmpty() ? nullptr : shaped(opt.text, opt.font);
+        const QSizeF size = text ? text->size() : QSizeF();
+        if (size.width() > textRect.width()) {
+            QStyledItemDelegate::paint(p, option, index);
+            return;
+        }
+        p->save();
+        p->setClipRect(opt.rect);
+        style->drawPrimitive(QStyle::PE_PanelItemViewItem, &opt, p, w);
+        if (text) {
+            QPalette::ColorGroup group =
+                opt.state & QStyle::State_Enabled ? QPalette::Normal : QPalette::Disabled;
+            if (group == QPalette::Normal && !(opt.state & QStyle::State_Active))
+                group = QPalette::Inactive;
+            p->setPen(opt.palette.color(group, opt.state & QStyle::State_Selected
+                                                   ? QPalette::HighlightedText
+                                                   : QPalette::Text));
+            p->setFont(opt.font);
+            // Placed as the style places one line: aligned in the cell less its margins.
+            const QRect line = QStyle::alignedRect(
+                Qt::LeftToRight, opt.displayAlignment & Qt::AlignVertical_Mask,
+                QSize(textRect.width(), int(std::ceil(size.height()))), textRect);
+            qreal x = textRect.left();
+            const Qt::Alignment h = QStyle::visualAlignment(Qt::LeftToRight, opt.displayAlignment);
+            if (h & Qt::AlignRight)
+                x += textRect.width() - size.width();
+            else if (h & Qt::AlignHCenter)
+                x += (textRect.width() - size.width()) / 2;
+            p->drawStaticText(QPointF(x, line.top()), *text);
+        }
+        p->restore();
+    }
+
+private:
+    const QStaticText* shaped(const QString& text, const QFont& font) const {
+        if (font != m_font || m_texts.size() > 4096) {
+            m_texts.clear();
+            m_font = font;
+        }
+        auto it = m_texts.find(text);
+        if (it == m_texts.end()) {
+            QStaticText t(text);
+            t.setTextFormat(Qt::PlainText);
+            t.prepare(QTransform(), font);
+            it = m_texts.insert(text, t);
+        }
+        return &it.value();
+    }
+    mutable QFont m_font;
+    mutable QHash<QString, QStaticText> m_texts;
+};
+
 // Column headers whose caption gives way to the header picture instead of running under it.
 class ReportHeader : public QHeaderView {
 public:
     using QHeaderView::QHeaderView;
+
+    // The tree lays its rows out again for every row added and asks its header to do the same;
+    // with the same sections there is nothing new to show, only their geometry to keep.
+    // Changes of the sections themselves (captions, widths, pictures) repaint them on their own.
+    void doItemsLayout() override {
+        if (m_laidOut && model() && count() == model()->columnCount(rootIndex())) {
+            updateGeometries();
+            return;
+        }
+        m_laidOut = true;
+        QHeaderView::doItemsLayout();
+    }
 
 protected:
     void initStyleOptionForIndex(QStyleOptionHeader* option, int logicalIndex) const override {
@@ -78,6 +172,9 @@ protected:
         option->text =
             option->fontMetrics.elidedText(option->text, Qt::ElideRight, std::max(0, room));
     }
+
+private:
+    bool m_laidOut = false;
 };
 
 } // namespace
@@ -216,6 +313,7 @@ ListView::ListView(QWidget* parent) : QWidget(parent), m_collation(std::make_uni
     m_view = view;
     view->setHeader(new ReportHeader(Qt::Horizontal, view));
     view->setModel(m_model);
+    view->setItemDelegate(new ReportDelegate(view));
     view->setRootIsDecorated(false);
     view->setItemsExpandable(false);
     view->setUniformRowHeights(true);

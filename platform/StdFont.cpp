@@ -11,15 +11,20 @@ namespace vb {
 
 namespace {
 QString lookupFamily(const QString& name) {
-    if (QFontDatabase::hasFamily(name))
-        return name;
     const QString n = name.trimmed().toLower();
     auto first = [](std::initializer_list<const char*> families) {
         for (const char* f : families)
-            if (QFontDatabase::hasFamily(QString::fromLatin1(f)))
+            if (QFontDatabase::hasFamily(QString::fromLatin1(f)) &&
+                QFontDatabase::isSmoothlyScalable(QString::fromLatin1(f)))
                 return QString::fromLatin1(f);
         return QFontDatabase::systemFont(QFontDatabase::GeneralFont).family();
     };
+    // Windows still lists MS Sans Serif, but as a bitmap face in a few sizes: its TrueType
+    // successor has the same metrics and scales with the display.
+    if (n == "ms sans serif")
+        return first({"Microsoft Sans Serif", "Tahoma", "Liberation Sans", "DejaVu Sans"});
+    if (QFontDatabase::hasFamily(name) && QFontDatabase::isSmoothlyScalable(name))
+        return name;
     if (n == "arial" || n == "helvetica")
         return first({"Liberation Sans", "DejaVu Sans"});
     if (n == "times new roman" || n == "times")

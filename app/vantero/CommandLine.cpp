@@ -3,6 +3,7 @@
 
 #include "app/vantero/AggiornaArchivio.h"
 #include "app/vantero/VerificaCli.h"
+#include "core/Sistema.h"
 
 #include <QCommandLineOption>
 #include <QCommandLineParser>
@@ -178,10 +179,11 @@ std::optional<int> runCommandLine(int argc, char** argv) {
 
     // Our arguments, in order, without Qt's window options. Any other option means
     // command-line work: it is ours, or wrong, and never reaches the window.
+    const QStringList tutti = vb::argomentiProgramma(argc, argv);
     QStringList nostri;
     bool rigaDiComando = false;
-    for (int i = 1; i < argc; ++i) {
-        const QString a = QString::fromLocal8Bit(argv[i]);
+    for (qsizetype i = 1; i < tutti.size(); ++i) {
+        const QString& a = tutti[i];
         if (eOpzione(a)) {
             const Parola p = leggi(a);
             if (const OpzioneQt* qt = opzioneQt(p.nome); qt && !opzioni.cerca(p.nome)) {

@@ -1,11 +1,16 @@
-// Converting one old formation file of 20,000 records and a folder of 500 small ones, beside a
-// plain copy of the same bytes (same sizes, same flush to disk) as the physical reference.
+// Frelando against a plain copy of the same bytes: a folder of 500 small formation files, and
+// one large file. Wall clock: the work waits on the disk, which CPU clocks would not see. The
+// reference is a real `cp -r` of the folder followed by one sync(), the least any copy that
+// must survive a power cut costs. Each round makes the same files afresh and starts from a
+// clean page cache; the rounds alternate the two sides and the best of each is kept.
 
 #include "converter/engine/ConvertiFile.h"
 #include "converter/engine/FrzLayout.h"
+#include "converter/engine/Recupero.h"
+
+#include "bench/common/Ratio.h"
 
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -13,14 +18,20 @@
 #include <string>
 #include <vector>
 
-#include <fcntl.h>
+#include <spawn.h>
 #include <sys/resource.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+extern char** environ;
+
 namespace fs = std::filesystem;
-using Clock = std::chrono::steady_clock;
 
 namespace {
+
+constexpr int kRounds = 5;
+constexpr int kSmallFiles = 500;
+constexpr std::size_t kBigRecords = 20000;
 
 long peakRssKb() {
     rusage ru{};
@@ -28,12 +39,10 @@ long peakRssKb() {
     return ru.ru_maxrss;
 }
 
-double msSince(Clock::time_point t0) {
-    return std::chrono::duration<double, std::milli>(Clock::now() - t0).count();
-}
-
-// Written a record at a time, so the bench itself holds no copy of the file.
-void writeOldFile(const fs::path& p, std::size_t records, std::mt19937& rng) {
+// Written a record at a time, so the bench itself holds no copy of the file. The same seed
+// makes the same bytes in every round.
+void writeOldFile(const fs::path& p, std::size_t records, unsigned seed) {
+    std::mt19937 rng(seed);
     std::FILE* f = std::fopen(p.c_str(), "wb");
     if (!f)
         std::exit(EXIT_FAILURE);
@@ -52,34 +61,63 @@ void writeOldFile(const fs::path& p, std::size_t records, std::mt19937& rng) {
     std::fclose(f);
 }
 
-// The reference, as cp does it: stream the bytes through a small buffer under a new name,
-// flush, delete the source.
-void plainCopy(const fs::path& from, const fs::path& to) {
-    const int in = ::open(from.c_str(), O_RDONLY);
-    const int out = ::open(to.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
-    if (in < 0 || out < 0)
-        std::exit(EXIT_FAILURE);
-    std::vector<char> buf(128 * 1024);
-    for (;;) {
-        const ssize_t r = ::read(in, buf.data(), buf.size());
-        if (r < 0)
-            std::exit(EXIT_FAILURE);
-        if (r == 0)
-            break;
-        for (ssize_t put = 0; put < r;) {
-            const ssize_t w = ::write(out, buf.data() + put, static_cast<std::size_t>(r - put));
-            if (w <= 0)
-                std::exit(EXIT_FAILURE);
-            put += w;
-        }
+// 500 files of 1 to 20 records.
+std::uint64_t writeSmallFolder(const fs::path& folder) {
+    fs::create_directories(folder);
+    std::mt19937 sizes(7);
+    std::uint64_t bytes = 0;
+    for (int k = 0; k < kSmallFiles; ++k) {
+        const fs::path p = folder / ("f" + std::to_string(k) + ".frz");
+        writeOldFile(p, 1 + sizes() % 20, 1000 + static_cast<unsigned>(k));
+        bytes += fs::file_size(p);
     }
-    ::close(in);
-    ::fsync(out);
-    ::close(out);
-    const int dir = ::open(to.parent_path().c_str(), O_RDONLY | O_DIRECTORY);
-    ::fsync(dir);
-    ::close(dir);
-    fs::remove(from);
+    return bytes;
+}
+
+std::uint64_t writeBigFolder(const fs::path& folder) {
+    fs::create_directories(folder);
+    writeOldFile(folder / "grande.frz", kBigRecords, 2026);
+    return fs::file_size(folder / "grande.frz");
+}
+
+// A run as the window makes it: recovery, then every ".frz" file of the folder in batches.
+int convertFolder(const fs::path& folder) {
+    if (!RecuperaCartella(folder.string()))
+        std::exit(EXIT_FAILURE);
+    std::vector<std::string> names;
+    for (const auto& e : fs::directory_iterator(folder))
+        names.push_back(e.path().filename().string());
+    std::sort(names.begin(), names.end());
+    int converted = 0;
+    const auto count = [&](const std::vector<FrzEsitoFile>& done) {
+        for (const FrzEsitoFile& e : done) {
+            if (!e.esito) {
+                std::fprintf(stderr, "%s\n", e.esito.error().reportText().c_str());
+                std::exit(EXIT_FAILURE);
+            }
+            converted += e.convertito ? 1 : 0;
+        }
+    };
+    FrzLotto lotto;
+    for (const std::string& name : names)
+        count(lotto.aggiungi((folder / name).string()));
+    count(lotto.concludi());
+    return converted;
+}
+
+// `cp -r from to`, then one sync().
+void copyFolder(const fs::path& from, const fs::path& to) {
+    std::string a0 = "cp";
+    std::string a1 = "-r";
+    std::string a2 = from.string();
+    std::string a3 = to.string();
+    char* argv[] = {a0.data(), a1.data(), a2.data(), a3.data(), nullptr};
+    pid_t pid = -1;
+    int status = 0;
+    if (::posix_spawnp(&pid, "cp", nullptr, nullptr, argv, environ) != 0 ||
+        ::waitpid(pid, &status, 0) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
+        std::exit(EXIT_FAILURE);
+    ::sync();
 }
 
 } // namespace
@@ -87,110 +125,73 @@ void plainCopy(const fs::path& from, const fs::path& to) {
 int main() {
     const fs::path root =
         fs::temp_directory_path() / ("bench_converter-" + std::to_string(::getpid()));
-    fs::create_directories(root / "big");
-    fs::create_directories(root / "small");
-    std::mt19937 rng(2026);
+    fs::remove_all(root);
+    fs::create_directories(root);
 
-    // One large file first, so the peak memory is this file's conversion. The disk is shared
-    // and noisy: conversion and copy alternate three times and the medians are reported.
-    const std::size_t bigRecords = 20000;
-    const fs::path big = root / "big" / "grande.frz";
-    const fs::path bigCopy = root / "big" / "copia.frz";
-    std::uint64_t bigSize = 0;
+    bench::Best smallConv;
+    bench::Best smallCopy;
+    bench::Best bigConv;
+    bench::Best bigCopy;
+    std::uint64_t smallBytes = 0;
+    std::uint64_t bigBytes = 0;
     long rssBefore = 0;
     long rssAfter = 0;
-    std::vector<double> convMs;
-    std::vector<double> copyMs;
-    std::int32_t n = 0;
-    std::int32_t nn = 0;
-    for (int round = 0; round < 3; ++round) {
-        writeOldFile(big, bigRecords, rng);
-        bigSize = fs::file_size(big);
-        ::sync(); // both sides start from a clean page cache
+    for (int round = 0; round < kRounds; ++round) {
+        const fs::path conv = root / "conv";
+        const fs::path src = root / "src";
+        const fs::path dst = root / "dst";
+
+        smallBytes = writeSmallFolder(conv);
+        ::sync(); // each side starts with nothing waiting for the disk
+        double t0 = bench::wallSeconds();
+        if (convertFolder(conv) != kSmallFiles)
+            return EXIT_FAILURE;
+        smallConv.add(bench::wallSeconds() - t0);
+        fs::remove_all(conv);
+
+        writeSmallFolder(src);
+        ::sync();
+        t0 = bench::wallSeconds();
+        copyFolder(src, dst);
+        smallCopy.add(bench::wallSeconds() - t0);
+        fs::remove_all(src);
+        fs::remove_all(dst);
+
+        bigBytes = writeBigFolder(conv);
+        ::sync();
         if (round == 0)
             rssBefore = peakRssKb();
-        auto t0 = Clock::now();
-        if (const auto r = ConvertiFile(big.string(), n, nn); !r) {
-            std::fprintf(stderr, "%s\n", r.error().reportText().c_str());
+        t0 = bench::wallSeconds();
+        if (convertFolder(conv) != 1)
             return EXIT_FAILURE;
-        }
-        convMs.push_back(msSince(t0));
+        bigConv.add(bench::wallSeconds() - t0);
         if (round == 0)
             rssAfter = peakRssKb();
-        fs::remove(big);
+        fs::remove_all(conv);
 
-        writeOldFile(big, bigRecords, rng);
+        writeBigFolder(src);
         ::sync();
-        t0 = Clock::now();
-        plainCopy(big, bigCopy);
-        copyMs.push_back(msSince(t0));
-        fs::remove(bigCopy);
+        t0 = bench::wallSeconds();
+        copyFolder(src, dst);
+        bigCopy.add(bench::wallSeconds() - t0);
+        fs::remove_all(src);
+        fs::remove_all(dst);
     }
-    const auto median = [](std::vector<double> v) {
-        std::sort(v.begin(), v.end());
-        return v[v.size() / 2];
-    };
-    const double bigMs = median(convMs);
-    const double bigCopyMs = median(copyMs);
-
-    // The record conversion alone, in memory, to tell CPU from disk.
-    std::vector<std::uint8_t> oldBuf(bigRecords * kFrzRecordOldSize);
-    for (auto& b : oldBuf)
-        b = static_cast<std::uint8_t>(rng());
-    std::vector<std::uint8_t> newBuf(bigRecords * kFrzRecordNewSize);
-    auto t0 = Clock::now();
-    ConvertiRecords(oldBuf.data(), newBuf.data(), bigRecords);
-    const double memMs = msSince(t0);
-
-    // 500 small files of 1 to 20 records.
-    const int smallFiles = 500;
-    std::uint64_t smallBytes = 0;
-    auto writeSmall = [&](const fs::path& folder) {
-        std::mt19937 sizes(7);
-        for (int k = 0; k < smallFiles; ++k) {
-            const fs::path p = folder / ("f" + std::to_string(k) + ".frz");
-            writeOldFile(p, 1 + sizes() % 20, rng);
-            smallBytes += fs::file_size(p);
-        }
-    };
-    writeSmall(root / "small");
-    ::sync();
-    n = nn = 0;
-    t0 = Clock::now();
-    for (int k = 0; k < smallFiles; ++k)
-        if (const auto r =
-                ConvertiFile((root / "small" / ("f" + std::to_string(k) + ".frz")).string(), n, nn);
-            !r)
-            std::fprintf(stderr, "%s\n", r.error().reportText().c_str());
-    const double smallMs = msSince(t0);
-    const int smallConverted = n;
-
-    fs::remove_all(root / "small");
-    fs::create_directories(root / "small");
-    smallBytes = 0;
-    writeSmall(root / "small");
-    ::sync();
-    t0 = Clock::now();
-    for (int k = 0; k < smallFiles; ++k) {
-        const fs::path p = root / "small" / ("f" + std::to_string(k) + ".frz");
-        plainCopy(p, root / "small" / ("c" + std::to_string(k) + ".frz"));
-    }
-    const double smallCopyMs = msSince(t0);
-
-    std::printf("one file, %zu records, %.1f MB:\n", bigRecords, bigSize / 1e6);
-    std::printf("  ConvertiFile   %8.1f ms\n", bigMs);
-    std::printf("  plain copy     %8.1f ms   ratio %.2f (goal <= 2)\n", bigCopyMs,
-                bigMs / bigCopyMs);
-    std::printf("  (records converted in memory alone: %.1f ms)\n", memMs);
-    std::printf("  peak memory    +%.1f MB during the conversion = %.2f x the file (goal <= 3)\n",
-                (rssAfter - rssBefore) / 1024.0, (rssAfter - rssBefore) * 1024.0 / bigSize);
-    std::printf("%d small files, %.1f MB in all (%d converted):\n", smallFiles, smallBytes / 1e6,
-                smallConverted);
-    std::printf("  ConvertiFile   %8.1f ms\n", smallMs);
-    std::printf("  plain copy     %8.1f ms   ratio %.2f (goal <= 2)\n", smallCopyMs,
-                smallMs / smallCopyMs);
-    std::printf("(both sides flush each file to disk: the converter must, before dropping the "
-                "backup)\n");
     fs::remove_all(root);
+
+    std::printf(
+        "wall clock, disk-bound; best of %d interleaved rounds, the same files each round\n",
+        kRounds);
+    std::printf("reference: cp -r of the folder, then one sync()\n");
+    std::printf("%d small files, %.1f MB; one file of %zu records, %.1f MB\n", kSmallFiles,
+                smallBytes / 1e6, kBigRecords, bigBytes / 1e6);
+    std::printf("peak memory of the large file's conversion: +%.1f MB = %.2f x the file\n",
+                (rssAfter - rssBefore) / 1024.0, (rssAfter - rssBefore) * 1024.0 / bigBytes);
+    bool met = bench::printRatio("Frelando, 500 small files", smallConv.value(), "cp -r + sync",
+                                 smallCopy.value(), 3.0);
+    met = bench::printRatio("Frelando, one file of 20000 records", bigConv.value(), "cp -r + sync",
+                            bigCopy.value(), 1.5) &&
+          met;
+    (void)met; // the table tells; a goal missed on a busy disk is no failure
     return EXIT_SUCCESS;
 }

@@ -1,8 +1,10 @@
-// One full run (all eleven wheels, k = 10, 18-draw window, latest draw) and the archive load.
-// With --rows, only the rows of seeded runs, to compare two builds.
+// The archive load, and "ESEGUI" on all eleven wheels (18-draw window, latest draw, random
+// search) against the bare kernel doing the same tries. With --rows, only the rows of seeded
+// runs, to compare two builds.
 #include "archive/DrawArchive.h"
 #include "archive/ScriptHost.h"
 #include "bench/common/BareKernel.h"
+#include "bench/common/Ratio.h"
 #include "platform/Events.h"
 #include "stats/engine/CercaColonna.h"
 #include "stats/ui/Form1.h"
@@ -10,25 +12,12 @@
 
 #include <QElapsedTimer>
 
-#include <bit>
 #include <cstdio>
 #include <cstring>
-#include <ctime>
 
 using vantero::Form1;
 
 namespace {
-
-struct NoWait : stats::SearchProgress {
-    bool Avanzamento(std::int16_t) override { return false; }
-};
-
-// This thread's CPU time.
-double threadSeconds() {
-    timespec t{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-    return t.tv_sec + t.tv_nsec / 1e9;
-}
 
 stats::PresenceMatrix presenze(std::int16_t wheel, int last) {
     stats::PresenceMatrix m;
@@ -71,6 +60,8 @@ int main(int argc, char** argv) {
     if (argc > 1 && std::strcmp(argv[1], "--rows") == 0) {
         for (int i = 1; i <= 11; ++i)
             form.ChkRuota[i]->setValue(1);
+        form.ChkRicercaEsatta->setValue(0);
+        form.CmbAmpiezzaDerivata->setListIndex(0);
         for (const char* k : {"3", "10"}) {
             ModOrvalisScript::Host().seed(20261216);
             form.ChkClearList->setValue(1);
@@ -88,72 +79,46 @@ int main(int argc, char** argv) {
         return 0;
     }
 
-    // Five rounds of the three, each figure the best of them: the machine may be shared. The
-    // window run is timed on the wall clock and on this thread's CPU clock (which leaves out
-    // the time other programs ran).
-    for (int i = 1; i <= 11; ++i)
-        form.ChkRuota[i]->setValue(1);
-    form.CmbQuantita->setCurrentText("10");
+    // The window's run against the bare kernel, for a long search (k = 10) and a short one
+    // (k = 3, where the window's own costs weigh most). Both sides are seeded alike in every round,
+    // so each tries the very same combinations every time; the rounds interleave them.
+    form.ChkRicercaEsatta->setValue(0);
+    form.ChkClearList->setValue(1);
     form.CmbAmpiezzaDerivata->setListIndex(0);
-    double engine = 1e9, window = 1e9, windowCpu = 1e9, kernel = 1e9, kernelCpu = 1e9;
-    std::int64_t engineTries = 0, windowTries = 0, kernelTries = 0;
-    int rows = 0;
-    for (int round = 0; round < 5; ++round) {
-        // 1. The engine with a no-op wait.
-        {
-            QElapsedTimer t;
-            t.start();
-            engineTries = 0;
-            for (std::int16_t wheel : orvalis::kWheelNumbers) {
-                const stats::PresenceMatrix m = presenze(wheel, last);
-                stats::SorgenteGeneratore<orvalis::ScriptHost&> rng(ModOrvalisScript::Host());
-                NoWait wait;
-                engineTries +=
-                    stats::CercaCombinazioneCon(
-                        m, 10, stats::BudgetRicerca(ModOrvalisScript::CombinationCount(90, 10)),
-                        rng, wait)
-                        .tentativi;
-            }
-            engine = std::min(engine, t.nsecsElapsed() / 1e9);
-        }
-        // 2. The real window: eleven wheels checked, k = 10, the 18-draw window, "ESEGUI".
-        {
-            form.ChkClearList->setValue(1);
-            QElapsedTimer t;
-            t.start();
-            const double c0 = threadSeconds();
+    constexpr int kRounds = 7;
+    for (const int k : {10, 3}) {
+        form.CmbQuantita->setCurrentText(QString::number(k));
+        const double budget =
+            stats::BudgetRicerca(ModOrvalisScript::CombinationCount(90, std::int16_t(k)));
+        bench::Best window, kernel;
+        std::int64_t windowTries = 0, kernelTries = 0;
+        for (int round = 0; round < kRounds; ++round) {
+            constexpr std::uint64_t seed = 20261216;
+            // The run ends where the user sees it: with the repaint it leaves pending.
+            app.processEvents();
+            ModOrvalisScript::Host().seed(seed);
+            double c0 = bench::threadSeconds();
             form.Command1->click();
-            windowCpu = std::min(windowCpu, threadSeconds() - c0);
-            window = std::min(window, t.nsecsElapsed() / 1e9);
+            app.processEvents();
+            window.add(bench::threadSeconds() - c0);
             windowTries = form.tentativi();
-            rows = form.ListView1->count();
-        }
-        // 3. The bare kernel as the physical reference.
-        {
-            QElapsedTimer t;
-            t.start();
-            const double c0 = threadSeconds();
+
+            ModOrvalisScript::Host().seed(seed);
+            c0 = bench::threadSeconds();
             kernelTries = 0;
             for (std::int16_t wheel : orvalis::kWheelNumbers)
                 kernelTries +=
-                    bench::bareKernel(presenze(wheel, last), 10, 60000, ModOrvalisScript::Host())
+                    bench::bareKernel(presenze(wheel, last), k, budget, ModOrvalisScript::Host())
                         .tries;
-            kernelCpu = std::min(kernelCpu, threadSeconds() - c0);
-            kernel = std::min(kernel, t.nsecsElapsed() / 1e9);
+            kernel.add(bench::threadSeconds() - c0);
         }
+        if (windowTries != kernelTries || form.ListView1->count() != 11)
+            std::printf("k = %d: the two sides did different work (%lld tries vs %lld, %d rows)\n",
+                        k, static_cast<long long>(windowTries), static_cast<long long>(kernelTries),
+                        form.ListView1->count());
+        const QByteArray measure = QStringLiteral("ESEGUI, 11 wheels, k = %1").arg(k).toUtf8();
+        bench::printRatio(measure.constData(), window.value(), "bare kernel", kernel.value(), 1.30);
     }
-    std::printf("run, no-op event wait:    %.3f s, %lld tries, %.2f M tries/s\n", engine,
-                static_cast<long long>(engineTries), engineTries / engine / 1e6);
-    std::printf(
-        "run, real window wait:    %.3f s (%.3f s CPU), %lld tries, %.2f M tries/s, %d rows "
-        "(goal < 0.5 s and >= 5 M tries/s)\n",
-        window, windowCpu, static_cast<long long>(windowTries), windowTries / window / 1e6, rows);
-    const double windowRate = windowTries / window, kernelRate = kernelTries / kernel;
-    std::printf(
-        "bare kernel (masks, OR):  %.3f s (%.3f s CPU), %lld tries, %.2f M tries/s; window run / "
-        "kernel = %.2f (CPU: %.2f)\n",
-        kernel, kernelCpu, static_cast<long long>(kernelTries), kernelRate / 1e6,
-        windowRate / kernelRate, (windowTries / windowCpu) / (kernelTries / kernelCpu));
     form.close();
     return 0;
 }

@@ -151,43 +151,93 @@ void EliminaFile(const std::string& path, FrzIo& io) {
     (void)io.remove(path);
 }
 
-vb::Result<void> ConvertiFile(const std::string& sFile, std::int32_t& n, std::int32_t& nn,
-                              FrzIo& io, std::string* skipped) {
+// A file whose new content is written and waits for the rest of its batch.
+struct FrzLotto::Attesa {
+    std::size_t esito = 0; // its place in m_esiti
+    std::string target;    // the file rewritten (a link's file)
+    std::string folder;
+    std::string backup;
+    std::string temp;
+    std::string fileShown;
+    std::string writing;
+    std::string backupShown;
+    bool haveBackup = false;
+    bool created = false;
+    FrzIo::Handle in = -1;
+    FrzIo::Handle out = -1;
+    FrzFileStamp read;
+    std::uint64_t bytes = 0;
+    bool renamed = false;
+
+    vb::VbError changed() const {
+        return vb::VbError(kFrzErrModificato,
+                           "File modificato durante la conversione, lasciato com'era: " +
+                               fileShown);
+    }
+};
+
+FrzLotto::FrzLotto(FrzIo& io, std::size_t maxFile, std::uint64_t maxByte)
+    : m_io(io), m_maxFile(std::max<std::size_t>(maxFile, 1)), m_maxByte(maxByte) {}
+
+FrzLotto::~FrzLotto() {
+    for (auto& a : m_attese)
+        (void)lascia(*a, vb::VbError(vb::ErrPathAccess));
+}
+
+// Before the rename the file under its own name was never touched: dropping what its
+// conversion made leaves it exactly as it was.
+vb::VbError FrzLotto::lascia(Attesa& a, vb::VbError err) {
+    if (a.out >= 0)
+        (void)m_io.close(a.out);
+    if (a.in >= 0)
+        (void)m_io.close(a.in);
+    a.out = a.in = -1;
+    if (a.created)
+        (void)m_io.remove(a.temp);
+    if (a.haveBackup)
+        (void)m_io.remove(a.backup);
+    a.created = a.haveBackup = false;
+    return err;
+}
+
+FrzLotto::Passo FrzLotto::prepara(FrzEsitoFile& esito, Attesa& a) {
+    FrzIo& io = m_io;
+    const std::string& sFile = esito.file;
     const std::string shown = NomeLeggibile(FrzBaseName(sFile));
-    if (skipped)
-        skipped->clear();
+    const auto finito = [&](vb::Result<void> r) {
+        esito.esito = std::move(r);
+        return Passo::Finito;
+    };
     const auto measured = io.length(sFile);
     if (!measured)
-        return about(measured.error(), shown);
+        return finito(about(measured.error(), shown));
     const std::uint64_t length = *measured;
     // A header alone is the same in both layouts: nothing to rewrite.
     if (!IsOldLayoutLength(length) || length == kFrzHeaderSize) {
-        if (skipped && !IsNewLayoutLength(length))
-            *skipped = lengthNote(length);
-        ++nn;
-        return vb::success();
+        if (!IsNewLayoutLength(length))
+            esito.motivo = lengthNote(length);
+        return finito(vb::success());
     }
     // A new file of 183·k records has an old-layout length too: only the content tells.
     if (IsNewLayoutLength(length)) {
         std::vector<std::uint8_t> data;
         try {
             if (const auto read = readWhole(io, sFile, length, data); !read)
-                return about(read.error(), shown);
+                return finito(about(read.error(), shown));
         } catch (const std::bad_alloc&) {
-            return about(vb::VbError(vb::ErrOutOfMemory), shown);
+            return finito(about(vb::VbError(vb::ErrOutOfMemory), shown));
         }
         const std::uint8_t* records = data.data() + kFrzHeaderSize;
         const std::size_t bytes = data.size() - kFrzHeaderSize;
         if (!RecordsAreOnlyOld(records, bytes)) {
             const bool fitsOld = ContentFitsOldLayout(records, bytes / kFrzRecordOldSize);
             const bool fitsNew = ContentFitsNewLayout(records, bytes / kFrzRecordNewSize);
-            if (skipped && fitsOld)
-                *skipped = "contenuto valido in entrambi i formati: non si pu\u00f2 dire se "
-                           "vada aggiornato";
-            else if (skipped && !fitsNew)
-                *skipped = "contenuto non valido in nessuno dei due formati";
-            ++nn;
-            return vb::success();
+            if (fitsOld)
+                esito.motivo = "contenuto valido in entrambi i formati: non si pu\u00f2 dire se "
+                               "vada aggiornato";
+            else if (!fitsNew)
+                esito.motivo = "contenuto non valido in nessuno dei due formati";
+            return finito(vb::success());
         }
     }
 
@@ -195,146 +245,259 @@ vb::Result<void> ConvertiFile(const std::string& sFile, std::int32_t& n, std::in
     // backup and new content are made beside it.
     const auto resolved = io.resolve(sFile);
     if (!resolved)
-        return about(resolved.error(), shown);
-    const std::string& target = *resolved;
+        return finito(about(resolved.error(), shown));
+    a.target = *resolved;
+    const std::string& target = a.target;
+    // Two names of one file in a batch: the second is looked at once the first is done, when
+    // it reads as the new layout, as it would after the first in a run of single files.
+    for (const auto& other : m_attese)
+        if (other->target == target)
+            return Passo::DopoIlLotto;
     const auto realFolder = io.resolve(FrzFolderOf(sFile));
-    const std::string folder = FrzFolderOf(target);
-    const bool besideList = realFolder && folder == *realFolder;
+    a.folder = FrzFolderOf(target);
+    const bool besideList = realFolder && a.folder == *realFolder;
     const auto nameOf = [&](const std::string& path) {
         return NomeLeggibile(besideList ? FrzBaseName(path) : path);
     };
-    const std::string fileShown = besideList && FrzBaseName(target) == FrzBaseName(sFile)
-                                      ? shown
-                                      : shown + " (collegamento a " + NomeLeggibile(target) + ")";
+    a.fileShown = besideList && FrzBaseName(target) == FrzBaseName(sFile)
+                      ? shown
+                      : shown + " (collegamento a " + NomeLeggibile(target) + ")";
     const FrzNomiAppoggio appoggio = NomiAppoggio(target);
-    const std::string& backup = appoggio.backup;
-    const std::string& temp = appoggio.temp;
-    const std::string writing = fileShown + " (scrittura di " + nameOf(temp) + ")";
-    const vb::VbError changed(kFrzErrModificato,
-                              "File modificato durante la conversione, lasciato com'era: " +
-                                  fileShown);
+    a.backup = appoggio.backup;
+    a.temp = appoggio.temp;
+    a.backupShown = nameOf(a.backup);
+    a.writing = a.fileShown + " (scrittura di " + nameOf(a.temp) + ")";
+    const std::string& fileShown = a.fileShown;
+    const std::string& writing = a.writing;
 
     // The backup is a second name of the old content, never a copy: it costs nothing and at
     // no moment is it the only whole file. Without hard links the rename alone keeps the file
     // whole.
-    const auto linked = io.linkNoReplace(target, backup);
+    const auto linked = io.linkNoReplace(target, a.backup);
     if (!linked) {
         if (linked.error().number() == vb::ErrFileExists)
-            return about(vb::VbError(vb::ErrFileExists),
-                         nameOf(backup) + " (copia di riserva di " + shown + ")");
-        return about(linked.error(), fileShown);
+            return finito(about(vb::VbError(vb::ErrFileExists),
+                                a.backupShown + " (copia di riserva di " + shown + ")"));
+        return finito(about(linked.error(), fileShown));
     }
-    const bool haveBackup = *linked;
-
-    FrzIo::Handle in = -1;
-    FrzIo::Handle out = -1;
-    bool created = false;
-    // Before the rename the file under its own name was never touched: dropping what this
-    // conversion made leaves it exactly as it was.
-    auto fail = [&](vb::VbError err) -> vb::Result<void> {
-        if (out >= 0)
-            (void)io.close(out);
-        if (in >= 0)
-            (void)io.close(in);
-        if (created)
-            (void)io.remove(temp);
-        if (haveBackup)
-            (void)io.remove(backup);
-        return err;
-    };
+    a.haveBackup = *linked;
+    const auto fail = [&](vb::VbError err) { return finito(lascia(a, std::move(err))); };
 
     // The file as it was read: any write after that is missing from the new content.
-    FrzFileStamp read;
     try {
         const auto opened = io.openRead(target);
         if (!opened)
             return fail(about(opened.error(), fileShown));
-        in = *opened;
-        const auto stamped = io.stampOpen(in);
+        a.in = *opened;
+        const auto stamped = io.stampOpen(a.in);
         if (!stamped)
             return fail(about(stamped.error(), fileShown));
-        read = *stamped;
-        if (!IsOldLayoutLength(read.size))
-            return fail(length == read.size ? about(vb::VbError(kErrBadRecordLength,
-                                                                "Lunghezza di record non valida"),
-                                                    fileShown)
-                                            : changed);
-        const std::size_t count = (read.size - kFrzHeaderSize) / kFrzRecordOldSize;
+        a.read = *stamped;
+        if (!IsOldLayoutLength(a.read.size))
+            return fail(length == a.read.size ? about(vb::VbError(kErrBadRecordLength,
+                                                                  "Lunghezza di record non valida"),
+                                                      fileShown)
+                                              : a.changed());
+        const std::size_t count = (a.read.size - kFrzHeaderSize) / kFrzRecordOldSize;
 
-        const auto made = io.createNew(temp);
+        const auto made = io.createNew(a.temp);
         if (!made) {
             if (made.error().number() == vb::ErrFileExists)
                 return fail(about(vb::VbError(vb::ErrFileExists),
-                                  nameOf(temp) + " (conversione interrotta di " + shown + ")"));
+                                  nameOf(a.temp) + " (conversione interrotta di " + shown + ")"));
             return fail(about(made.error(), writing));
         }
-        out = *made;
-        created = true;
+        a.out = *made;
+        a.created = true;
         // The file keeps its owner, group and modes; a file system without them keeps its own.
-        (void)io.copyAccess(in, out);
+        (void)io.copyAccess(a.in, a.out);
 
         FrzHeader header;
-        if (const auto r = io.readAt(in, 0, header.bytes.data(), header.bytes.size()); !r)
+        if (const auto r = io.readAt(a.in, 0, header.bytes.data(), header.bytes.size()); !r)
             return fail(about(r.error(), fileShown));
         // One buffer for both: the old records are read into its tail and converted forward,
         // each new record landing only on old records already converted.
         RecordBuffer records(count * kFrzRecordNewSize);
         std::uint8_t* oldRecords = records.data() + count * (kFrzRecordNewSize - kFrzRecordOldSize);
-        if (const auto r = io.readAt(in, kFrzHeaderSize, oldRecords, count * kFrzRecordOldSize); !r)
+        if (const auto r = io.readAt(a.in, kFrzHeaderSize, oldRecords, count * kFrzRecordOldSize);
+            !r)
             return fail(about(r.error(), fileShown));
         ConvertiRecords(oldRecords, records.data(), count);
 
-        if (const auto r = io.writeAt(out, 0, header.bytes.data(), header.bytes.size()); !r)
+        if (const auto r = io.writeAt(a.out, 0, header.bytes.data(), header.bytes.size()); !r)
             return fail(about(r.error(), writing));
-        if (const auto r = io.writeAt(out, kFrzHeaderSize, records.data(), records.size()); !r)
+        if (const auto r = io.writeAt(a.out, kFrzHeaderSize, records.data(), records.size()); !r)
             return fail(about(r.error(), writing));
-        // The new content must be on stable storage before it takes the file's name.
-        if (const auto r = io.sync(out); !r)
-            return fail(about(r.error(), writing));
-        const FrzIo::Handle written = out;
-        out = -1;
-        if (const auto r = io.close(written); !r)
-            return fail(about(r.error(), writing));
-        const FrzIo::Handle source = in;
-        in = -1;
-        (void)io.close(source);
+        a.bytes = kFrzHeaderSize + records.size();
     } catch (const std::bad_alloc&) {
         return fail(about(vb::VbError(vb::ErrOutOfMemory), fileShown));
     }
+    return Passo::InAttesa;
+}
+
+std::vector<FrzEsitoFile> FrzLotto::aggiungi(const std::string& sFile) {
+    FrzEsitoFile esito;
+    esito.file = sFile;
+    m_esiti.push_back(std::move(esito));
+    auto a = std::make_unique<Attesa>();
+    a->esito = m_esiti.size() - 1;
+    Passo passo = prepara(m_esiti.back(), *a);
+    if (passo == Passo::DopoIlLotto) {
+        chiudiLotto();
+        *a = Attesa();
+        a->esito = m_esiti.size() - 1;
+        passo = prepara(m_esiti.back(), *a);
+    }
+    if (passo == Passo::InAttesa) {
+        m_byte += a->bytes;
+        m_attese.push_back(std::move(a));
+        if (m_attese.size() >= m_maxFile || m_byte >= m_maxByte)
+            chiudiLotto();
+    }
+    return pronti();
+}
+
+std::vector<FrzEsitoFile> FrzLotto::concludi() {
+    chiudiLotto();
+    return pronti();
+}
+
+std::vector<FrzEsitoFile> FrzLotto::pronti() {
+    // Given back in order: a file done is held until every file before it is.
+    const std::size_t ready = m_attese.empty() ? m_esiti.size() : m_attese.front()->esito;
+    std::vector<FrzEsitoFile> out(std::make_move_iterator(m_esiti.begin()),
+                                  std::make_move_iterator(m_esiti.begin() + ready));
+    m_esiti.erase(m_esiti.begin(), m_esiti.begin() + ready);
+    for (auto& a : m_attese)
+        a->esito -= ready;
+    return out;
+}
+
+void FrzLotto::chiudiLotto() {
+    if (m_attese.empty())
+        return;
+    FrzIo& io = m_io;
+    const auto esito = [&](const Attesa& a) -> vb::Result<void>& { return m_esiti[a.esito].esito; };
+    std::vector<Attesa*> alive;
+    for (auto& a : m_attese)
+        alive.push_back(a.get());
+    const auto keep = [&](auto stillAlive) {
+        alive.erase(
+            std::remove_if(alive.begin(), alive.end(), [&](Attesa* a) { return !stillAlive(*a); }),
+            alive.end());
+    };
+
+    // The new contents must be on stable storage before they take their files' names.
+    std::vector<FrzIo::Handle> outs;
+    for (const Attesa* a : alive)
+        outs.push_back(a->out);
+    const std::vector<vb::Result<void>> synced = io.syncAll(outs);
+    for (std::size_t i = 0; i < alive.size(); ++i)
+        if (!synced[i])
+            esito(*alive[i]) = lascia(*alive[i], about(synced[i].error(), alive[i]->writing));
+    keep([&](Attesa& a) {
+        if (!esito(a))
+            return false;
+        const FrzIo::Handle written = a.out;
+        a.out = -1;
+        if (const auto r = io.close(written); !r) {
+            esito(a) = lascia(a, about(r.error(), a.writing));
+            return false;
+        }
+        const FrzIo::Handle source = a.in;
+        a.in = -1;
+        (void)io.close(source);
+        return true;
+    });
 
     // Written to (appended, rewritten, replaced) since it was read: the new content would lose
     // what was written, so the file stays as it is now.
-    const auto now = io.stamp(target);
-    if (!now)
-        return fail(about(now.error(), fileShown));
-    if (*now != read)
-        return fail(changed);
-
-    if (const auto r = io.replace(temp, target); !r)
-        return fail(about(r.error(), writing));
-    created = false;
-    if (const auto r = io.syncFolder(folder); !r) {
-        // The new name might not survive a crash: go back to the old content while its second
-        // name still holds it. Should that fail too, the backup stays for the next run.
-        if (haveBackup && io.replace(backup, target))
-            (void)io.syncFolder(folder);
-        return about(r.error(), "cartella di " + fileShown);
-    }
-    if (haveBackup) {
-        // A write that came between the check and the rename went to the old file, which its
-        // second name still holds: it goes back under the file's name, whole.
-        const auto old = io.stamp(backup);
-        if (old && *old != read) {
-            if (const auto r = io.replace(backup, target); !r)
-                return about(r.error(), fileShown +
-                                            " (modificato durante la conversione: il "
-                                            "contenuto completo \u00e8 in " +
-                                            nameOf(backup) + ")");
-            (void)io.syncFolder(folder);
-            return changed;
+    std::vector<std::string> folders;
+    keep([&](Attesa& a) {
+        const auto now = io.stamp(a.target);
+        if (!now) {
+            esito(a) = lascia(a, about(now.error(), a.fileShown));
+            return false;
         }
-        EliminaFile(backup, io);
+        if (*now != a.read) {
+            esito(a) = lascia(a, a.changed());
+            return false;
+        }
+        if (const auto r = io.replace(a.temp, a.target); !r) {
+            esito(a) = lascia(a, about(r.error(), a.writing));
+            return false;
+        }
+        a.created = false;
+        a.renamed = true;
+        if (std::find(folders.begin(), folders.end(), a.folder) == folders.end())
+            folders.push_back(a.folder);
+        return true;
+    });
+
+    // One flush of each folder for all of its new names.
+    for (const std::string& folder : folders) {
+        const auto r = io.syncFolder(folder);
+        if (r)
+            continue;
+        // The new names might not survive a crash: back to the old contents while their second
+        // names still hold them. Should that fail too, the backups stay for the next run.
+        bool back = false;
+        for (Attesa* a : alive) {
+            if (a->folder != folder)
+                continue;
+            if (a->haveBackup && io.replace(a->backup, a->target))
+                back = true;
+            esito(*a) = about(r.error(), "cartella di " + a->fileShown);
+        }
+        if (back)
+            (void)io.syncFolder(folder);
     }
-    ++n;
+    keep([&](Attesa& a) { return static_cast<bool>(esito(a)); });
+
+    std::vector<std::string> backups;
+    for (Attesa* a : alive) {
+        if (a->haveBackup) {
+            // A write that came between the check and the rename went to the old file, which
+            // its second name still holds: it goes back under the file's name, whole.
+            const auto old = io.stamp(a->backup);
+            if (old && *old != a->read) {
+                if (const auto r = io.replace(a->backup, a->target); !r) {
+                    esito(*a) = about(r.error(), a->fileShown +
+                                                     " (modificato durante la conversione: il "
+                                                     "contenuto completo \u00e8 in " +
+                                                     a->backupShown + ")");
+                    continue;
+                }
+                (void)io.syncFolder(a->folder);
+                esito(*a) = a->changed();
+                continue;
+            }
+            backups.push_back(a->backup);
+        }
+        m_esiti[a->esito].convertito = true;
+    }
+    // Their new contents are in place for good: the old ones go, every error ignored.
+    if (backups.size() == 1)
+        EliminaFile(backups.front(), io);
+    else if (!backups.empty())
+        (void)io.removeAll(backups);
+    m_attese.clear();
+    m_byte = 0;
+}
+
+vb::Result<void> ConvertiFile(const std::string& sFile, std::int32_t& n, std::int32_t& nn,
+                              FrzIo& io, std::string* skipped) {
+    if (skipped)
+        skipped->clear();
+    FrzLotto lotto(io, 1);
+    std::vector<FrzEsitoFile> done = lotto.aggiungi(sFile);
+    for (FrzEsitoFile& e : lotto.concludi())
+        done.push_back(std::move(e));
+    FrzEsitoFile& esito = done.front();
+    if (!esito.esito)
+        return esito.esito;
+    ++(esito.convertito ? n : nn);
+    if (skipped)
+        *skipped = esito.motivo;
     return vb::success();
 }

@@ -4,7 +4,9 @@
 #include "core/Result.h"
 
 #include <cstdint>
+#include <memory>
 #include <string>
+#include <vector>
 
 // Beside a file being converted, until the new content takes its name. Never matches "*.frz".
 inline constexpr char kFrzTempSuffix[] = ".frelando.tmp";
@@ -45,6 +47,56 @@ bool IsNomeAppoggioCorto(const std::string& name);
 // layout ("" for one already in the new layout or holding no records).
 vb::Result<void> ConvertiFile(const std::string& sFile, std::int32_t& n, std::int32_t& nn,
                               FrzIo& io = defaultFrzIo(), std::string* skipped = nullptr);
+
+// What became of one file of a batch, as ConvertiFile tells it.
+struct FrzEsitoFile {
+    std::string file;        // as it was given
+    vb::Result<void> esito;  // the error naming the file, when it failed
+    bool convertito = false; // on success: rewritten in the new layout (else counted in nn)
+    std::string motivo;      // why a file counted in nn is no formation ("" otherwise)
+};
+
+// How many files, and how many bytes of new content, a batch takes at most before it is
+// flushed: every file waiting holds two handles open.
+inline constexpr std::size_t kFrzLottoFile = 256;
+inline constexpr std::uint64_t kFrzLottoByte = 64ull << 20;
+
+// Converts files as ConvertiFile does, a batch at a time: the new contents of a batch are
+// written beside their files, flushed to stable storage together, then each takes its file's
+// name, and each folder is flushed once for the whole batch. Every file still ends whole, old
+// or new, and each one is reported on its own, exactly as ConvertiFile reports it.
+class FrzLotto {
+public:
+    explicit FrzLotto(FrzIo& io = defaultFrzIo(), std::size_t maxFile = kFrzLottoFile,
+                      std::uint64_t maxByte = kFrzLottoByte);
+    // Files still waiting are dropped: left as they were, nothing of theirs stays behind.
+    ~FrzLotto();
+    FrzLotto(const FrzLotto&) = delete;
+    FrzLotto& operator=(const FrzLotto&) = delete;
+
+    // Takes the next file. Gives back the files whose conversion ended, in the order they were
+    // given: a file waiting for its batch holds back those after it until the batch is done.
+    std::vector<FrzEsitoFile> aggiungi(const std::string& sFile);
+    // Finishes the files still waiting and gives them back.
+    std::vector<FrzEsitoFile> concludi();
+
+private:
+    struct Attesa;
+    enum class Passo { Finito, InAttesa, DopoIlLotto };
+
+    Passo prepara(FrzEsitoFile& esito, Attesa& a);
+    void chiudiLotto();
+    vb::VbError lascia(Attesa& a, vb::VbError err);
+    std::vector<FrzEsitoFile> pronti();
+
+    FrzIo& m_io;
+    std::size_t m_maxFile;
+    std::uint64_t m_maxByte;
+    std::uint64_t m_byte = 0;
+    // Every file given and not yet given back, those waiting among them.
+    std::vector<FrzEsitoFile> m_esiti;
+    std::vector<std::unique_ptr<Attesa>> m_attese;
+};
 
 // Deletes a file; every error is ignored.
 void EliminaFile(const std::string& path, FrzIo& io = defaultFrzIo());

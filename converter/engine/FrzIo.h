@@ -48,10 +48,16 @@ public:
                                      std::size_t size) = 0;
     // Flushes the file's data to stable storage.
     virtual vb::Result<void> sync(Handle h) = 0;
+    // Flushes the data of several files at once, far cheaper than a sync of each: one outcome
+    // per handle, in their order, so that a failure still names its file.
+    virtual std::vector<vb::Result<void>> syncAll(const std::vector<Handle>& handles) = 0;
     virtual vb::Result<void> close(Handle h) = 0;
     // Makes the folder's entries (a new or renamed name) durable.
     virtual vb::Result<void> syncFolder(const std::string& folder) = 0;
     virtual vb::Result<void> remove(const std::string& path) = 0;
+    // Removes several files: one outcome per path, in their order. Freeing the blocks of a file
+    // already on disk may wait on the device, so the removals need not come one at a time.
+    virtual std::vector<vb::Result<void>> removeAll(const std::vector<std::string>& paths) = 0;
     // Gives `to` the owner and group (as far as the user may) and the permission bits of `from`.
     virtual vb::Result<void> copyAccess(Handle from, Handle to) = 0;
     // A second name for the same file, refusing when `to` already exists (error 58). False when
@@ -87,9 +93,11 @@ public:
     vb::Result<void> writeAt(Handle h, std::uint64_t offset, const void* buffer,
                              std::size_t size) override;
     vb::Result<void> sync(Handle h) override;
+    std::vector<vb::Result<void>> syncAll(const std::vector<Handle>& handles) override;
     vb::Result<void> close(Handle h) override;
     vb::Result<void> syncFolder(const std::string& folder) override;
     vb::Result<void> remove(const std::string& path) override;
+    std::vector<vb::Result<void>> removeAll(const std::vector<std::string>& paths) override;
     vb::Result<void> copyAccess(Handle from, Handle to) override;
     vb::Result<bool> linkNoReplace(const std::string& from, const std::string& to) override;
     vb::Result<void> replace(const std::string& from, const std::string& to) override;

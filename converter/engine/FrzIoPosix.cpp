@@ -2,6 +2,8 @@
 
 // The file operations on Linux (and any POSIX system); FrzIoWindows.cpp is the same on Windows.
 
+#include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <climits>
 #include <cstdio>
@@ -9,7 +11,13 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <system_error>
+#include <thread>
 #include <unistd.h>
+
+#ifdef __linux__
+#include <sys/utsname.h>
+#endif
 
 namespace {
 
@@ -30,6 +38,22 @@ FrzFileStamp stampOf(const struct stat& st) {
     out.inode = static_cast<std::uint64_t>(st.st_ino);
     return out;
 }
+
+#ifdef __linux__
+// syncfs tells of a failed write only since Linux 5.8: on an older system a lost write would
+// pass unseen, so each file is flushed on its own there.
+bool syncfsReportsErrors() {
+    static const bool reports = [] {
+        utsname u{};
+        int major = 0;
+        int minor = 0;
+        if (::uname(&u) != 0 || std::sscanf(u.release, "%d.%d", &major, &minor) != 2)
+            return false;
+        return major > 5 || (major == 5 && minor >= 8);
+    }();
+    return reports;
+}
+#endif
 
 } // namespace
 
@@ -112,6 +136,38 @@ vb::Result<void> SystemFrzIo::sync(Handle h) {
     return checked(::fsync(h) == 0);
 }
 
+std::vector<vb::Result<void>> SystemFrzIo::syncAll(const std::vector<Handle>& handles) {
+    std::vector<vb::Result<void>> out(handles.size());
+#ifdef __linux__
+    // Once the data is written, a further fsync still waits on the disk's cache: many small
+    // files take one flush of their file system instead, about the cost of a single fsync.
+    // A failure there may be any file's: each of ours is then flushed alone to tell.
+    if (handles.size() > 1 && syncfsReportsErrors()) {
+        std::vector<dev_t> done;
+        bool failed = false;
+        for (const Handle h : handles) {
+            struct stat st {};
+            if (::fstat(h, &st) != 0) {
+                failed = true;
+                break;
+            }
+            if (std::find(done.begin(), done.end(), st.st_dev) != done.end())
+                continue;
+            if (::syncfs(h) != 0) {
+                failed = true;
+                break;
+            }
+            done.push_back(st.st_dev);
+        }
+        if (!failed)
+            return out;
+    }
+#endif
+    for (std::size_t i = 0; i < handles.size(); ++i)
+        out[i] = SystemFrzIo::sync(handles[i]);
+    return out;
+}
+
 vb::Result<void> SystemFrzIo::close(Handle h) {
     return checked(::close(h) == 0);
 }
@@ -129,6 +185,34 @@ vb::Result<void> SystemFrzIo::syncFolder(const std::string& folder) {
 
 vb::Result<void> SystemFrzIo::remove(const std::string& path) {
     return checked(::unlink(path.c_str()) == 0);
+}
+
+std::vector<vb::Result<void>> SystemFrzIo::removeAll(const std::vector<std::string>& paths) {
+    std::vector<vb::Result<void>> out(paths.size());
+    // Some devices take milliseconds to free a file's blocks (a discard on each): a few
+    // removals at once wait for them together.
+    constexpr std::size_t kAtOnce = 32;
+    std::vector<int> errors(paths.size(), 0);
+    std::atomic<std::size_t> next{0};
+    const auto work = [&] {
+        for (std::size_t i = next++; i < paths.size(); i = next++)
+            if (::unlink(paths[i].c_str()) != 0)
+                errors[i] = errno;
+    };
+    std::vector<std::thread> helpers;
+    try {
+        for (std::size_t k = 1; k < std::min(paths.size(), kAtOnce); ++k)
+            helpers.emplace_back(work);
+    } catch (const std::system_error&) {
+        // No thread to be had: this one does them all.
+    }
+    work();
+    for (std::thread& t : helpers)
+        t.join();
+    for (std::size_t i = 0; i < paths.size(); ++i)
+        if (errors[i] != 0)
+            out[i] = frzError(errors[i]);
+    return out;
 }
 
 vb::Result<void> SystemFrzIo::copyAccess(Handle from, Handle to) {

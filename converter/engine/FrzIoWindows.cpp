@@ -260,6 +260,15 @@ vb::Result<void> SystemFrzIo::sync(Handle fd) {
     return checked(FlushFileBuffers(windowsHandle(fd)));
 }
 
+std::vector<vb::Result<void>> SystemFrzIo::syncAll(const std::vector<Handle>& handles) {
+    // Windows has no flush of a whole volume short of administrator rights: one per file.
+    std::vector<vb::Result<void>> out;
+    out.reserve(handles.size());
+    for (const Handle fd : handles)
+        out.push_back(SystemFrzIo::sync(fd));
+    return out;
+}
+
 vb::Result<void> SystemFrzIo::close(Handle fd) {
     if (_close(fd) == 0)
         return vb::success();
@@ -282,6 +291,14 @@ vb::Result<void> SystemFrzIo::syncFolder(const std::string& folder) {
 vb::Result<void> SystemFrzIo::remove(const std::string& path) {
     const std::wstring p = frzWindowsPath(path);
     return checked(retrying([&] { return DeleteFileW(p.c_str()); }));
+}
+
+std::vector<vb::Result<void>> SystemFrzIo::removeAll(const std::vector<std::string>& paths) {
+    std::vector<vb::Result<void>> out;
+    out.reserve(paths.size());
+    for (const std::string& path : paths)
+        out.push_back(SystemFrzIo::remove(path));
+    return out;
 }
 
 vb::Result<void> SystemFrzIo::copyAccess(Handle from, Handle to) {

@@ -3,6 +3,10 @@
 bool FaultyIo::fails(const char* op) {
     if (before)
         before(op);
+    if (stopAt > 0 && ++m_points >= stopAt)
+        m_stopped = true;
+    if (m_stopped)
+        return true;
     if (failOp != op)
         return false;
     for (auto& [name, count] : m_calls)
@@ -12,6 +16,11 @@ bool FaultyIo::fails(const char* op) {
     return failOccurrence == 1 || failEvery;
 }
 
+void FaultyIo::note(std::string line) {
+    if (!m_stopped)
+        log.push_back(std::move(line));
+}
+
 vb::Result<std::uint64_t> FaultyIo::length(const std::string& path) {
     if (fails("length"))
         return frzError(failErrno);
@@ -19,8 +28,9 @@ vb::Result<std::uint64_t> FaultyIo::length(const std::string& path) {
 }
 
 vb::Result<void> FaultyIo::moveNoReplace(const std::string& from, const std::string& to) {
-    log.push_back("move " + from + " -> " + to);
-    if (fails("move"))
+    const bool failing = fails("move");
+    note("move " + from + " -> " + to);
+    if (failing)
         return frzError(failErrno);
     return SystemFrzIo::moveNoReplace(from, to);
 }
@@ -32,11 +42,12 @@ vb::Result<FrzIo::Handle> FaultyIo::openRead(const std::string& path) {
 }
 
 vb::Result<FrzIo::Handle> FaultyIo::createNew(const std::string& path) {
-    log.push_back("create " + path);
-    if (fails("createNew"))
+    const bool failing = fails("createNew");
+    note("create " + path);
+    if (failing)
         return frzError(failErrno);
     auto made = SystemFrzIo::createNew(path);
-    if (made)
+    if (made && !log.empty())
         log.back() += " #" + std::to_string(*made);
     return made;
 }
@@ -49,9 +60,11 @@ vb::Result<void> FaultyIo::readAt(Handle h, std::uint64_t offset, void* buffer, 
 
 vb::Result<void> FaultyIo::writeAt(Handle h, std::uint64_t offset, const void* buffer,
                                    std::size_t size) {
-    log.push_back("write #" + std::to_string(h));
-    if (fails("write")) {
-        (void)SystemFrzIo::writeAt(h, offset, buffer, size / 2);
+    const bool failing = fails("write");
+    note("write #" + std::to_string(h));
+    if (failing) {
+        if (!m_stopped)
+            (void)SystemFrzIo::writeAt(h, offset, buffer, size / 2);
         return frzError(failErrno);
     }
     if (!midWrite)
@@ -65,15 +78,38 @@ vb::Result<void> FaultyIo::writeAt(Handle h, std::uint64_t offset, const void* b
 }
 
 vb::Result<void> FaultyIo::sync(Handle h) {
-    log.push_back("sync #" + std::to_string(h));
-    if (fails("sync"))
+    const bool failing = fails("sync");
+    note("sync #" + std::to_string(h));
+    if (failing)
         return frzError(failErrno);
     return SystemFrzIo::sync(h);
 }
 
+std::vector<vb::Result<void>> FaultyIo::syncAll(const std::vector<Handle>& handles) {
+    std::vector<vb::Result<void>> out(handles.size());
+    std::vector<Handle> passing;
+    std::vector<std::size_t> at;
+    for (std::size_t i = 0; i < handles.size(); ++i) {
+        const bool failing = fails("sync");
+        note("sync #" + std::to_string(handles[i]));
+        if (failing) {
+            out[i] = frzError(failErrno);
+        } else {
+            passing.push_back(handles[i]);
+            at.push_back(i);
+        }
+    }
+    if (passing.empty())
+        return out;
+    auto synced = SystemFrzIo::syncAll(passing);
+    for (std::size_t k = 0; k < passing.size(); ++k)
+        out[at[k]] = std::move(synced[k]);
+    return out;
+}
+
 vb::Result<void> FaultyIo::close(Handle h) {
-    log.push_back("close #" + std::to_string(h));
     const bool failing = fails("close");
+    note("close #" + std::to_string(h));
     auto closed = SystemFrzIo::close(h);
     if (failing)
         return frzError(failErrno);
@@ -81,17 +117,26 @@ vb::Result<void> FaultyIo::close(Handle h) {
 }
 
 vb::Result<void> FaultyIo::syncFolder(const std::string& folder) {
-    log.push_back("syncFolder " + folder);
-    if (fails("syncFolder"))
+    const bool failing = fails("syncFolder");
+    note("syncFolder " + folder);
+    if (failing)
         return frzError(failErrno);
     return SystemFrzIo::syncFolder(folder);
 }
 
 vb::Result<void> FaultyIo::remove(const std::string& path) {
-    log.push_back("remove " + path);
-    if (fails("remove"))
+    const bool failing = fails("remove");
+    note("remove " + path);
+    if (failing)
         return frzError(failErrno);
     return SystemFrzIo::remove(path);
+}
+
+std::vector<vb::Result<void>> FaultyIo::removeAll(const std::vector<std::string>& paths) {
+    std::vector<vb::Result<void>> out;
+    for (const std::string& path : paths)
+        out.push_back(remove(path));
+    return out;
 }
 
 vb::Result<void> FaultyIo::copyAccess(Handle from, Handle to) {
@@ -101,15 +146,17 @@ vb::Result<void> FaultyIo::copyAccess(Handle from, Handle to) {
 }
 
 vb::Result<bool> FaultyIo::linkNoReplace(const std::string& from, const std::string& to) {
-    log.push_back("link " + from + " -> " + to);
-    if (fails("link"))
+    const bool failing = fails("link");
+    note("link " + from + " -> " + to);
+    if (failing)
         return frzLinkRefused(failErrno);
     return SystemFrzIo::linkNoReplace(from, to);
 }
 
 vb::Result<void> FaultyIo::replace(const std::string& from, const std::string& to) {
-    log.push_back("replace " + from + " -> " + to);
-    if (fails("replace"))
+    const bool failing = fails("replace");
+    note("replace " + from + " -> " + to);
+    if (failing)
         return frzError(failErrno);
     return SystemFrzIo::replace(from, to);
 }

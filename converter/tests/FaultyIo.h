@@ -22,6 +22,10 @@ public:
     std::function<void(const std::string& op)> before;
     // Called half-way through every write, its first half on disk: where a kill cuts it.
     std::function<void()> midWrite;
+    // From this operation of the run on (counted as `before` sees them, 1 = the first) nothing
+    // reaches the disk and every call fails: where a kill or a power cut stops a run.
+    long stopAt = 0;
+    bool stopped() const { return m_stopped; }
 
     vb::Result<std::uint64_t> length(const std::string& path) override;
     vb::Result<void> moveNoReplace(const std::string& from, const std::string& to) override;
@@ -32,9 +36,14 @@ public:
     vb::Result<void> writeAt(Handle h, std::uint64_t offset, const void* buffer,
                              std::size_t size) override;
     vb::Result<void> sync(Handle h) override;
+    // Each file of the batch is a "sync" of its own (logged, and failing, one by one); those
+    // that pass are flushed together.
+    std::vector<vb::Result<void>> syncAll(const std::vector<Handle>& handles) override;
     vb::Result<void> close(Handle h) override;
     vb::Result<void> syncFolder(const std::string& folder) override;
     vb::Result<void> remove(const std::string& path) override;
+    // Each path is a "remove" of its own, in order.
+    std::vector<vb::Result<void>> removeAll(const std::vector<std::string>& paths) override;
     vb::Result<void> copyAccess(Handle from, Handle to) override;
     vb::Result<bool> linkNoReplace(const std::string& from, const std::string& to) override;
     vb::Result<void> replace(const std::string& from, const std::string& to) override;
@@ -47,5 +56,9 @@ public:
 private:
     // Runs the hook, then says whether this call is the one that fails.
     bool fails(const char* op);
+    // Logs a change, unless the run is stopped.
+    void note(std::string line);
     std::vector<std::pair<std::string, int>> m_calls;
+    long m_points = 0;
+    bool m_stopped = false;
 };

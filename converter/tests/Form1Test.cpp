@@ -222,6 +222,32 @@ TEST(Form1, RunConvertsTheListAndEndsWithFine) {
     EXPECT_EQ(QDir(tmp.path()).entryList({"*.bak"}, QDir::Files), QStringList());
 }
 
+// A flush costs far more than a small file's conversion: a run flushes its folder once per
+// batch of files, not once per file, and still reports as a run of single files did.
+TEST(Form1, ARunFlushesItsFolderOncePerBatchOfFiles) {
+    QTemporaryDir tmp;
+    const int files = 12;
+    for (int k = 0; k < files; ++k)
+        frzfix::writeBytes(
+            tmp.filePath(QStringLiteral("f%1.frz").arg(k, 2, 10, QChar(u'0'))).toStdString(),
+            frzfix::oldFile(1 + static_cast<std::size_t>(k % 3), 450 + static_cast<unsigned>(k)));
+    Form1 f;
+    f.Text1->setText(tmp.path());
+    FaultyIo io;
+    f.setFileIo(&io);
+    vbtest::MsgBoxRecorder boxes;
+    f.Command2->click();
+
+    ASSERT_EQ(boxes.boxes.size(), 1u);
+    EXPECT_EQ(boxes.boxes[0].text, "Fine\n\n12 file convertiti\n0 file gi\u00e0 nel nuovo formato\n"
+                                   "0 file non convertiti");
+    EXPECT_EQ(f.LabFrzAgg->text(), "12");
+    EXPECT_EQ(std::count_if(io.log.begin(), io.log.end(),
+                            [](const std::string& l) { return l.rfind("syncFolder ", 0) == 0; }),
+              1);
+    EXPECT_EQ(QDir(tmp.path()).entryList(QDir::Files | QDir::Hidden).size(), files);
+}
+
 TEST(Form1, FailedFileIsReportedAndTheRunGoesOn) {
     QTemporaryDir tmp;
     frzfix::writeFixtureFolder(tmp.path().toStdString());

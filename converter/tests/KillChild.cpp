@@ -1,10 +1,11 @@
 // A run over one folder, as the window makes it, for the tests that stop and kill it:
-//   frz_kill_child <folder> [<stop> [<count file>]]
+//   frz_kill_child <folder> [<stop> [<count file> [<batch>]]]
 // <stop> is where the run stops itself (SIGSTOP) for the parent to kill or resume it: a number
 // k, the k-th point of the run (every file operation, and the middle of every write), or
 // "<operation>:<k>", before the k-th call of that operation; "0" never stops. The count file
-// receives the number of points the run went through. Exits with 3, touching nothing, when
-// another run holds the folder.
+// receives the number of points the run went through ("-" for none). <batch> is how many files
+// a batch takes at most (the window's own limits when left out). Exits with 3, touching
+// nothing, when another run holds the folder.
 #include "converter/engine/Blocco.h"
 #include "converter/engine/ConvertiFile.h"
 #include "converter/engine/Recupero.h"
@@ -12,14 +13,13 @@
 
 #include <algorithm>
 #include <csignal>
-#include <cstdint>
 #include <fstream>
 #include <map>
 #include <string>
 #include <vector>
 
 int main(int argc, char** argv) {
-    if (argc < 2 || argc > 4)
+    if (argc < 2 || argc > 5)
         return 2;
     const std::string folder = argv[1];
     const std::string stop = argc > 2 ? argv[2] : "0";
@@ -48,12 +48,12 @@ int main(int argc, char** argv) {
         return 1;
     std::vector<std::string>& names = *listed;
     std::sort(names.begin(), names.end());
-    std::int32_t n = 0;
-    std::int32_t nn = 0;
+    FrzLotto lotto(io, argc > 4 ? std::stoul(argv[4]) : kFrzLottoFile);
     for (const std::string& name : names)
         if (name.size() > 4 && name.compare(name.size() - 4, 4, ".frz") == 0)
-            (void)ConvertiFile(folder + "/" + name, n, nn, io);
-    if (argc > 3)
+            (void)lotto.aggiungi(folder + "/" + name);
+    (void)lotto.concludi();
+    if (argc > 3 && std::string(argv[3]) != "-")
         std::ofstream(argv[3]) << points << '\n';
     return 0;
 }

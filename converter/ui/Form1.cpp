@@ -253,6 +253,10 @@ void Form1::InitProcess() {
         return;
     }
     recoverFolder();
+    // The files go to the disk a batch at a time: a flush of each file would cost far more
+    // than its conversion. Each is still counted and reported on its own, in the list's order.
+    FrzLotto lotto(*m_io);
+    m_inCorso.clear();
     const int count = File1->ListCount();
     for (int i = 0; i < count; ++i) {
         File1->setListIndex(i);
@@ -261,11 +265,11 @@ void Form1::InitProcess() {
         if (!sFile.endsWith(QDir::separator()))
             sFile += QDir::separator();
         sFile += File1->List(i);
-        ConvertiFile(sFile, n, nn);
-        LabFrzAgg->setText(QString::number(n));
-        LabFrzAggNo->setText(QString::number(nn));
+        m_inCorso << sFile;
+        riporta(lotto.aggiungi(vb::nomeNativo(sFile).toStdString()), n, nn);
         vb::DoEvents();
     }
+    riporta(lotto.concludi(), n, nn);
     blocco->reset();
     if (m_chiudiAllaFine) {
         if (m_avvisoChiusura)
@@ -327,29 +331,34 @@ void Form1::recoverFolder() {
     }
 }
 
-void Form1::ConvertiFile(const QString& sFile, std::int32_t& n, std::int32_t& nn) {
-    std::string skipped;
-    const std::int32_t convertitiPrima = n;
-    const auto converted =
-        ::ConvertiFile(vb::nomeNativo(sFile).toStdString(), n, nn, *m_io, &skipped);
-    const std::string nome =
-        NomeLeggibile(vb::nomeNativo(QFileInfo(sFile).fileName()).toStdString());
-    if (converted) {
-        if (n != convertitiPrima)
-            ++m_resoconto.convertiti;
-        else if (skipped.empty())
-            ++m_resoconto.giaNuovi;
-        else
-            m_resoconto.nonConvertiti.push_back(nome + ": " + skipped);
-        return;
+void Form1::riporta(const std::vector<FrzEsitoFile>& esiti, std::int32_t& n, std::int32_t& nn) {
+    for (const FrzEsitoFile& esito : esiti) {
+        const QString sFile = m_inCorso.takeFirst();
+        const std::string nome =
+            NomeLeggibile(vb::nomeNativo(QFileInfo(sFile).fileName()).toStdString());
+        if (esito.esito) {
+            if (esito.convertito) {
+                ++n;
+                ++m_resoconto.convertiti;
+            } else if (esito.motivo.empty()) {
+                ++nn;
+                ++m_resoconto.giaNuovi;
+            } else {
+                ++nn;
+                m_resoconto.nonConvertiti.push_back(nome + ": " + esito.motivo);
+            }
+        } else if (esito.esito.error().number() == kFrzErrModificato) {
+            m_resoconto.modificati.push_back(nome);
+        } else {
+            // Told once, in the closing message: a box per file would stop the run at each one.
+            m_resoconto.nonConvertiti.push_back(esito.esito.error().reportText());
+            ++m_resoconto.falliti;
+        }
     }
-    if (converted.error().number() == kFrzErrModificato) {
-        m_resoconto.modificati.push_back(nome);
+    if (esiti.empty())
         return;
-    }
-    // Told once, in the closing message: a box per file would stop the run at each one.
-    m_resoconto.nonConvertiti.push_back(converted.error().reportText());
-    ++m_resoconto.falliti;
+    LabFrzAgg->setText(QString::number(n));
+    LabFrzAggNo->setText(QString::number(nn));
 }
 
 void Form1::closeEvent(QCloseEvent* event) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "converter/engine/ConvertiFile.h"
 #include "converter/engine/Recupero.h"
 
 #include <QPointer>
@@ -7,6 +8,7 @@
 
 #include <array>
 #include <cstdint>
+#include <vector>
 
 class QGroupBox;
 class QLabel;
@@ -58,7 +60,8 @@ private:
     void Form_Load();
     void Command1_Click();
     void Command2_Click();
-    void ConvertiFile(const QString& sFile, std::int32_t& n, std::int32_t& nn);
+    // Counts and reports the files whose conversion ended, given in the order of the list.
+    void riporta(const std::vector<FrzEsitoFile>& esiti, std::int32_t& n, std::int32_t& nn);
     void recoverFolder();
 
     FrzIo* m_io;
@@ -68,6 +71,7 @@ private:
     bool m_cartellaLetta = false;  // the list is the one of the folder in Text1
     QString m_motivo;              // why it could not be read, when it could not
     QPointer<QMessageBox> m_avvisoChiusura;
+    QStringList m_inCorso; // the names of the files given to the batch, not yet reported
 };
 
 } // namespace frelando

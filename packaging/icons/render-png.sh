@@ -10,3 +10,9 @@ for svg in scalable/apps/*.svg; do
         rsvg-convert -w "$n" -h "$n" -o "${n}x${n}/apps/$id.png" "$svg"
     done
 done
+# The Windows icons (in the programs' resources): the same PNGs in one .ico each (needs
+# ImageMagick's convert).
+for id in io.github.orvalis.Vantero io.github.orvalis.Frelando; do
+    convert 16x16/apps/$id.png 32x32/apps/$id.png 48x48/apps/$id.png 64x64/apps/$id.png \
+        128x128/apps/$id.png 256x256/apps/$id.png ../../windows/$id.ico
+done

@@ -9,6 +9,7 @@
 #include <QHeaderView>
 #include <QItemSelectionModel>
 #include <QSignalSpy>
+#include <QStyledItemDelegate>
 #include <QTest>
 #include <QTreeView>
 
@@ -273,6 +274,26 @@ TEST_F(ListViewTest, ToolTipsAndTagsFollowTheirCells) {
     lv.removeColumn("n");
     EXPECT_EQ(z->cellToolTip(2), "vuoto: ancora da venire");
     EXPECT_EQ(errorOf([&] { z->setCellToolTip(3, "x"); }), 380);
+}
+
+// The list paints its cells keeping each text shaped once; what shows is what the style paints:
+// texts aligned left, right and centred, a selected row, empty cells, and a text too long for
+// its column (elided).
+TEST_F(ListViewTest, CellsLookAsTheStylePaintsThem) {
+    lv.addColumn("d", "D", 900, Qt::AlignRight);
+    lv.addColumn("e", "E", 900, Qt::AlignHCenter);
+    add("Bari", "03-47-58-70-76-78-87-88-89-90", "1")->setSubItem(3, "12");
+    add("Nazionale", "", "011010101010101110")->setSubItem(4, "Ambo");
+    add("un testo molto più lungo della sua colonna, che va accorciato", "x", "y");
+    lv.setSelectedItem(lv.item(2));
+    lv.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&lv));
+    QWidget* rows = lv.view()->viewport();
+    const QImage ours = rows->grab().toImage();
+    lv.view()->setItemDelegate(new QStyledItemDelegate(lv.view()));
+    const QImage style = rows->grab().toImage();
+    ASSERT_FALSE(style.isNull());
+    EXPECT_EQ(ours, style);
 }
 
 TEST(ImageList, MaskColourIsTransparent) {

@@ -109,6 +109,8 @@ RisultatoRicerca CercaCombinazioneCon(const PresenceMatrix& presenze, int k, dou
     const std::uint32_t finestra = s.finestra;
     const std::int16_t range = s.range;
     std::int32_t stale = 0;
+    // stale % 100, kept step by step: a division per try costs as much as a pick.
+    std::int32_t giro = 0;
     do {
         // Non-decreasing picks; equal picks become consecutive numbers, so the k numbers are
         // always different, ascending and within 1..90. A try costs k mask reads: the series
@@ -125,11 +127,14 @@ RisultatoRicerca CercaCombinazioneCon(const PresenceMatrix& presenze, int k, dou
             s.pick = pick;
             detail::NuovoMigliore(s, presenze, k, m);
             stale = 0;
+            giro = 0;
         } else {
             ++stale;
+            if (++giro == 100)
+                giro = 0;
         }
 
-        if (stale % 100 == 0 && progress.Avanzamento(Percentuale(stale, budget))) {
+        if (giro == 0 && progress.Avanzamento(Percentuale(stale, budget))) {
             s.r.interrotta = true;
             break;
         }

@@ -34,6 +34,7 @@
 #include <QTreeView>
 
 #include <algorithm>
+#include <functional>
 
 namespace {
 
@@ -43,15 +44,32 @@ const orvalis::WheelInfo& toggleWheel(int i) {
     return orvalis::kWheelTable[std::size_t(i - 1)];
 }
 
-// Shows the progress, lets the window breathe, and tells the search whether to stop.
+// Lets the window's events through every 10 ms, so STOP and the list answer, and tells the
+// search whether to stop. The bar follows at most about 30 times a second: each change repaints
+// the panel, and a finer step is not seen anyway.
 struct RunProgress : stats::SearchProgress {
+    static constexpr qint64 kEventiMs = 10;
+    static constexpr qint64 kBarraMs = 33;
     vb::SSPanel* panel;
     const std::int16_t* stop;
-    vb::EventYield yield;
-    RunProgress(vb::SSPanel* p, const std::int16_t* s) : panel(p), stop(s) {}
+    std::function<void()> eventi;
+    QElapsedTimer clock;
+    qint64 ultimiEventi = -1;
+    qint64 ultimaBarra = -1;
+    RunProgress(vb::SSPanel* p, const std::int16_t* s, std::function<void()> e)
+        : panel(p), stop(s), eventi(std::move(e)) {
+        clock.start();
+    }
     bool Avanzamento(std::int16_t percent) override {
-        panel->setFloodPercent(percent);
-        yield();
+        const qint64 now = clock.elapsed();
+        if (ultimiEventi < 0 || now - ultimiEventi >= kEventiMs) {
+            ultimiEventi = now;
+            if (ultimaBarra < 0 || now - ultimaBarra >= kBarraMs) {
+                ultimaBarra = now;
+                panel->setFloodPercent(percent);
+            }
+            eventi();
+        }
         return *stop != 0;
     }
 };
@@ -447,9 +465,11 @@ void Form1::Command1_Click() {
     Command1->setCaption(QStringLiteral("STOP"));
     m_running = true;
     setInputsEnabled(false);
+    TrattieniLista(true);
     vb::DoEvents();
     EseguiStat();
     DisegnaGrafico();
+    TrattieniLista(false);
     AbilitaPbExport();
     setInputsEnabled(true);
     m_running = false;
@@ -520,6 +540,28 @@ void Form1::EseguiStat() {
     PanPerc->setCaption(messaggio);
 }
 
+void Form1::TrattieniLista(bool on) {
+    // Its rows area repaints itself whenever its updates come back on.
+    ListView1->view()->viewport()->setUpdatesEnabled(!on);
+    m_listaTrattenuta = on;
+    m_righeNuove = false;
+    m_listaMostrata.invalidate();
+}
+
+void Form1::Respira() {
+    QWidget* righe = ListView1->view()->viewport();
+    const bool mostra = m_listaTrattenuta && m_righeNuove &&
+                        (!m_listaMostrata.isValid() || m_listaMostrata.elapsed() >= 33);
+    if (mostra) {
+        m_righeNuove = false;
+        m_listaMostrata.start();
+        righe->setUpdatesEnabled(true);
+    }
+    vb::DoEvents();
+    if (mostra)
+        righe->setUpdatesEnabled(false);
+}
+
 bool Form1::CalcolaPresCiclo(std::int16_t Ruota) {
     m_statoFinestra =
         stats::VerificaPresCiclo(mPresCiclo, mAmpiezzaCiclo, m_esecuzione.estrazione,
@@ -532,7 +574,7 @@ bool Form1::CalcolaPresCiclo(std::int16_t Ruota) {
 void Form1::CercaColonna(std::int16_t nClasse, std::int16_t nRuota) {
     const QString ruota = ModOrvalisScript::WheelName(nRuota);
     LabRuota->setCaption(ruota);
-    vb::DoEvents();
+    Respira();
 
     std::vector<std::int16_t> migliori;
     stats::Derivata derivata;
@@ -548,11 +590,11 @@ void Form1::CercaColonna(std::int16_t nClasse, std::int16_t nRuota) {
         stats::CalcolaDerivata(derivata, migliori, mPresCiclo);
         best = stats::CalcolaMaxConsecNeg(derivata);
         PanPerc->setFloodPercent(100);
-        vb::DoEvents();
+        Respira();
     } else {
         const double budget = stats::BudgetRicerca(ModOrvalisScript::CombinationCount(90, nClasse));
         stats::SorgenteGeneratore<orvalis::ScriptHost&> rng(ModOrvalisScript::Host());
-        RunProgress progress(PanPerc, &mStopRichiesto);
+        RunProgress progress(PanPerc, &mStopRichiesto, [this] { Respira(); });
         stats::RisultatoRicerca r =
             stats::CercaCombinazioneCon(mPresCiclo, nClasse, budget, rng, progress);
         m_tentativi += r.tentativi;
@@ -563,6 +605,7 @@ void Form1::CercaColonna(std::int16_t nClasse, std::int16_t nRuota) {
 
     const QString numeri = ModOrvalisScript::JoinNumbers(migliori, QStringLiteral("-"), false);
     vb::ListItem* item = ListView1->addItem(ruota);
+    m_righeNuove = true;
     ModOrvalisScript::OrigineRiga origine;
     origine.estrazione = m_esecuzione.estrazione;
     origine.data = m_esecuzione.data;
@@ -607,16 +650,29 @@ void Form1::CercaColonna(std::int16_t nClasse, std::int16_t nRuota) {
 }
 
 void Form1::DisegnaGrafico() {
-    KwGraficoXY1->ClearGrafico();
     vb::ListItem* item = ListView1->selectedItem();
-    if (!item)
+    if (!item) {
+        KwGraficoXY1->ClearGrafico();
         return;
+    }
     const QString numeri = item->subItem(1);
-    KwGraficoXY1->setValoreMinX(1);
-    KwGraficoXY1->setValoreMaxX(mAmpiezzaCiclo);
-    KwGraficoXY1->setValoreMaxY(2);
-    KwGraficoXY1->setstepX(1);
-    KwGraficoXY1->setstepY(1);
+    // Every scale set redraws the empty chart; one that is already right is left alone, and
+    // when none changes a single clear does: one drawing of the axes, not six, per run.
+    bool vuoto = false;
+    const auto scala = [&](std::int32_t ora, std::int32_t voluto,
+                           void (KwGraficoXY::*imposta)(std::int32_t)) {
+        if (ora != voluto) {
+            (KwGraficoXY1->*imposta)(voluto);
+            vuoto = true;
+        }
+    };
+    scala(KwGraficoXY1->ValoreMinX(), 1, &KwGraficoXY::setValoreMinX);
+    scala(KwGraficoXY1->ValoreMaxX(), mAmpiezzaCiclo, &KwGraficoXY::setValoreMaxX);
+    scala(KwGraficoXY1->ValoreMaxY(), 2, &KwGraficoXY::setValoreMaxY);
+    scala(KwGraficoXY1->stepX(), 1, &KwGraficoXY::setstepX);
+    scala(KwGraficoXY1->stepY(), 1, &KwGraficoXY::setstepY);
+    if (!vuoto)
+        KwGraficoXY1->ClearGrafico();
 
     const QStringList pieces = numeri.split('-');
     // The rows on screen always belong to the draw selected now: a change of draw empties them.

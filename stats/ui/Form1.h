@@ -9,6 +9,7 @@
 #include "stats/engine/PresenzaCiclo.h"
 #include "stats/ui/PannelloArchivio.h"
 
+#include <QElapsedTimer>
 #include <QMenu>
 #include <QPointer>
 #include <QWidget>
@@ -123,6 +124,11 @@ private:
     // The draw selector on the archive's latest draw, and the panel that describes it.
     void MostraUltimaEstrazione();
     void setInputsEnabled(bool on);
+    // While a run adds rows, the list shows them at most about 30 times a second: each repaint
+    // of it redraws every row. Off, it repaints at once and then as usual.
+    void TrattieniLista(bool on);
+    // Lets the window's events through during a run, the list's new rows with them when due.
+    void Respira();
     void impostaRuote(bool scelte);
     double selectedDraw() const;
 
@@ -141,6 +147,9 @@ private:
     // The chart's own window: drawing it never touches the matrix a run is searching.
     stats::PresenceMatrix m_presGrafico;
     bool m_ridisegnoPianificato = false;
+    bool m_listaTrattenuta = false;
+    bool m_righeNuove = false;     // added since the list last showed them
+    QElapsedTimer m_listaMostrata; // since it last did, during a run
     bool m_running = false;
     bool m_closeAfterRun = false;
     bool m_shown = false;

@@ -1,6 +1,5 @@
 #include "app/vantero/tests/Figlio.h"
 
-// fork(), pipes and signals: the tests that run the program as a child are POSIX only.
 #ifndef _WIN32
 
 #include <QCoreApplication>
@@ -120,6 +119,71 @@ Figlio::~Figlio() {
     for (int fd : {m_out, m_err})
         if (fd >= 0)
             ::close(fd);
+}
+
+} // namespace vanterotest
+
+#else // _WIN32
+
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QEventLoop>
+#include <QProcess>
+
+namespace vanterotest {
+
+bool Figlio::avvia(const QString& programma, const QStringList& argomenti,
+                   const QProcessEnvironment& ambiente) {
+    m_processo = new QProcess;
+    m_processo->setProcessEnvironment(ambiente);
+    m_processo->start(programma, argomenti);
+    if (!m_processo->waitForStarted(30000)) {
+        delete m_processo;
+        m_processo = nullptr;
+        return false;
+    }
+    return true;
+}
+
+void Figlio::leggi() {
+    uscita += m_processo->readAllStandardOutput();
+    errori += m_processo->readAllStandardError();
+}
+
+void Figlio::raccogli(bool aspetta) {
+    if (finito || !m_processo)
+        return;
+    if (aspetta)
+        m_processo->waitForFinished(-1);
+    if (m_processo->state() != QProcess::NotRunning)
+        return;
+    leggi();
+    finito = true;
+    perSegnale = m_processo->exitStatus() == QProcess::CrashExit;
+    stato = perSegnale ? -1 : m_processo->exitCode();
+}
+
+bool Figlio::attendi(const std::function<bool()>& condizione, int ms) {
+    const QDeadlineTimer scadenza(ms);
+    for (;;) {
+        leggi();
+        if (condizione())
+            return true;
+        raccogli(false);
+        if (finito || scadenza.hasExpired())
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents);
+        // Woken by output or the end; the short bound lets the event loop run too.
+        m_processo->waitForReadyRead(10);
+    }
+}
+
+Figlio::~Figlio() {
+    if (m_processo && !finito) {
+        m_processo->kill();
+        m_processo->waitForFinished(30000);
+    }
+    delete m_processo;
 }
 
 } // namespace vanterotest

@@ -9,10 +9,13 @@
 
 #include <sys/types.h>
 
+class QProcess;
+
 namespace vanterotest {
 
 // The program under test, started with fork and exec, its output and errors on pipes. QProcess
 // would do, but ThreadSanitizer (make tsan) cannot follow the vfork-like clone it starts with.
+// On Windows (no fork, no sanitizer) it is a QProcess.
 // While waiting, this process's event loop keeps running (a local server answers from it).
 class Figlio {
 public:
@@ -23,7 +26,11 @@ public:
 
     bool avvia(const QString& programma, const QStringList& argomenti,
                const QProcessEnvironment& ambiente);
-    pid_t pid() const { return m_pid; }
+#ifndef _WIN32
+    pid_t pid() const {
+        return m_pid;
+    }
+#endif
 
     // Until `condizione` holds or the child ends; false when `ms` pass first.
     bool attendi(const std::function<bool()>& condizione, int ms);
@@ -40,8 +47,12 @@ private:
     void leggi();
     void raccogli(bool aspetta);
 
+#ifdef _WIN32
+    QProcess* m_processo = nullptr;
+#else
     pid_t m_pid = -1;
     int m_out = -1, m_err = -1;
+#endif
 };
 
 } // namespace vanterotest

@@ -9,13 +9,9 @@
 
 #include <gtest/gtest.h>
 
-#ifdef _WIN32
-TEST(RigaDiComando, NotOnWindows) {
-    GTEST_SKIP() << "the program is run as a child through fork() and pipes (Figlio), POSIX only";
-}
-#else
-
+#ifndef _WIN32
 #include <csignal>
+#endif
 
 namespace {
 
@@ -46,6 +42,7 @@ struct RigaDiComando : ::testing::Test {
         env.insert("HOME", casa.path());
         env.insert("XDG_DATA_HOME", casa.filePath(".local/share"));
         env.insert("XDG_CONFIG_HOME", casa.filePath(".config"));
+        env.insert("APPDATA", casa.filePath(".local/share")); // the same folder on Windows
         env.remove("DISPLAY");
         env.remove("WAYLAND_DISPLAY");
         env.remove("QT_QPA_PLATFORM");
@@ -178,6 +175,19 @@ TEST_F(RigaDiComando, HelpListsTheOptions) {
             << opzione;
 }
 
+// A folder named with letters outside the ANSI code page reaches the program whole, and the
+// files land in it (on Windows the arguments are read as wide characters).
+TEST_F(RigaDiComando, WritesIntoAFolderWithAccentedLetters) {
+    const QString cartella = casa.filePath(QStringLiteral("Niccol\u00f2 \u65e5\u672c"));
+    ASSERT_TRUE(QDir().mkpath(cartella));
+    const QString prefisso = cartella + QStringLiteral("/perch\u00e9");
+    avvia(kBuone + QStringList{"--csv", prefisso});
+    ASSERT_EQ(stato, 0) << errori.toStdString();
+    EXPECT_TRUE(QFile::exists(prefisso + "-tabella.csv"));
+    EXPECT_TRUE(QFile::exists(prefisso + "-casi.csv"));
+}
+
+#ifndef _WIN32
 // Ctrl-C (or SIGTERM) during a long check: it stops as STOP does in the window, and what was
 // computed is printed and written, consistently, with a non-zero status.
 TEST_F(RigaDiComando, ASignalStopsTheCheckAndKeepsWhatWasComputed) {

@@ -37,6 +37,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <map>
 
 using vantero::Form1;
 
@@ -611,6 +612,79 @@ TEST_F(Window, TheChartShowsTheSelectedRowAndFollowsClicks) {
         for (int y = 0; y < 40 && !green; ++y)
             green = img.pixelColor(x, y) == QColor(0, 255, 0);
     EXPECT_TRUE(green);
+}
+
+// The selected row is drawn on the chart once per run: a scale already right is not set again
+// (each set draws the empty chart anew), and the picture is the one a new scale gives.
+TEST_F(Window, TheChartIsDrawnOncePerRunOnTheSameScale) {
+    load();
+    form->show();
+    selectDraw(50);
+    form->CmbQuantita->setCurrentText("4");
+    form->ChkClearList->setValue(1);
+    check({1, 8, 11});
+    auto* chart = form->KwGraficoXY1;
+    QStringList set;
+    chart->Ambient().PropertyChanged = [&](const QString& key) { set << key; };
+    ModOrvalisScript::Host().seed(4242);
+    run();
+    ASSERT_FALSE(set.isEmpty()) << "the first run puts the design's scale right";
+    const QImage first = chart->Picture()->image;
+    ASSERT_EQ(chart->Linee()->size(), 4u);
+
+    set.clear();
+    ModOrvalisScript::Host().seed(4242);
+    run();
+    EXPECT_EQ(set.join(", "), QString()) << "the same scale, set again";
+    EXPECT_EQ(chart->Linee()->size(), 4u);
+    EXPECT_EQ(chart->Picture()->image, first);
+    chart->Ambient().PropertyChanged = nullptr;
+}
+
+// While a run searches, the rows area is repainted for its new rows, not each time the run lets
+// events through (the progress bar moves then): once for each number of rows the list goes
+// through at most, and before the first row no more than twice (the focus leaving the locked
+// inputs, the emptied list).
+TEST_F(Window, TheListIsRepaintedPerNewRowNotPerProgressStep) {
+    load();
+    form->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
+    selectDraw(50);
+    form->ChkRicercaEsatta->setValue(0);
+    form->ChkClearList->setValue(1);
+    form->CmbQuantita->setCurrentText("10");
+    check({1, 2, 3, 4, 5, 8});
+    QCoreApplication::processEvents();
+
+    // Paints of the rows area, by the number of rows on show.
+    struct Paints : QObject {
+        vb::ListView* list = nullptr;
+        std::map<int, int> byRows;
+        bool eventFilter(QObject*, QEvent* e) override {
+            if (e->type() == QEvent::Paint)
+                ++byRows[list->count()];
+            return false;
+        }
+    } paints;
+    paints.list = form->ListView1;
+    form->ListView1->view()->viewport()->installEventFilter(&paints);
+    // A timer of 0 ms fires on every pass of the event loop: how often the run let events in.
+    int passes = 0;
+    QTimer pass;
+    QObject::connect(&pass, &QTimer::timeout, [&] { ++passes; });
+    pass.start(0);
+    run();
+    pass.stop();
+    QCoreApplication::processEvents(); // the last row shows
+    form->ListView1->view()->viewport()->removeEventFilter(&paints);
+
+    const int rows = form->ListView1->count();
+    ASSERT_EQ(rows, 6);
+    EXPECT_GT(passes, 2 * rows) << "every wheel lets events in, more than once";
+    EXPECT_LE(paints.byRows[0], 2);
+    EXPECT_EQ(paints.byRows[rows], 1) << "the last row shows";
+    for (int r = 1; r <= rows; ++r)
+        EXPECT_LE(paints.byRows[r], 1) << r << " rows";
 }
 
 TEST_F(Window, NoSelectionDrawsNothingAndWritesNoScale) {
