@@ -2,6 +2,7 @@
 
 #include <QDate>
 #include <QFile>
+#include <QResource>
 #include <QStringList>
 
 #include <filesystem>
@@ -328,6 +329,15 @@ QString notARegularFile(const QString& path) {
 vb::Result<DrawArchive> DrawArchive::load(const QString& path) {
     if (const QString why = notARegularFile(path); !why.isEmpty())
         return archiveFault(path, 0, why);
+    // A resource stored uncompressed is read where it lies: parse keeps nothing of the text.
+    if (path.startsWith(QLatin1Char(':'))) {
+        const QResource r(path);
+        if (r.isValid() && r.compressionAlgorithm() == QResource::NoCompression &&
+            r.size() <= kMaxArchiveBytes)
+            return parse(QByteArray::fromRawData(reinterpret_cast<const char*>(r.data()),
+                                                 static_cast<qsizetype>(r.size())),
+                         path);
+    }
     QFile f(path);
     if (!f.open(QIODevice::ReadOnly))
         return archiveFault(

@@ -1,9 +1,12 @@
 // Exact optimum of "MaxConsNeg" for every wheel and every k from 3 to 10 over the 18-draw window
-// ending at the latest draw of the bundled archive. With --all, every window of the archive too.
+// ending at the latest draw of the bundled archive, then over every 18-draw window of the archive:
+// the slowest window against the mean one, each window timed as the best of several calls.
+// With --window DRAW WHEEL K, that one window alone, timed over and over (for a profiler).
 // With --dump FILE, only the chosen combination of every window of the archive (widths 18 and
 // 18 / k, every wheel and k) and of many synthetic windows with ties, one line each, and a hash:
 // two builds must write the same file.
 #include "archive/DrawArchive.h"
+#include "bench/common/Ratio.h"
 #include "stats/engine/CercaEsatta.h"
 #include "stats/engine/PresenzaCiclo.h"
 
@@ -11,6 +14,7 @@
 #include <array>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <optional>
 #include <random>
@@ -108,6 +112,69 @@ int scrivi(const orvalis::DrawArchive& archivio, const char* percorso) {
     return 0;
 }
 
+// One window's time on this thread's CPU clock: the best of `volte` calls.
+double migliore(const stats::MaschereNumeri& m, int ampiezza, int k, int volte) {
+    bench::Best b;
+    for (int i = 0; i < volte; ++i) {
+        const double t0 = bench::threadSeconds();
+        const auto r = stats::CercaEsatta(m, ampiezza, k);
+        b.add(bench::threadSeconds() - t0);
+        if (!r)
+            std::abort();
+    }
+    return b.value();
+}
+
+int ruotaDi(const char* testo) {
+    for (int ruota = 0; ruota < kRuote; ++ruota)
+        if (std::strcmp(sigla(ruota), testo) == 0)
+            return ruota;
+    return -1;
+}
+
+// Every window of the archive, every wheel and k: the mean and the slowest, each timed as the
+// best of a few calls; the slowest ones are timed again with more calls, so that a call a busy
+// machine held up does not pass for the worst.
+void ogniFinestra(const orvalis::DrawArchive& archivio, int ampiezza) {
+    struct Caso {
+        double secondi;
+        int ultima, ruota, k;
+    };
+    constexpr int kVolte = 3, kVolteLenti = 15, kLenti = 300;
+    std::vector<Caso> casi;
+    double totale = 0;
+    for (int u = ampiezza; u <= archivio.drawCount(); ++u)
+        for (int ruota = 0; ruota < kRuote; ++ruota) {
+            const stats::MaschereNumeri m = maschere(archivio, ruota, u, ampiezza);
+            for (int k = 3; k <= 10; ++k) {
+                const double t = migliore(m, ampiezza, k, kVolte);
+                totale += t;
+                casi.push_back({t, u, ruota, k});
+            }
+        }
+    const double media = totale / static_cast<double>(casi.size());
+    const std::size_t lenti = std::min<std::size_t>(kLenti, casi.size());
+    std::partial_sort(casi.begin(), casi.begin() + lenti, casi.end(),
+                      [](const Caso& a, const Caso& b) { return a.secondi > b.secondi; });
+    for (std::size_t i = 0; i < lenti; ++i) {
+        Caso& c = casi[i];
+        c.secondi = std::min(c.secondi, migliore(maschere(archivio, c.ruota, c.ultima, ampiezza),
+                                                 ampiezza, c.k, kVolteLenti));
+    }
+    std::sort(casi.begin(), casi.begin() + lenti,
+              [](const Caso& a, const Caso& b) { return a.secondi > b.secondi; });
+    std::printf("\nslowest windows:");
+    for (std::size_t i = 0; i < std::min<std::size_t>(10, lenti); ++i)
+        std::printf("%sdraw %d %s k=%d %.1f us", i % 2 ? ", " : "\n  ", casi[i].ultima,
+                    sigla(casi[i].ruota), casi[i].k, casi[i].secondi * 1e6);
+    const Caso peggiore = casi[0];
+    std::printf("\nevery window of the archive: %zu cases, mean %.2f us, worst %.1f us "
+                "(draw %d, %s, k=%d)\n",
+                casi.size(), media * 1e6, peggiore.secondi * 1e6, peggiore.ultima,
+                sigla(peggiore.ruota), peggiore.k);
+    bench::printRatio("exact search, worst window", peggiore.secondi, "mean window", media, 10.0);
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -121,6 +188,19 @@ int main(int argc, char** argv) {
     const orvalis::DrawArchive& archivio = *caricato;
     if (argc > 2 && std::strcmp(argv[1], "--dump") == 0)
         return scrivi(archivio, argv[2]);
+    if (argc > 4 && std::strcmp(argv[1], "--window") == 0) {
+        const int u = std::atoi(argv[2]), ruota = ruotaDi(argv[3]), k = std::atoi(argv[4]);
+        if (u < kAmpiezza || u > archivio.drawCount() || ruota < 0 || k < 3 || k > 10) {
+            std::fprintf(stderr, "no such window\n");
+            return 1;
+        }
+        const stats::MaschereNumeri m = maschere(archivio, ruota, u, kAmpiezza);
+        const double t0 = bench::threadSeconds();
+        const double t = migliore(m, kAmpiezza, k, 2000);
+        std::printf("draw %d %s k=%d: best %.1f us, %.1f us per call\n", u, argv[3], k, t * 1e6,
+                    (bench::threadSeconds() - t0) / 2000 * 1e6);
+        return 0;
+    }
     const int ultima = archivio.drawCount();
     if (ultima < kAmpiezza) {
         std::printf("archive too short: %d draws\n", ultima);
@@ -167,35 +247,6 @@ int main(int argc, char** argv) {
     std::printf("worst single case: %.3f ms, %s k=%d (goal < 20 ms)\n", peggiore / 1000,
                 peggioreRuota, peggioreK);
 
-    if (argc > 1 && std::strcmp(argv[1], "--all") == 0) {
-        double totale = 0, massimo = 0, massimoGrezzo = 0;
-        long casi = 0;
-        int massimoUltima = 0, massimoK = 0;
-        const char* massimoRuota = "";
-        for (int u = kAmpiezza; u <= ultima; ++u)
-            for (int ruota = 0; ruota < kRuote; ++ruota) {
-                const stats::MaschereNumeri m = maschere(archivio, ruota, u, kAmpiezza);
-                for (int k = 3; k <= 10; ++k) {
-                    std::optional<stats::RisultatoEsatto> r;
-                    double t = microsecondi(m, kAmpiezza, k, r);
-                    totale += t;
-                    ++casi;
-                    massimoGrezzo = std::max(massimoGrezzo, t);
-                    // A slow call is timed again: on a shared machine one call can be preempted.
-                    for (int i = 0; i < 4 && t > 20; ++i)
-                        t = std::min(t, microsecondi(m, kAmpiezza, k, r));
-                    if (t > massimo) {
-                        massimo = t;
-                        massimoUltima = u;
-                        massimoRuota = sigla(ruota);
-                        massimoK = k;
-                    }
-                }
-            }
-        std::printf("\nevery window of the archive: %ld cases, %.1f ms, %.1f us per case\n"
-                    "worst case %.3f ms (draw %d, %s k=%d), slowest single call %.3f ms\n",
-                    casi, totale / 1000, totale / casi, massimo / 1000, massimoUltima, massimoRuota,
-                    massimoK, massimoGrezzo / 1000);
-    }
+    ogniFinestra(archivio, kAmpiezza);
     return 0;
 }

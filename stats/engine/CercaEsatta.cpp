@@ -275,23 +275,78 @@ private:
     int nScelti_ = 0;
 };
 
+// Searches for a completion known to fail: with the windows `coperte` hit, `resto` numbers to
+// add and `somma` hits so far, no numbers of `utili` complete the combination, and so none of
+// any part of them. A lossy table, one per thread and reused like Fallimenti: a slot keeps the
+// last failure stored in it, and a miss only costs the search again.
+class Fallite {
+public:
+    static Fallite& nuova() {
+        thread_local Fallite tabella;
+        tabella.inizia();
+        return tabella;
+    }
+
+    bool nota(std::uint32_t coperte, int resto, int somma, Numeri utili) const {
+        const std::uint64_t c = chiave(coperte, resto, somma);
+        const Cella& cella = celle_[posto(c)];
+        return cella.chiave == c && (utili & ~cella.utili) == 0;
+    }
+    void segna(std::uint32_t coperte, int resto, int somma, Numeri utili) {
+        const std::uint64_t c = chiave(coperte, resto, somma);
+        celle_[posto(c)] = {c, utili};
+    }
+
+private:
+    struct Cella {
+        std::uint64_t chiave = 0;
+        Numeri utili = 0;
+    };
+    static constexpr int kBitPosti = 10;
+
+    // 18 bits of windows, 4 of numbers left, 8 of hits, then the generation (never 0).
+    std::uint64_t chiave(std::uint32_t coperte, int resto, int somma) const {
+        return generazione_ << 30 | static_cast<std::uint64_t>(somma) << 22 |
+               static_cast<std::uint64_t>(resto) << 18 | coperte;
+    }
+    static std::size_t posto(std::uint64_t chiave) {
+        return static_cast<std::size_t>((chiave * 0x9E3779B97F4A7C15ull) >> (64 - kBitPosti));
+    }
+
+    void inizia() {
+        if (celle_.empty())
+            celle_.resize(std::size_t{1} << kBitPosti);
+        // 24 bits of generation; on wrapping, stale cells could pass for new ones.
+        if (++generazione_ == (1u << 24)) {
+            std::fill(celle_.begin(), celle_.end(), Cella{});
+            generazione_ = 1;
+        }
+    }
+
+    std::vector<Cella> celle_;
+    std::uint64_t generazione_ = 0;
+};
+
 // Among the k-number combinations whose hits leave no empty run longer than the optimum, the
 // one with the largest sum of hits (the "Derivata" total), then the lowest numbers in ascending
-// order. Two searches: the largest sum, then the first combination in ascending order reaching
-// it. Each only cuts branches that cannot reach (or beat) the sum, so ties never keep a branch
-// open as they would in a single search for both.
+// order. Two steps: the largest sum by branch and bound, then the first combination in ascending
+// order reaching it, number by number: a number is taken when some completion with it still
+// reaches the sum, which a search by windows (raggiungibile) decides. A search in ascending
+// order would have to refute each prefix number by number; by windows, few branches stay open.
 //
 // A number whose hits are contained in another's (or equal to a lower number's) is "dominated"
 // by it: swapping it for its dominator keeps every window hit and never lowers the sum, and
 // with an equal sum it lowers the numbers. So the preferred combination never holds a number
-// whose dominator was left out, and such numbers are skipped.
+// whose dominator was left out, and such numbers are skipped; the same swap lets a search for
+// any completion skip the numbers dominated by one it already tried.
 //
 // The sets are of places in the window's order (Elenco), so the best completion ignoring the
 // windows is the lowest places usable.
 class Preferita {
 public:
     Preferita(const Elenco& elenco, int ampiezza, int k, int nFinestre, int corsa)
-        : el_(elenco), ampiezza_(ampiezza), k_(k), tutte_(bassi(nFinestre)) {
+        : el_(elenco), ampiezza_(ampiezza), k_(k), tutte_(bassi(nFinestre)),
+          fallite_(Fallite::nuova()) {
         for (int i = 0; i < elenco.conColpi; ++i)
             finestre_[i] = finestreDi(elenco.maschera[i], corsa, nFinestre);
         for (int i = elenco.conColpi; i < 90; ++i)
@@ -326,7 +381,7 @@ public:
         daNumero_[91] = 0;
         for (int n = 90; n >= 1; --n)
             daNumero_[n] = daNumero_[n + 1] | uno << el_.posto[n];
-        prima(1, 0, 0, 0, 0, k_);
+        prima();
         std::vector<int> numeri;
         for (int n = 1; n <= 90; ++n)
             if (trovata_ >> el_.posto[n] & 1)
@@ -443,43 +498,40 @@ private:
         }
     }
 
-    // The first combination in ascending order with the largest sum: number by number from
-    // `n` on, taken before left out, so the first one met wins. `fuori`: the places left out
-    // or dominated by one left out.
-    bool prima(int n, Numeri scelti, Numeri fuori, std::uint32_t coperte, int somma, int resto) {
-        if (resto == 0) {
-            if (coperte != tutte_ || somma < miglioreSomma_)
-                return false;
-            trovata_ = scelti;
-            return true;
-        }
-        if (resto == 1) {
-            // One number left: the lowest usable one with hits enough hitting every window left.
-            const int serve = miglioreSomma_ - somma;
-            if (serve > 18)
-                return false;
-            Numeri adatti = daNumero_[n] & ~fuori;
-            if (serve > 0)
-                adatti &= tra(0, el_.inizio[serve - 1]);
-            for (std::uint32_t r = tutte_ & ~coperte; r != 0 && adatti != 0; r &= r - 1)
-                adatti &= candidati_[std::countr_zero(r)];
-            if (adatti == 0)
-                return false;
-            trovata_ = scelti | uno << el_.posto[basso(el_.inNumeri(adatti))];
-            return true;
-        }
+    // The first combination in ascending order with the largest sum, number by number: each
+    // one is taken when a completion with it (of later numbers) still reaches the sum. The
+    // last completion found vouches for its numbers, so only the numbers left out are searched
+    // for. `fuori`: the places left out or dominated by one left out.
+    void prima() {
+        Numeri scelti = 0, fuori = 0;
+        std::uint32_t coperte = 0;
+        int somma = 0, resto = k_;
+        testimone_ = trovata_;
         Stima s;
         int soglia = 0;
-        for (bool nuova = true;; ++n) {
+        bool nuova = true;
+        for (int n = 1;; ++n) {
+            if (resto == 1) {
+                // One number left: the lowest usable one with hits enough hitting every window
+                // left.
+                Numeri adatti = daNumero_[n] & ~fuori;
+                if (const int serve = miglioreSomma_ - somma; serve > 0)
+                    adatti &= tra(0, el_.inizio[serve - 1]);
+                for (std::uint32_t r = tutte_ & ~coperte; r != 0; r &= r - 1)
+                    adatti &= candidati_[std::countr_zero(r)];
+                // Never empty: the numbers taken so far have a completion. Should it be, the
+                // first search's combination stands.
+                if (adatti != 0)
+                    trovata_ = scelti | uno << el_.posto[basso(el_.inNumeri(adatti))];
+                return;
+            }
             if (nuova) {
                 stima(daNumero_[n] & ~fuori, coperte, somma, resto, false, s);
-                if (s.limite < miglioreSomma_)
-                    return false;
                 // The best completion reaches the sum and hits every window: the tied numbers
                 // in it are the lowest ones, so it is the first.
                 if (s.copre) {
                     trovata_ = scelti | s.riempimento;
-                    return true;
+                    return;
                 }
                 soglia = el_.colpi[alto(s.riempimento)];
             }
@@ -490,13 +542,72 @@ private:
             const int i = el_.posto[n];
             const bool inRiempimento = s.riempimento >> i & 1;
             const int tetto = inRiempimento ? s.massimo : s.massimo - soglia + el_.colpi[i];
-            if (tetto >= miglioreSomma_ &&
-                prima(n + 1, scelti | uno << i, fuori, coperte | finestre_[i], somma + el_.colpi[i],
-                      resto - 1))
-                return true;
-            fuori |= uno << i | dominati(i);
-            nuova = inRiempimento;
+            if ((testimone_ >> i & 1) ||
+                (tetto >= miglioreSomma_ &&
+                 raggiungibile(0, daNumero_[n + 1] & ~fuori, coperte | finestre_[i],
+                               somma + el_.colpi[i], resto - 1))) {
+                testimone_ &= ~(uno << i);
+                scelti |= uno << i;
+                coperte |= finestre_[i];
+                somma += el_.colpi[i];
+                --resto;
+                nuova = true;
+            } else {
+                fuori |= uno << i | dominati(i);
+                nuova = inRiempimento;
+            }
         }
+    }
+
+    // Whether `resto` numbers of `utili` complete the combination to the largest sum, hitting
+    // every window; if so, `testimone_` holds them. Depth first like massima, the earlier
+    // candidates of the window left out of the later branches.
+    bool raggiungibile(Numeri scelti, Numeri utili, std::uint32_t coperte, int somma, int resto) {
+        const bool memo = resto >= 2;
+        if (memo && fallite_.nota(coperte, resto, somma, utili))
+            return false;
+        const Numeri iniziali = utili;
+        Stima s;
+        stima(utili, coperte, somma, resto, true, s);
+        if (s.limite >= miglioreSomma_ && s.copre) {
+            testimone_ = scelti | s.riempimento;
+            return true;
+        }
+        if (s.limite >= miglioreSomma_ && copribili(utili, coperte, resto)) {
+            for (Numeri daProvare = s.candidati[s.scelta]; (daProvare &= utili) != 0;) {
+                const int i = basso(daProvare);
+                daProvare &= daProvare - 1;
+                utili &= ~(uno << i);
+                if (raggiungibile(scelti | uno << i, utili, coperte | finestre_[i],
+                                  somma + el_.colpi[i], resto - 1))
+                    return true;
+                utili &= ~dominati(i);
+            }
+        }
+        if (memo)
+            fallite_.segna(coperte, resto, somma, iniziali);
+        return false;
+    }
+
+    // Whether `resto` of the numbers `utili` can hit every window left unhit, as far as counts
+    // tell: the windows each one hits anew, the largest counts first, must add up to them.
+    bool copribili(Numeri utili, std::uint32_t coperte, int resto) const {
+        const std::uint32_t scoperte = tutte_ & ~coperte;
+        // Each window left has a candidate (stima saw to it): one number each is enough.
+        if (conta(scoperte) <= resto)
+            return true;
+        Numeri nuovi = 0;
+        for (std::uint32_t r = scoperte; r != 0; r &= r - 1)
+            nuovi |= candidati_[std::countr_zero(r)];
+        std::array<int, 19> perQuante{};
+        for (Numeri u = nuovi & utili; u != 0; u &= u - 1)
+            ++perQuante[conta(finestre_[basso(u)] & scoperte)];
+        int quante = 0;
+        for (int q = 18, r = resto; q > 0 && r > 0; --q) {
+            quante += std::min(r, perQuante[q]) * q;
+            r -= std::min(r, perQuante[q]);
+        }
+        return quante >= conta(scoperte);
     }
 
     // Computed when first needed: few numbers are ever left out.
@@ -521,6 +632,8 @@ private:
     std::array<Numeri, 92> daNumero_; // the places of the numbers from n on
     int miglioreSomma_ = 0;
     Numeri trovata_ = 0;
+    Numeri testimone_ = 0; // the last completion found reaching the sum
+    Fallite& fallite_;     // completions known not to reach it
 };
 
 } // namespace

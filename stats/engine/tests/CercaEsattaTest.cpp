@@ -455,3 +455,165 @@ TEST(CercaEsatta, FillsAShortCoverWithTheNumbersOutMost) {
     // Nothing ever came out: the lowest numbers, as before.
     EXPECT_EQ(CercaEsatta(MaschereNumeri{}, 5, 3)->numeri, (std::vector<int>{1, 2, 3}));
 }
+
+// Windows of real draws where the searches for a completion meet the same windows hit again,
+// with another sum or more numbers to choose from than when they failed: a failure must not
+// stand for them. Palermo up to 1940/04/13, Firenze up to 1950/03/04, Cagliari up to
+// 1953/12/05, Napoli up to 1987/09/12, Torino up to 2000/09/30, Bari up to 2012/06/26.
+const FinestraReale kPalermo1940 = {
+    {73, 82, 46, 72, 69}, {70, 83, 79, 50, 37}, {58, 78, 68, 51, 73}, {79, 18, 84, 47, 76},
+    {51, 43, 60, 12, 87}, {53, 8, 81, 9, 24},   {22, 4, 20, 90, 17},  {59, 71, 10, 80, 72},
+    {73, 68, 89, 56, 7},  {21, 59, 43, 89, 2},  {86, 75, 29, 88, 36}, {64, 46, 57, 38, 89},
+    {69, 65, 6, 75, 40},  {80, 74, 40, 18, 44}, {23, 62, 39, 63, 29}, {6, 77, 72, 15, 87},
+    {40, 47, 79, 71, 63}, {44, 3, 35, 82, 67}};
+const FinestraReale kCagliari1953 = {
+    {58, 77, 45, 86, 88}, {23, 80, 63, 1, 70},  {32, 24, 20, 77, 2},  {49, 48, 3, 69, 65},
+    {25, 64, 35, 49, 77}, {14, 35, 19, 67, 87}, {21, 48, 15, 24, 80}, {44, 61, 30, 49, 54},
+    {89, 90, 67, 6, 23},  {88, 52, 14, 82, 16}, {72, 67, 45, 51, 20}, {5, 65, 3, 48, 56},
+    {72, 89, 76, 11, 22}, {28, 63, 27, 3, 83},  {38, 86, 61, 18, 90}, {67, 44, 45, 82, 76},
+    {26, 78, 76, 38, 60}, {27, 10, 73, 50, 31}};
+const FinestraReale kBari2012 = {{65, 19, 36, 87, 58}, {57, 67, 56, 10, 8},  {84, 19, 31, 17, 90},
+                                 {67, 2, 46, 30, 51},  {24, 25, 55, 45, 29}, {48, 23, 54, 82, 6},
+                                 {58, 45, 33, 49, 14}, {83, 5, 88, 45, 63},  {53, 76, 13, 65, 40},
+                                 {4, 68, 44, 53, 8},   {37, 20, 51, 50, 79}, {31, 15, 59, 40, 85},
+                                 {22, 8, 29, 51, 10},  {21, 45, 7, 28, 80},  {9, 33, 81, 51, 58},
+                                 {57, 88, 26, 69, 75}, {4, 35, 36, 43, 55},  {40, 49, 35, 26, 39}};
+const FinestraReale kFirenze1950 = {
+    {2, 12, 86, 24, 50},  {13, 6, 52, 24, 32}, {90, 53, 34, 42, 31}, {78, 79, 69, 33, 18},
+    {16, 84, 77, 71, 62}, {2, 75, 61, 65, 7},  {11, 15, 83, 5, 24},  {24, 26, 39, 27, 59},
+    {29, 44, 46, 80, 50}, {49, 67, 4, 2, 57},  {41, 60, 67, 48, 17}, {19, 6, 17, 28, 9},
+    {16, 51, 53, 50, 64}, {17, 8, 62, 53, 40}, {20, 6, 44, 39, 15},  {30, 90, 77, 8, 24},
+    {67, 26, 46, 15, 2},  {50, 47, 2, 33, 41}};
+const FinestraReale kNapoli1987 = {{36, 43, 54, 15, 61}, {14, 55, 18, 89, 74}, {8, 83, 38, 69, 15},
+                                   {63, 58, 35, 7, 54},  {5, 20, 55, 77, 35},  {12, 2, 69, 84, 43},
+                                   {24, 22, 77, 27, 88}, {35, 26, 8, 28, 27},  {54, 43, 52, 53, 19},
+                                   {5, 12, 39, 8, 29},   {54, 88, 49, 42, 51}, {45, 80, 3, 55, 14},
+                                   {73, 46, 90, 13, 85}, {76, 74, 61, 14, 34}, {31, 1, 17, 37, 88},
+                                   {51, 71, 21, 76, 73}, {56, 75, 63, 59, 23}, {50, 42, 83, 69, 8}};
+const FinestraReale kTorino2000 = {
+    {37, 13, 17, 83, 5},  {58, 1, 28, 62, 50},  {16, 30, 87, 26, 53}, {19, 5, 20, 4, 2},
+    {19, 90, 54, 60, 42}, {42, 4, 55, 5, 50},   {83, 5, 29, 69, 16},  {17, 42, 77, 70, 36},
+    {48, 56, 26, 23, 50}, {24, 68, 37, 52, 76}, {71, 80, 12, 13, 24}, {70, 16, 50, 26, 58},
+    {31, 17, 68, 1, 37},  {66, 57, 24, 86, 73}, {63, 38, 10, 74, 55}, {44, 46, 71, 48, 49},
+    {39, 34, 7, 74, 77},  {63, 49, 45, 53, 19}};
+
+// Every combination of k of the numbers that came out, in ascending order: the lowest run, then
+// the most hits, then the first. With at least k numbers out, one never out is never preferred.
+struct PerEnumerazione {
+    const MaschereNumeri& m;
+    int ampiezza;
+    std::vector<int> usciti, scelti, migliore;
+    int corsaMigliore, colpiMigliori = -1;
+
+    PerEnumerazione(const MaschereNumeri& maschere, int a, int k)
+        : m(maschere), ampiezza(a), scelti(k), corsaMigliore(a + 1) {
+        for (int n = 1; n <= 90; ++n)
+            if (m[n] != 0)
+                usciti.push_back(n);
+        prova(0, 0, 0, 0);
+    }
+
+    void prova(std::size_t da, std::size_t quanti, std::uint32_t unione, int colpi) {
+        if (quanti == scelti.size()) {
+            const int corsa = longestZeroRun(unione, ampiezza);
+            if (corsa < corsaMigliore || (corsa == corsaMigliore && colpi > colpiMigliori)) {
+                corsaMigliore = corsa;
+                colpiMigliori = colpi;
+                migliore = scelti;
+            }
+            return;
+        }
+        for (std::size_t i = da; i + (scelti.size() - quanti) <= usciti.size(); ++i) {
+            scelti[quanti] = usciti[i];
+            prova(i + 1, quanti + 1, unione | m[usciti[i]], colpi + std::popcount(m[usciti[i]]));
+        }
+    }
+};
+
+TEST(CercaEsatta, AgreesWithEveryCombinationWhereFailedSearchesRepeat) {
+    const struct {
+        const char* nome;
+        const FinestraReale& righe;
+        int k;
+    } finestre[] = {{"Palermo 1940", kPalermo1940, 3},   {"Bari 2012", kBari2012, 3},
+                    {"Cagliari 1953", kCagliari1953, 4}, {"Firenze 1950", kFirenze1950, 6},
+                    {"Napoli 1987", kNapoli1987, 6},     {"Torino 2000", kTorino2000, 6}};
+    for (const auto& f : finestre) {
+        SCOPED_TRACE(::testing::Message() << f.nome << " k " << f.k);
+        const MaschereNumeri m = maschereDi(f.righe);
+        const auto r = CercaEsatta(m, 18, f.k);
+        ASSERT_TRUE(r);
+        const PerEnumerazione atteso(m, 18, f.k);
+        EXPECT_EQ(r->maxConsNeg, atteso.corsaMigliore);
+        EXPECT_EQ(r->numeri, atteso.migliore);
+    }
+}
+
+// The preferred combination by dynamic programming over the numbers, from 90 back to 1: for each
+// set of windows already hit and count of numbers left, the most hits the later numbers can add
+// while hitting every other window (-1: they cannot). The shortest run is the first whose windows
+// k numbers can all hit; the numbers are then taken in ascending order whenever taking one keeps
+// the most hits reachable. Every state is visited, nothing is cut: small enough for windows of
+// up to 12 draws, with all 90 numbers and any k.
+stats::RisultatoEsatto preferitaPerStati(const MaschereNumeri& m, int ampiezza, int k) {
+    const std::uint32_t finestra = (1u << ampiezza) - 1;
+    std::vector<std::int16_t> piu;
+    for (int limite = 0;; ++limite) {
+        const int nFinestre = ampiezza - limite;
+        const std::uint32_t tutte = (1u << nFinestre) - 1;
+        std::array<std::uint32_t, 91> finestre{};
+        for (int n = 1; n <= 90; ++n)
+            for (int e = 0; e < nFinestre; ++e)
+                if (m[n] >> e & ((2u << limite) - 1))
+                    finestre[n] |= 1u << e;
+        // piu[n][coperte][resto], n from 1 to 91.
+        const std::size_t perNumero = std::size_t{tutte + 1} * (k + 1);
+        piu.assign(92 * perNumero, -1);
+        auto at = [&](int n, std::uint32_t coperte, int resto) -> std::int16_t& {
+            return piu[n * perNumero + coperte * (k + 1) + resto];
+        };
+        at(91, tutte, 0) = 0;
+        for (int n = 90; n >= 1; --n)
+            for (std::uint32_t c = 0; c <= tutte; ++c)
+                for (int r = 0; r <= k; ++r) {
+                    int v = at(n + 1, c, r);
+                    if (r > 0 && at(n + 1, c | finestre[n], r - 1) >= 0)
+                        v = std::max(v, std::popcount(m[n] & finestra) +
+                                            at(n + 1, c | finestre[n], r - 1));
+                    at(n, c, r) = static_cast<std::int16_t>(v);
+                }
+        if (at(1, 0, k) < 0)
+            continue;
+        stats::RisultatoEsatto r{limite, {}};
+        std::uint32_t coperte = 0;
+        for (int n = 1, resto = k; n <= 90 && resto > 0; ++n) {
+            const int dopo = at(n + 1, coperte | finestre[n], resto - 1);
+            if (dopo >= 0 && std::popcount(m[n] & finestra) + dopo == at(n, coperte, resto)) {
+                r.numeri.push_back(n);
+                coperte |= finestre[n];
+                --resto;
+            }
+        }
+        return r;
+    }
+}
+
+// Windows of draws alike the real ones (five numbers of 1..90 each, most numbers out once or
+// twice): for the larger k most hit every draw, with many combinations tied on the most hits,
+// and the first of them is found only after ruling out many earlier ones.
+TEST(CercaEsatta, PrefersTheFirstAmongManyTiedCombinations) {
+    std::mt19937 gen(3041);
+    for (int prova = 0; prova < 24; ++prova) {
+        const int ampiezza = 8 + prova % 4;
+        const MaschereNumeri m = finestraCasuale(gen, ampiezza, 90);
+        for (int k = 3; k <= 10; ++k) {
+            SCOPED_TRACE(::testing::Message()
+                         << "k " << k << " width " << ampiezza << " case " << prova);
+            const auto r = CercaEsatta(m, ampiezza, k);
+            ASSERT_TRUE(r);
+            const stats::RisultatoEsatto atteso = preferitaPerStati(m, ampiezza, k);
+            EXPECT_EQ(r->maxConsNeg, atteso.maxConsNeg);
+            EXPECT_EQ(r->numeri, atteso.numeri);
+        }
+    }
+}
