@@ -13,15 +13,21 @@
 # Long builds run under nice -n 19: the machine is shared.
 set -e
 here=$(cd "$(dirname "$0")" && pwd)
-toolchain="$here/toolchain-mingw64.cmake"
 cache=${ORVALIS_WIN64_CACHE:-$HOME/.cache/orvalis-win64}
+# The build folders remember their toolchain file's path: a copy in the cache outlives any
+# clone of the repository (refreshed only when it changes, so nothing is configured again).
+toolchain="$cache/toolchain-mingw64.cmake"
 src="$cache/src"
 jobs=${JOBS:-$(nproc 2>/dev/null || echo 2)}
 triplet=x86_64-w64-mingw32
 
 case "$1" in
 --prefixes | --winepath) ;;
-*) sh "$here/../../tools/deps.sh" windows ;;
+*)
+    sh "$here/../../tools/deps.sh" windows
+    mkdir -p "$cache"
+    cmp -s "$here/toolchain-mingw64.cmake" "$toolchain" || cp "$here/toolchain-mingw64.cmake" "$toolchain"
+    ;;
 esac
 
 # Upstream version of an installed host package (6.4.2+dfsg-10 -> 6.4.2).
@@ -95,10 +101,31 @@ nice_build() {
     nice -n 19 cmake --install "$1" || exit 1
 }
 
+# Debian's source of qtbase leaves out the Wintab header (src/3rdparty/wintab: its licence
+# forbids changes), which the Windows platform plugin includes for graphics tablets. The
+# plugin is built without Wintab where the header is missing: tablets still work through
+# Windows' own pointer messages, and the programs take no tablet input anyway. The edit is
+# made once and marked; each line changed is shown.
+patch_qt_wintab() {
+    plugin="$1/src/plugins/platforms/windows"
+    [ -f "$plugin/.orvalis-wintab" ] && return 0
+    [ -f "$1/src/3rdparty/wintab/wintab.h" ] && return 0
+    sed -i 's/^qt_internal_extend_target(QWindowsIntegrationPlugin CONDITION QT_FEATURE_tabletevent$/& AND EXISTS ${QtBase_SOURCE_DIR}\/src\/3rdparty\/wintab\/wintab.h/' \
+        "$plugin/CMakeLists.txt"
+    sed -i 's/^#if QT_CONFIG(tabletevent)$/#if QT_CONFIG(tabletevent) \&\& __has_include(<wintab.h>)/' \
+        "$plugin/qwindowscontext.cpp"
+    sed -i 's/^#  include "qwindowstabletsupport.h"$/\/\/ (Wintab: not used here)/' \
+        "$plugin/qwindowspointerhandler.cpp"
+    grep -n "wintab.h\|Wintab: not used" "$plugin/CMakeLists.txt" "$plugin/qwindowscontext.cpp" \
+        "$plugin/qwindowspointerhandler.cpp" >&2
+    touch "$plugin/.orvalis-wintab"
+}
+
 # --- Qt: qtbase only, what the two programs and their tests link. ---
 build_qt() {
     [ -f "$qt_prefix/.stamp" ] && return 0
     dir=$(fetch qt6-base "$qt_version") || exit 1
+    patch_qt_wintab "$dir"
     build="$cache/build-qt6-base-$qt_version"
     # Configured on every run (quick when nothing changed): a changed flag below reaches the
     # build folder, which keeps what was already compiled.
