@@ -173,12 +173,19 @@ void DrawingDevice::Cls() {
     surfaceChanged();
 }
 
+QPainter& DrawingDevice::painterFor(std::optional<QPainter>& own) {
+    if (QPainter* kept = batchPainter())
+        return *kept;
+    own.emplace(&surface());
+    return *own;
+}
+
 void DrawingDevice::Line(double x1, double y1, double x2, double y2, OleColor color,
                          LineKind kind) {
     const int px1 = toPixelX(x1), py1 = toPixelY(y1), px2 = toPixelX(x2), py2 = toPixelY(y2);
-    QImage& img = surface();
     {
-        QPainter p(&img);
+        std::optional<QPainter> own;
+        QPainter& p = painterFor(own);
         const QColor c = toQColor(color);
         if (kind == LineKind::BoxFilled) {
             // Filled as a GDI rectangle: from the first corner up to, not including, the second.
@@ -191,6 +198,7 @@ void DrawingDevice::Line(double x1, double y1, double x2, double y2, OleColor co
             if (m_drawWidth == 1)
                 pen.setWidth(0); // cosmetic: exactly one pixel, both ends included
             p.setPen(pen);
+            p.setBrush(Qt::NoBrush);
             if (kind == LineKind::Box)
                 p.drawRect(QRect(QPoint(std::min(px1, px2), std::min(py1, py2)),
                                  QPoint(std::max(px1, px2), std::max(py1, py2)))
@@ -206,12 +214,18 @@ void DrawingDevice::Line(double x1, double y1, double x2, double y2, OleColor co
 
 void DrawingDevice::PSet(double x, double y, OleColor color) {
     const int px = toPixelX(x), py = toPixelY(y);
-    QImage& img = surface();
     if (m_drawWidth <= 1) {
-        if (img.rect().contains(px, py))
-            img.setPixelColor(px, py, toQColor(color));
+        if (QPainter* kept = batchPainter()) {
+            // The same pixel an image write would set: an opaque fill, clipped to the image.
+            kept->fillRect(QRect(px, py, 1, 1), toQColor(color));
+        } else {
+            QImage& img = surface();
+            if (img.rect().contains(px, py))
+                img.setPixelColor(px, py, toQColor(color));
+        }
     } else {
-        QPainter p(&img);
+        std::optional<QPainter> own;
+        QPainter& p = painterFor(own);
         p.setPen(Qt::NoPen);
         p.setBrush(toQColor(color));
         const double d = m_drawWidth;
@@ -226,9 +240,9 @@ void DrawingDevice::Print(const QString& text) {
     const QFont& f = renderedFont();
     const QFontMetrics& fm = renderedMetrics();
     const int px = toPixelX(CurrentX), py = toPixelY(CurrentY);
-    QImage& img = surface();
     {
-        QPainter p(&img);
+        std::optional<QPainter> own;
+        QPainter& p = painterFor(own);
         p.setFont(f);
         p.setPen(toQColor(m_foreColor));
         p.drawText(px, py + fm.ascent(), text);
@@ -258,8 +272,23 @@ double PictureBox::dpiY() const {
 }
 
 QImage& PictureBox::surface() {
+    if (m_painter.isActive())
+        m_painter.end();
+    return sizedImage();
+}
+
+QPainter* PictureBox::batchPainter() {
+    QImage& img = sizedImage();
+    if (!m_painter.isActive())
+        m_painter.begin(&img);
+    return &m_painter;
+}
+
+QImage& PictureBox::sizedImage() {
     // The image follows the box's size; what was drawn stays, new parts get the background.
     if (m_image.size() != size()) {
+        if (m_painter.isActive())
+            m_painter.end();
         QImage img(std::max(1, width()), std::max(1, height()), QImage::Format_RGB32);
         img.fill(toQColor(BackColor()));
         if (!m_image.isNull()) {

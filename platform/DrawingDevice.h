@@ -4,6 +4,7 @@
 
 #include <QFontMetrics>
 #include <QImage>
+#include <QPainter>
 #include <QWidget>
 
 #include <cstdint>
@@ -80,7 +81,14 @@ public:
     // Called after every change of the surface.
     virtual void surfaceChanged() {}
 
+protected:
+    // A device may keep one painter open on its surface across primitives (opening one costs
+    // more than most primitives); each primitive then sets all the state it uses. nullptr:
+    // every primitive opens its own on surface().
+    virtual QPainter* batchPainter() { return nullptr; }
+
 private:
+    QPainter& painterFor(std::optional<QPainter>& own);
     const QFont& renderedFont() const;
     const QFontMetrics& renderedMetrics() const;
     void keepCurrentPosition(double oldUpx, double oldUpy, float oldLeft, float oldTop);
@@ -115,9 +123,15 @@ public:
 
 protected:
     void paintEvent(QPaintEvent* e) override;
+    // Open from the first primitive until anyone else reads the image (surface(), Image(), a
+    // paint): a copy handed out while it is open would change with later drawing.
+    QPainter* batchPainter() override;
 
 private:
+    QImage& sizedImage();
+
     QImage m_image;
+    QPainter m_painter; // after m_image: ends before the image goes
 };
 
 // The printer: its own resolution and page, told apart from a picture box by its kind.

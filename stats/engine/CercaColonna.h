@@ -3,6 +3,7 @@
 #include "stats/engine/Metriche.h"
 
 #include <array>
+#include <cmath>
 #include <cstdint>
 #include <vector>
 
@@ -96,11 +97,25 @@ inline std::int16_t corsaVuota(std::uint32_t colpite, std::uint32_t finestra) {
 }
 } // namespace detail
 
-template <typename Source>
-RisultatoRicerca CercaCombinazioneCon(const PresenceMatrix& presenze, int k, double budget,
-                                      Source& rng, SearchProgress& progress) {
-    detail::StatoRicerca s;
-    detail::IniziaRicerca(s, presenze, k);
+namespace detail {
+
+// Stale tries that end the search: `stale < budget` for a whole count, said once as an integer.
+inline std::int64_t LimiteStallo(double budget) {
+    if (!(budget > 0))
+        return 0;
+    if (budget >= 2147483647.0)
+        return 2147483647;
+    return static_cast<std::int64_t>(std::ceil(budget));
+}
+
+// The search loop. K > 0 fixes the number of picks at compile time, so the picks and the mask
+// reads unroll; K = 0 takes it from `kRun`. Both try the same combinations in the same order.
+template <int K, typename Source>
+RisultatoRicerca Cerca(const PresenceMatrix& presenze, int kRun, double budget, Source& rng,
+                       SearchProgress& progress) {
+    const int k = K > 0 ? K : kRun;
+    StatoRicerca s;
+    IniziaRicerca(s, presenze, k);
     // The loop's state in locals, not in `s`, which the calls below see: the compiler can
     // keep them in registers.
     std::array<std::int16_t, 90> pick;
@@ -108,6 +123,7 @@ RisultatoRicerca CercaCombinazioneCon(const PresenceMatrix& presenze, int k, dou
     std::int16_t migliore = s.r.maxConsNeg;
     const std::uint32_t finestra = s.finestra;
     const std::int16_t range = s.range;
+    const std::int64_t limite = LimiteStallo(budget);
     std::int32_t stale = 0;
     // stale % 100, kept step by step: a division per try costs as much as a pick.
     std::int32_t giro = 0;
@@ -121,11 +137,11 @@ RisultatoRicerca CercaCombinazioneCon(const PresenceMatrix& presenze, int k, dou
             colpite |= s.maschere[pick[i] + i];
         ++tentativi;
 
-        const std::int16_t m = detail::corsaVuota(colpite, finestra);
+        const std::int16_t m = corsaVuota(colpite, finestra);
         if (m < migliore) {
             migliore = m;
             s.pick = pick;
-            detail::NuovoMigliore(s, presenze, k, m);
+            NuovoMigliore(s, presenze, k, m);
             stale = 0;
             giro = 0;
         } else {
@@ -138,9 +154,37 @@ RisultatoRicerca CercaCombinazioneCon(const PresenceMatrix& presenze, int k, dou
             s.r.interrotta = true;
             break;
         }
-    } while (stale < budget);
+    } while (stale < limite);
     s.r.tentativi = tentativi;
     return std::move(s.r);
+}
+
+} // namespace detail
+
+template <typename Source>
+RisultatoRicerca CercaCombinazioneCon(const PresenceMatrix& presenze, int k, double budget,
+                                      Source& rng, SearchProgress& progress) {
+    // The window asks for 3..10 numbers: each gets its own loop.
+    switch (k) {
+    case 3:
+        return detail::Cerca<3>(presenze, k, budget, rng, progress);
+    case 4:
+        return detail::Cerca<4>(presenze, k, budget, rng, progress);
+    case 5:
+        return detail::Cerca<5>(presenze, k, budget, rng, progress);
+    case 6:
+        return detail::Cerca<6>(presenze, k, budget, rng, progress);
+    case 7:
+        return detail::Cerca<7>(presenze, k, budget, rng, progress);
+    case 8:
+        return detail::Cerca<8>(presenze, k, budget, rng, progress);
+    case 9:
+        return detail::Cerca<9>(presenze, k, budget, rng, progress);
+    case 10:
+        return detail::Cerca<10>(presenze, k, budget, rng, progress);
+    default:
+        return detail::Cerca<0>(presenze, k, budget, rng, progress);
+    }
 }
 
 } // namespace stats

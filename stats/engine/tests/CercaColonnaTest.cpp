@@ -111,3 +111,87 @@ TEST(CercaCombinazione, PicksStayInRangeForEveryK) {
         EXPECT_EQ(CalcolaMaxConsecNeg(d), r.maxConsNeg);
     }
 }
+
+namespace {
+// A small generator with the host's two calls, final so the search takes its inlined path.
+struct Lcg {
+    std::uint32_t state = 1;
+    std::int16_t RandomBetween(std::int16_t lo, std::int16_t hi) {
+        state = state * 1664525u + 1013904223u;
+        return static_cast<std::int16_t>(lo + (state >> 8) % std::uint32_t(hi - lo + 1));
+    }
+    void RandomPicks(std::int16_t* d, int k, std::int16_t range) {
+        d[0] = RandomBetween(1, range);
+        for (int i = 1; i < k; ++i)
+            d[i] = RandomBetween(d[i - 1], range);
+    }
+};
+
+// The search rule written out plainly: the numbers, longest run and tries it must end with.
+struct Atteso {
+    std::vector<std::int16_t> numeri;
+    std::int16_t maxConsNeg = 100;
+    std::int64_t tentativi = 0;
+};
+Atteso cercaPiana(const PresenceMatrix& m, int k, double budget, Lcg gen) {
+    Atteso a;
+    std::int32_t stale = 0;
+    do {
+        std::vector<std::int16_t> numeri(k);
+        std::int16_t d = gen.RandomBetween(1, std::int16_t(91 - k));
+        numeri[0] = d;
+        for (int i = 1; i < k; ++i) {
+            d = gen.RandomBetween(d, std::int16_t(91 - k));
+            numeri[i] = std::int16_t(d + i);
+        }
+        Derivata der(m.width(), 0);
+        CalcolaDerivata(der, numeri, m);
+        const std::int16_t run = CalcolaMaxConsecNeg(der);
+        ++a.tentativi;
+        if (run < a.maxConsNeg) {
+            a.maxConsNeg = run;
+            a.numeri = numeri;
+            stale = 0;
+        } else {
+            ++stale;
+        }
+    } while (stale < budget);
+    return a;
+}
+
+PresenceMatrix busyMatrix() {
+    // Every number out in a few of 18 draws, so the best keeps improving for a while.
+    PresenceMatrix m;
+    m.reset(18);
+    for (int n = 1; n <= 90; ++n)
+        for (int p = 1 + n % 5; p <= 18; p += 3 + n % 7)
+            m.set(n, p);
+    return m;
+}
+} // namespace
+
+// Each count of numbers has its own loop: all of them, and the one for any other count, try the
+// combinations the plain rule tries, and end where it ends (a fractional budget too).
+TEST(CercaCombinazione, EveryCountTriesWhatThePlainRuleTries) {
+    const PresenceMatrix m = busyMatrix();
+    for (int k = 1; k <= 12; ++k) {
+        for (double budget : {1.0, 150.5, 700.0}) {
+            SCOPED_TRACE(testing::Message() << "k = " << k << ", budget " << budget);
+            Lcg seed{std::uint32_t(1000 + 17 * k)};
+            const Atteso atteso = cercaPiana(m, k, budget, seed);
+            SorgenteGeneratore<Lcg> rng(seed);
+            Recorder progress;
+            const RisultatoRicerca r = CercaCombinazioneCon(m, k, budget, rng, progress);
+            EXPECT_EQ(r.numeri, atteso.numeri);
+            EXPECT_EQ(r.maxConsNeg, atteso.maxConsNeg);
+            EXPECT_EQ(r.tentativi, atteso.tentativi);
+            // The generator is left where the plain rule leaves it.
+            Lcg dopo = seed;
+            for (std::int64_t t = 0; t < atteso.tentativi; ++t) {
+                std::int16_t d[12];
+                dopo.RandomPicks(d, k, std::int16_t(91 - k));
+            }
+            EXPECT_EQ(rng.gen.state, dopo.state);
+        }
+    }
+}
