@@ -121,11 +121,25 @@ patch_qt_wintab() {
     touch "$plugin/.orvalis-wintab"
 }
 
+# Gui compiles its DirectWrite font database only with Direct2D, which is off below, but the
+# Windows plugin refers to it whenever DirectWrite is on. The plugin's default is the GDI font
+# database anyway (DirectWrite's only on request, -platform windows:fontengine=directwrite):
+# without Direct2D the plugin keeps to that default.
+patch_qt_directwrite() {
+    plugin="$1/src/plugins/platforms/windows"
+    [ -f "$plugin/.orvalis-directwrite" ] && return 0
+    sed -i 's/^#if QT_CONFIG(directwrite3)$/#if QT_CONFIG(directwrite3) \&\& QT_CONFIG(direct2d)/' \
+        "$plugin/qwindowsintegration.cpp"
+    grep -n "QT_CONFIG(direct2d)" "$plugin/qwindowsintegration.cpp" >&2
+    touch "$plugin/.orvalis-directwrite"
+}
+
 # --- Qt: qtbase only, what the two programs and their tests link. ---
 build_qt() {
     [ -f "$qt_prefix/.stamp" ] && return 0
     dir=$(fetch qt6-base "$qt_version") || exit 1
     patch_qt_wintab "$dir"
+    patch_qt_directwrite "$dir"
     build="$cache/build-qt6-base-$qt_version"
     # Configured on every run (quick when nothing changed): a changed flag below reaches the
     # build folder, which keeps what was already compiled.
