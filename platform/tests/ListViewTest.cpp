@@ -165,13 +165,13 @@ TEST_F(ListViewTest, RowOrderFromOutsideMovesRowsInOneChange) {
     EXPECT_EQ(texts(), (std::vector<QString>{"a", "ab", "b", "c"}));
 
     const auto before = texts();
-    for (const auto& [order, key, sortOrder, error] :
-         {std::tuple(std::vector<int>{0, 1, 2}, 0, 0, 5),
-          std::tuple(std::vector<int>{0, 1, 1, 2}, 0, 0, 5),
-          std::tuple(std::vector<int>{0, 1, 2, 4}, 0, 0, 5),
-          std::tuple(std::vector<int>{3, 2, 1, 0}, 0, 2, 380),
-          std::tuple(std::vector<int>{3, 2, 1, 0}, -1, 0, 380)}) {
-        EXPECT_EQ(errorOf([&] { lv.setRowOrder(order, key, sortOrder); }), error);
+    for (const auto& c : {std::tuple(std::vector<int>{0, 1, 2}, 0, 0, 5),
+                          std::tuple(std::vector<int>{0, 1, 1, 2}, 0, 0, 5),
+                          std::tuple(std::vector<int>{0, 1, 2, 4}, 0, 0, 5),
+                          std::tuple(std::vector<int>{3, 2, 1, 0}, 0, 2, 380),
+                          std::tuple(std::vector<int>{3, 2, 1, 0}, -1, 0, 380)}) {
+        EXPECT_EQ(errorOf([&] { lv.setRowOrder(std::get<0>(c), std::get<1>(c), std::get<2>(c)); }),
+                  std::get<3>(c));
         EXPECT_EQ(texts(), before);
     }
     EXPECT_EQ(layout.count(), 1);
