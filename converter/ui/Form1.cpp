@@ -9,6 +9,7 @@
 #include "platform/KwBrwFld.h"
 #include "platform/MsgBox.h"
 #include "platform/ProgramIcon.h"
+#include "platform/StdFont.h"
 #include "platform/Twips.h"
 
 #include <QCloseEvent>
@@ -78,9 +79,12 @@ Form1::Form1(QWidget* parent) : QWidget(parent), m_io(&defaultFrzIo()) {
     // The design's measures were made for an 8-point sans serif of Arial's width: a wider
     // default font would cut the labels short.
     QFont f = font();
-    f.setFamilies({QStringLiteral("MS Sans Serif"), QStringLiteral("Microsoft Sans Serif"),
-                   QStringLiteral("Arial"), QStringLiteral("Liberation Sans"),
-                   QStringLiteral("Nimbus Sans"), QStringLiteral("Helvetica")});
+    // Windows' own MS Sans Serif is a bitmap face that Qt draws with letters missing: the
+    // scalable face it stands for comes first.
+    f.setFamilies({vb::renderFamily(QStringLiteral("MS Sans Serif")),
+                   QStringLiteral("Microsoft Sans Serif"), QStringLiteral("Arial"),
+                   QStringLiteral("Liberation Sans"), QStringLiteral("Nimbus Sans"),
+                   QStringLiteral("Helvetica")});
     f.setPointSize(8);
     setFont(f);
     setFixedSize(vb::twipsToPixelsX(6975), vb::twipsToPixelsY(7395));
@@ -145,8 +149,10 @@ void Form1::Form_Load() {
         Text1->setText(ultima);
         return;
     }
-    Text1->setText(AggiungiSlash(GetCartellaSpeciale(kCartellaDatiApplicazione)) +
-                   QStringLiteral("orvalis/formazioni/"));
+    // As the system writes it: C:\Users\...\orvalis\formazioni\ on Windows.
+    Text1->setText(
+        QDir::toNativeSeparators(AggiungiSlash(GetCartellaSpeciale(kCartellaDatiApplicazione)) +
+                                 QStringLiteral("orvalis/formazioni/")));
 }
 
 void Form1::AggiornaFileList() {

@@ -27,13 +27,26 @@ fail() {
 
 rm -rf "$out"
 mkdir -p "$out"
-export WINEPREFIX="$out/wine" WINEDEBUG=-all
+export WINEPREFIX="$out/wine" WINEDEBUG="${WINEDEBUG:--all}"
 xvfb_pid=
 cleanup() {
     "$(dirname "$wine")/wineserver" -k 2>/dev/null || true
     [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null || true
 }
 trap cleanup EXIT INT TERM
+
+# Every Wine process has the display from the start: the first one started fixes the
+# desktop's window driver for all that follow.
+step "a virtual display"
+Xvfb "$display" -screen 0 1280x900x24 -nolisten tcp >/dev/null 2>&1 &
+xvfb_pid=$!
+export DISPLAY="$display"
+i=0
+until xdotool getmouselocation >/dev/null 2>&1; do
+    i=$((i + 1))
+    [ $i -lt 100 ] || fail "the virtual display did not start"
+    sleep 0.1
+done
 
 step "a new Wine prefix"
 "$wine" wineboot --init >/dev/null 2>&1
@@ -51,7 +64,7 @@ step "silent install"
 # Z: is the Unix root under Wine.
 "$wine" "Z:$(echo "$setup" | tr / '\\')" /S
 "$(dirname "$wine")/wineserver" -w
-prog=$drive/Program\ Files/Orvalis/Vantero
+prog=$drive/Program\ Files/Vantero
 for f in Vantero.exe Frelando.exe Uninstall.exe qt.conf platforms/qwindows.dll \
     styles/qwindowsvistastyle.dll translations/qtbase_it.qm; do
     [ -f "$prog/$f" ] || fail "not installed: $f"
@@ -63,25 +76,18 @@ lnks=$(find "$drive/ProgramData" "$drive/users" -name '*.lnk' 2>/dev/null | grep
 du -sh "$prog"
 
 step "Vantero opens its window"
-Xvfb "$display" -screen 0 1280x900x24 -nolisten tcp >/dev/null 2>&1 &
-xvfb_pid=$!
-i=0
-until DISPLAY=$display xdotool getmouselocation >/dev/null 2>&1; do
-    i=$((i + 1))
-    [ $i -lt 100 ] || fail "the virtual display did not start"
-    sleep 0.1
+"$wine" "C:\\Program Files\\Vantero\\Vantero.exe" >"$out/vantero.log" 2>&1 &
+# The first start in a new prefix is slow: Wine builds its font cache then.
+t0=$(date +%s)
+until xdotool search --onlyvisible --name 'Vantero - Versione' >/dev/null 2>&1; do
+    [ $(($(date +%s) - t0)) -lt 300 ] || fail "no Vantero window after 300 s"
+    sleep 0.2
 done
-DISPLAY=$display "$wine" "C:\\Program Files\\Orvalis\\Vantero\\Vantero.exe" >"$out/vantero.log" 2>&1 &
-i=0
-until DISPLAY=$display xdotool search --onlyvisible --name '^Vantero' >/dev/null 2>&1; do
-    i=$((i + 1))
-    [ $i -lt 600 ] || fail "no Vantero window after 60 s"
-    sleep 0.1
-done
+echo "window after $(($(date +%s) - t0)) s"
 # The first paint comes after the window maps.
 sleep 3
-DISPLAY=$display import -window root "$out/vantero-wine.png"
-DISPLAY=$display xdotool search --onlyvisible --name '^Vantero' windowclose >/dev/null 2>&1 || true
+import -window root "$out/vantero-wine.png"
+xdotool search --onlyvisible --name 'Vantero - Versione' windowclose >/dev/null 2>&1 || true
 "$(dirname "$wine")/wineserver" -k
 echo "screenshot: $out/vantero-wine.png"
 
@@ -95,7 +101,7 @@ for run in "esatta --esatta" "seme --seme 20261217"; do
     name=${run%% *}
     opts=${run#* }
     # shellcheck disable=SC2086
-    "$wine" "C:\\Program Files\\Orvalis\\Vantero\\Vantero.exe" --verifica --ruote "$wheels" \
+    "$wine" "C:\\Program Files\\Vantero\\Vantero.exe" --verifica --ruote "$wheels" \
         --quantita 3 --ampiezza 18 $opts --csv "C:\\smoke\\$name" >"$out/win-$name.log" 2>&1 ||
         fail "Vantero.exe --verifica ($name) ended with $?"
     # shellcheck disable=SC2086
@@ -112,7 +118,7 @@ for run in "esatta --esatta" "seme --seme 20261217"; do
 done
 
 step "silent uninstall"
-"$wine" "C:\\Program Files\\Orvalis\\Vantero\\Uninstall.exe" /S
+"$wine" "C:\\Program Files\\Vantero\\Uninstall.exe" /S
 "$(dirname "$wine")/wineserver" -w
 # The uninstaller runs from a copy of itself and may still be removing files.
 i=0
