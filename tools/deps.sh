@@ -6,7 +6,7 @@
 #   sh tools/deps.sh windows the MinGW-w64 cross compilers, Wine to run the tests, NSIS and zip
 #                            to package, MinGW's zlib, the host Qt tools the cross Qt build
 #                            uses, GoogleTest's sources, dpkg-dev for apt-get source, and
-#                            Xvfb, xdotool and ImageMagick for the smoke test under Wine
+#                            Xvfb, xdotool, ImageMagick and Wine's fonts for the smoke test
 set -e
 pkgs="cmake g++ make ninja-build pkg-config clang-format libxlsxwriter-dev libminizip-dev qt6-base-dev qt6-base-dev-tools libqt6network6 libzip-dev ca-certificates libgl-dev libgtest-dev libgmock-dev fonts-dejavu-core fonts-liberation qt6-translations-l10n xauth xvfb dpkg-dev desktop-file-utils appstream mmdebstrap"
 if [ "$1" = clang ]; then
@@ -14,7 +14,7 @@ if [ "$1" = clang ]; then
     pkgs="clang libclang-rt-dev"
 elif [ "$1" = windows ]; then
     # The posix flavour of MinGW: std::thread and std::mutex need winpthreads.
-    pkgs="g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 libz-mingw-w64-dev wine wine64 nsis zip cmake ninja-build pkg-config dpkg-dev perl qt6-base-dev qt6-base-dev-tools qt6-translations-l10n googletest libzip-dev libxlsxwriter-dev xvfb xdotool imagemagick"
+    pkgs="g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 libz-mingw-w64-dev wine wine64 nsis zip cmake ninja-build pkg-config dpkg-dev perl qt6-base-dev qt6-base-dev-tools qt6-translations-l10n googletest libzip-dev libxlsxwriter-dev xvfb xdotool imagemagick fonts-wine"
 fi
 missing=""
 for p in $pkgs; do
