@@ -1,6 +1,7 @@
 #include "platform/StdFont.h"
 
 #include <QFontDatabase>
+#include <QGuiApplication>
 
 #include <gtest/gtest.h>
 
@@ -8,6 +9,11 @@
 // bitmap face (Windows' own MS Sans Serif) comes in a few sizes only and would blur or clip at
 // 125 % and 150 %.
 TEST(StdFont, EveryNamedFaceRendersWithAScalableFaceThatIsThere) {
+#ifdef Q_OS_WIN
+    // Off screen, Qt on Windows lists no system faces at all: nothing to choose among.
+    if (QGuiApplication::platformName() == QLatin1String("offscreen"))
+        GTEST_SKIP() << "the offscreen platform has no font database on Windows";
+#endif
     for (const char* nome : {"MS Sans Serif", "ms sans serif", "Arial", "Tahoma", "Verdana",
                              "Times New Roman", "Courier New", "Nessun carattere cos\u00ec"}) {
         SCOPED_TRACE(nome);
