@@ -102,11 +102,11 @@ test: build
 # Each benchmark prints its own figures; the "ratio" lines (a measure against its pair from the
 # same run) are gathered into one table at the end, with the load at the time.
 bench: build
-	@out=$$(mktemp); \
+	@out=$(CURDIR)/$(BUILD)/bench-output.txt; : >"$$out"; \
 	for b in $(BIN)/bench_*; do [ -x "$$b" ] && echo "== $$b" && \
 	    QT_QPA_PLATFORM=offscreen "$$b" | tee -a "$$out"; done; \
 	echo "== ratios (CPU clocks, best of several rounds; load average: $$(cut -d' ' -f1-3 /proc/loadavg))"; \
-	grep '^ratio ' "$$out" | sed 's/^ratio  //'; rm -f "$$out"; true
+	grep '^ratio ' "$$out" | sed 's/^ratio  //'; true
 
 package: build
 	rm -f vantero_*.deb
