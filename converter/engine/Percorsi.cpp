@@ -39,7 +39,8 @@ QString AggiungiSlash(const QString& sPath) {
     QString s = sPath.mid(first, last - first);
     if (s.isEmpty())
         return s;
-    if (!s.endsWith(QDir::separator()))
+    // Windows takes '/' as a separator too: "C:/dati/" needs nothing more.
+    if (!s.endsWith(QDir::separator()) && !s.endsWith(u'/'))
         s += QDir::separator();
     return s;
 }

@@ -133,7 +133,7 @@ TEST(Form1, LoadProposesTheFormationFolder) {
     const fs::path folder = fs::path(dataHome().toStdString()) / "orvalis" / "formazioni";
     frzfix::writeFixtureFolder(folder);
     Form1 f;
-    EXPECT_EQ(f.Text1->text(), dataHome() + "/orvalis/formazioni/");
+    EXPECT_EQ(QDir::fromNativeSeparators(f.Text1->text()), dataHome() + "/orvalis/formazioni/");
     EXPECT_EQ(f.File1->Path(), QString::fromStdString(folder.string()));
     EXPECT_EQ(f.File1->ListCount(), frzCount());
     EXPECT_EQ(f.LabFrzTot->text(), QString::number(frzCount()));
@@ -949,7 +949,8 @@ TEST(Percorsi, AggiungiSlash) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.in);
-        EXPECT_EQ(AggiungiSlash(c.in), c.out);
+        // The separator added is the system's own ('\\' on Windows).
+        EXPECT_EQ(QDir::fromNativeSeparators(AggiungiSlash(c.in)), c.out);
     }
 }
 
