@@ -1,5 +1,6 @@
 #include "converter/tests/FrzFixture.h"
 
+#include <algorithm>
 #include <fstream>
 #include <stdexcept>
 
@@ -154,6 +155,33 @@ void writeFixtureFolder(const std::filesystem::path& folder) {
     for (const FixtureFile& f : fixtureFolder())
         writeBytes(folder / f.name, f.content);
     writeBytes(folder / "leggimi.txt", Bytes{'n', 'o'});
+}
+
+TempFolder::TempFolder(const std::string& prefix) {
+    std::random_device rd;
+    path_ = std::filesystem::temp_directory_path() / (prefix + std::to_string(rd()));
+    std::filesystem::create_directories(path_);
+    path_ = std::filesystem::canonical(path_);
+}
+
+TempFolder::~TempFolder() {
+    std::error_code ignored;
+    std::filesystem::remove_all(path_, ignored);
+}
+
+std::map<std::string, Bytes> TempFolder::contents() const {
+    std::map<std::string, Bytes> out;
+    for (const auto& e : std::filesystem::directory_iterator(path_))
+        out[e.path().filename().string()] = readBytes(e.path());
+    return out;
+}
+
+std::vector<std::string> TempFolder::names() const {
+    std::vector<std::string> out;
+    for (const auto& e : std::filesystem::directory_iterator(path_))
+        out.push_back(e.path().filename().string());
+    std::sort(out.begin(), out.end());
+    return out;
 }
 
 } // namespace frzfix

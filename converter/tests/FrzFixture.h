@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
+#include <map>
 #include <random>
 #include <string>
 #include <vector>
@@ -51,5 +52,25 @@ struct FixtureFile {
 };
 std::vector<FixtureFile> fixtureFolder();
 void writeFixtureFolder(const std::filesystem::path& folder);
+
+// A new folder of its own under the temporary folder, removed with everything in it.
+class TempFolder {
+public:
+    explicit TempFolder(const std::string& prefix);
+    ~TempFolder();
+    TempFolder(const TempFolder&) = delete;
+    TempFolder& operator=(const TempFolder&) = delete;
+
+    const std::filesystem::path& path() const { return path_; }
+    std::string file(const std::string& name) const { return (path_ / name).string(); }
+    void put(const std::string& name, const Bytes& b) const { writeBytes(path_ / name, b); }
+    // Every name with its content.
+    std::map<std::string, Bytes> contents() const;
+    // Every name, sorted.
+    std::vector<std::string> names() const;
+
+private:
+    std::filesystem::path path_;
+};
 
 } // namespace frzfix

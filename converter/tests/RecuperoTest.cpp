@@ -17,27 +17,9 @@ using frzfix::Bytes;
 
 namespace {
 
-class Folder {
-public:
-    Folder() {
-        std::random_device rd;
-        path_ = fs::temp_directory_path() / ("frz-rec-" + std::to_string(rd()));
-        fs::create_directories(path_);
-        path_ = fs::canonical(path_);
-    }
-    ~Folder() { fs::remove_all(path_); }
-    const fs::path& path() const { return path_; }
-    void put(const std::string& name, const Bytes& b) const { frzfix::writeBytes(path_ / name, b); }
-    // Every name with its content.
-    std::map<std::string, Bytes> contents() const {
-        std::map<std::string, Bytes> out;
-        for (const auto& e : fs::directory_iterator(path_))
-            out[e.path().filename().string()] = frzfix::readBytes(e.path());
-        return out;
-    }
-
-private:
-    fs::path path_;
+// A folder of the test's own.
+struct Folder : frzfix::TempFolder {
+    Folder() : TempFolder("frz-rec-") {}
 };
 
 Bytes prefix(const Bytes& b, std::size_t n) {
