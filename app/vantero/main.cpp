@@ -1,7 +1,6 @@
 #include "app/vantero/CommandLine.h"
 #include "platform/Events.h"
 #include "stats/ui/Form1.h"
-#include "stats/ui/ModOrvalisScript.h"
 
 #include <QCoreApplication>
 
@@ -16,17 +15,5 @@ int main(int argc, char** argv) {
     // Lets the desktop match the window to its menu entry and icon.
     QGuiApplication::setDesktopFileName(QStringLiteral("io.github.orvalis.Vantero"));
     app.installItalianTranslations();
-    vantero::Form1 form;
-    bool rinuncia = false; // the user chose to quit over a damaged archive of their own
-    vb::guarded([&] {      // no window without a working host
-        try {
-            form.Form_Load();
-        } catch (const ModOrvalisScript::AvvioRifiutato&) {
-            rinuncia = true;
-        }
-    });
-    if (rinuncia)
-        return 1;
-    form.show();
-    return app.exec();
+    return vantero::apriFinestra();
 }

@@ -20,6 +20,7 @@
 
 #include <QClipboard>
 #include <QCloseEvent>
+#include <QCoreApplication>
 #include <QCursor>
 #include <QDir>
 #include <QElapsedTimer>
@@ -909,6 +910,22 @@ bool Form1::Form_Resize(int listTop) {
     KwGraficoXY1->move(KwGraficoXY1->x(), vb::twipsToPixelsY(top + listH + T));
     KwGraficoXY1->resize(ListView1->width(), KwGraficoXY1->height());
     return true;
+}
+
+int apriFinestra() {
+    Form1 form;
+    bool rinuncia = false; // the user chose to quit over a damaged archive of their own
+    vb::guarded([&] {      // no window without a working host
+        try {
+            form.Form_Load();
+        } catch (const ModOrvalisScript::AvvioRifiutato&) {
+            rinuncia = true;
+        }
+    });
+    if (rinuncia)
+        return 1;
+    form.show();
+    return QCoreApplication::exec();
 }
 
 } // namespace vantero

@@ -158,4 +158,8 @@ private:
     std::int64_t m_tentativi = 0;
 };
 
+// The window on a working archive, then the event loop until it closes: the program's exit
+// status (1 when the user gives up over a damaged archive of their own).
+int apriFinestra();
+
 } // namespace vantero
