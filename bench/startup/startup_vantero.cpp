@@ -1,4 +1,5 @@
-// Vantero's start as its main() does it (the same apriFinestra), ending at the first Expose of its window.
+// Vantero's start as its main() does it (the same apriFinestra), ending at the first
+// Expose of its window.
 #include "bench/startup/PrimaEsposizione.h"
 #include "platform/Events.h"
 #include "stats/ui/Form1.h"
