@@ -121,7 +121,7 @@ sanitize: deps-clang
 	@test -f $(ASAN_BUILD)/CMakeCache.txt || \
 		cmake -S . -B $(ASAN_BUILD) $(SANITIZER_CMAKE)
 	cmake --build $(ASAN_BUILD) -j $(JOBS)
-	cd $(ASAN_BUILD) && $(SANITIZER_ENV) ctest --output-on-failure -j $(JOBS) --timeout 900 -LE slow
+	cd $(ASAN_BUILD) && $(SANITIZER_ENV) ctest --output-on-failure -j $(JOBS) --timeout 300 -LE slow
 
 tsan: deps-clang
 	@test -f $(TSAN_BUILD)/CMakeCache.txt || \
@@ -158,7 +158,7 @@ windows: windows-configure
 windows-test: windows configure
 	nice -n 19 cmake --build $(WIN_BUILD) -j $(JOBS) --target orvalis_tests
 	$(WIN_ENV) /usr/lib/wine/wine64 wineboot --init
-	cd $(WIN_BUILD) && $(WIN_ENV) ctest --output-on-failure -j $(JOBS) --timeout 900 -LE slow
+	cd $(WIN_BUILD) && $(WIN_ENV) ctest --output-on-failure -j $(JOBS) --timeout 300 -LE slow
 	cmake --build $(BUILD) -j $(JOBS) --target Vantero
 	sh packaging/windows/smoke-wine.sh dist/Vantero-*-win64-setup.exe $(BIN)/Vantero \
 		tests/data/archivio-prova.txt $(WIN_BUILD)/smoke
