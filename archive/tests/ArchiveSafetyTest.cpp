@@ -10,7 +10,12 @@
 #include <QDir>
 #include <QFile>
 #include <QLockFile>
+#include <QRegularExpression>
 #include <QSignalSpy>
+#include <QSslCertificate>
+#include <QSslConfiguration>
+#include <QSslKey>
+#include <QSslSocket>
 #include <QSysInfo>
 #include <QTemporaryDir>
 
@@ -331,6 +336,19 @@ struct Download : ::testing::Test {
             return QString();
         return messageOf(result->error());
     }
+
+    // Our sentence naming the address, with the given parts, never a bare "errore di rete".
+    static void expectOurMessage(const QString& message, const QString& address,
+                                 const QStringList& parts) {
+        ASSERT_FALSE(message.isEmpty());
+        EXPECT_TRUE(message.startsWith(
+            QStringLiteral("Scaricamento da \"%1\" non riuscito: ").arg(address)))
+            << message.toStdString();
+        for (const QString& part : parts)
+            EXPECT_TRUE(message.contains(part)) << message.toStdString();
+        const QString cause = message.section(QStringLiteral("non riuscito: "), 1);
+        EXPECT_FALSE(cause.startsWith(QLatin1String("errore di rete"))) << message.toStdString();
+    }
 };
 
 TEST_F(Download, EveryFailureIsToldForWhatItIs) {
@@ -369,18 +387,110 @@ TEST_F(Download, EveryFailureIsToldForWhatItIs) {
         SCOPED_TRACE(c.path);
         ArchiveDownload d;
         const QString message = fetchError(server.url(c.path), d);
-        ASSERT_FALSE(message.isEmpty());
-        EXPECT_TRUE(message.startsWith(
-            QStringLiteral("Scaricamento da \"%1\" non riuscito: ").arg(server.url(c.path))))
-            << message.toStdString();
-        for (const QString& part : c.parts)
-            EXPECT_TRUE(message.contains(part)) << message.toStdString();
+        expectOurMessage(message, server.url(c.path), c.parts);
         // A redirect that went wrong is no HTTP status; Qt's own words only in brackets.
         if (QByteArray(c.path) != "/missing") {
             EXPECT_FALSE(message.contains("codice HTTP")) << message.toStdString();
         }
+    }
+}
+
+namespace {
+
+// While it lives, every download of this process trusts `certificate` as an authority.
+class TrustedForTheTest {
+public:
+    explicit TrustedForTheTest(const QSslCertificate& certificate)
+        : m_before(QSslConfiguration::defaultConfiguration()) {
+        QSslConfiguration trusting = m_before;
+        trusting.addCaCertificate(certificate);
+        QSslConfiguration::setDefaultConfiguration(trusting);
+    }
+    ~TrustedForTheTest() { QSslConfiguration::setDefaultConfiguration(m_before); }
+    TrustedForTheTest(const TrustedForTheTest&) = delete;
+    TrustedForTheTest& operator=(const TrustedForTheTest&) = delete;
+
+private:
+    QSslConfiguration m_before;
+};
+
+} // namespace
+
+TEST_F(Download, TlsFailuresAndLessSafeRedirectsAreToldForWhatTheyAre) {
+    if (!QSslSocket::supportsSsl())
+        GTEST_SKIP() << "no TLS backend at run time (Qt's "
+                     << QSslSocket::activeBackend().toStdString() << " backend, library "
+                     << QSslSocket::sslLibraryVersionString().toStdString() << ")";
+    // Our own self-signed certificate for 127.0.0.1: trusted by nothing but this test.
+    const QList<QSslCertificate> chain =
+        QSslCertificate::fromPath(QStringLiteral(TEST_DATA_DIR "/tls/127.0.0.1.pem"));
+    ASSERT_EQ(chain.size(), 1);
+    QFile keyFile(QStringLiteral(TEST_DATA_DIR "/tls/127.0.0.1.key"));
+    ASSERT_TRUE(keyFile.open(QIODevice::ReadOnly));
+    const QSslKey key(keyFile.readAll(), QSsl::Rsa, QSsl::Pem);
+    ASSERT_FALSE(key.isNull());
+    QSslConfiguration tls = QSslConfiguration::defaultConfiguration();
+    tls.setLocalCertificate(chain.first());
+    tls.setPrivateKey(key);
+    orvalistest::LocalHttpServer secure(tls);
+
+    Answer good;
+    good.body = "l'archivio";
+    server.serve("/good.zip", good);
+    secure.serve("/good.zip", good);
+    Answer toHttps;
+    toHttps.status = 302;
+    toHttps.location = secure.url("/good.zip").toUtf8();
+    server.serve("/to-https", toHttps);
+    Answer toHttp = toHttps;
+    toHttp.location = server.url("/good.zip").toUtf8();
+    secure.serve("/to-http", toHttp);
+
+    // Trusted, the server works: the failures below are the certificate's and the redirect's.
+    {
+        TrustedForTheTest trust(chain.first());
+        const auto body = ArchiveDownload::fetch(QUrl(secure.url("/good.zip")));
+        ASSERT_TRUE(body) << body.error().description();
+        EXPECT_EQ(*body, good.body);
+    }
+
+    const QString tlsFailed = QRegularExpression::escape("connessione sicura (TLS) non riuscita") +
+                              " \\(.+\\)"; // Qt's words, in brackets after ours
+    struct Case {
+        const char* what;
+        QString address;
+        bool trusted;
+        QString cause; // the whole cause, as a pattern
+        orvalistest::LocalHttpServer* neverAsked;
+    };
+    const Case cases[] = {
+        {"an untrusted certificate", secure.url("/good.zip"), false, tlsFailed, nullptr},
+        {"http to an untrusted https", server.url("/to-https"), false, tlsFailed, nullptr},
+        {"trusted https to http", secure.url("/to-http"), true,
+         QRegularExpression::escape(
+             QStringLiteral("il server rimanda a un indirizzo meno sicuro (%1), rifiutato")
+                 .arg(server.url("/good.zip"))),
+         &server},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::optional<TrustedForTheTest> trust;
+        if (c.trusted)
+            trust.emplace(chain.first());
+        const int asked = c.neverAsked ? c.neverAsked->requests() : 0;
+        ArchiveDownload d;
+        const QString message = fetchError(c.address, d);
+        expectOurMessage(message, c.address, {});
         const QString cause = message.section(QStringLiteral("non riuscito: "), 1);
-        EXPECT_FALSE(cause.startsWith(QLatin1String("errore di rete"))) << message.toStdString();
+        EXPECT_TRUE(QRegularExpression(QRegularExpression::anchoredPattern(c.cause + "\\."))
+                        .match(cause)
+                        .hasMatch())
+            << message.toStdString();
+        EXPECT_FALSE(message.contains("codice HTTP")) << message.toStdString();
+        // The less safe address is never even asked.
+        if (c.neverAsked) {
+            EXPECT_EQ(c.neverAsked->requests(), asked);
+        }
     }
 }
 

@@ -29,6 +29,7 @@ struct CommandLine : ::testing::Test {
     QTemporaryDir home;
     orvalistest::LocalHttpServer server;
     int status = -1;
+    long peakKb = -1;
     QString out, err;
 
     QString user() const { return home.filePath(".local/share/orvalis/storico.txt"); }
@@ -56,6 +57,7 @@ struct CommandLine : ::testing::Test {
         ASSERT_TRUE(p.avvia(VANTERO_EXE, args, environment()));
         ASSERT_TRUE(p.attendiFine(60000)) << "Vantero did not end";
         status = p.perSegnale ? -1 : p.stato;
+        peakKb = p.piccoKb;
         out = QString::fromUtf8(p.uscita).trimmed();
         err = QString::fromUtf8(p.errori).trimmed();
     }
@@ -249,6 +251,26 @@ TEST_F(CommandLine, FilesAreCheckedAgainstRealityBeforeAnythingIsWritten) {
         EXPECT_EQ(fileBytes(user()), fixtureArchive(30));
         EXPECT_FALSE(QFile::exists(user() + ".bak"));
     }
+}
+
+TEST_F(CommandLine, AnEndlessBodyStopsAtTheLimitInLittleMemory) {
+    orvalistest::LocalHttpServer::Answer endless;
+    endless.endlessChunks = true;
+    endless.contentType = "application/octet-stream";
+    server.serve("/senza-fine.zip", endless);
+    writeFile(user(), fixtureArchive(30));
+    // The program's own limit of 64 MB, not a smaller one for the test.
+    vantero({"--aggiorna-archivio", server.url("/senza-fine.zip")});
+    EXPECT_NE(status, 0);
+    EXPECT_TRUE(out.isEmpty()) << out.toStdString();
+    EXPECT_TRUE(err.contains(server.url("/senza-fine.zip"))) << err.toStdString();
+    EXPECT_TRUE(err.contains("il file supera il limite di 64 MB")) << err.toStdString();
+    EXPECT_GE(server.streamed(), 64ll * 1024 * 1024);
+    EXPECT_EQ(fileBytes(user()), fixtureArchive(30));
+    EXPECT_FALSE(QFile::exists(user() + ".bak"));
+    // Once the whole endless body was kept: gigabytes.
+    EXPECT_GT(peakKb, 0);
+    EXPECT_LT(peakKb, 200 * 1024) << "peak resident memory " << peakKb / 1024 << " MB";
 }
 
 TEST_F(CommandLine, DrawsFilledInBeforeTheLastAreNamed) {

@@ -11,6 +11,7 @@
 #include <csignal>
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -86,9 +87,11 @@ void Figlio::raccogli(bool aspetta) {
     if (finito || m_pid <= 0)
         return;
     int s = 0;
-    if (::waitpid(m_pid, &s, aspetta ? 0 : WNOHANG) != m_pid)
+    rusage uso{};
+    if (::wait4(m_pid, &s, aspetta ? 0 : WNOHANG, &uso) != m_pid)
         return;
     finito = true;
+    piccoKb = uso.ru_maxrss;
     perSegnale = WIFSIGNALED(s);
     stato = WIFEXITED(s) ? WEXITSTATUS(s) : -1;
 }

@@ -41,6 +41,9 @@ public:
     bool finito = false;
     bool perSegnale = false; // ended by a signal, not by exit()
     int stato = -1;          // the exit status
+    // Once it has ended, the child's peak resident memory in KiB (POSIX, from wait4); -1 on
+    // Windows.
+    long piccoKb = -1;
     QByteArray uscita, errori;
 
 private:

@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QSslServer>
 #include <QTcpSocket>
 #include <QTimer>
 
@@ -15,30 +16,47 @@
 
 namespace orvalistest {
 
-LocalHttpServer::LocalHttpServer() {
-    m_server.listen(QHostAddress::LocalHost, 0);
-    connect(&m_server, &QTcpServer::newConnection, this, [this] {
-        while (QTcpSocket* s = m_server.nextPendingConnection()) {
+LocalHttpServer::LocalHttpServer() : m_server(std::make_unique<QTcpServer>()) {
+    listen();
+}
+
+LocalHttpServer::LocalHttpServer(const QSslConfiguration& tls) {
+    auto server = std::make_unique<QSslServer>();
+    server->setSslConfiguration(tls);
+    m_server = std::move(server);
+    listen();
+}
+
+LocalHttpServer::~LocalHttpServer() = default;
+
+void LocalHttpServer::listen() {
+    m_server->listen(QHostAddress::LocalHost, 0);
+    // Not newConnection: an https connection is pending only once its handshake is done.
+    connect(m_server.get(), &QTcpServer::pendingConnectionAvailable, this, [this] {
+        while (QTcpSocket* s = m_server->nextPendingConnection()) {
             auto* request = new QByteArray;
             connect(s, &QTcpSocket::disconnected, s, [s, request] {
                 delete request;
                 s->deleteLater();
             });
-            connect(s, &QTcpSocket::readyRead, this, [this, s, request] {
+            const auto read = [this, s, request] {
                 *request += s->readAll();
                 if (!request->contains("\r\n\r\n") || request->isEmpty())
                     return;
                 const QList<QByteArray> first = request->left(request->indexOf("\r\n")).split(' ');
                 request->clear();
                 answer(s, first.value(1));
-            });
+            };
+            connect(s, &QTcpSocket::readyRead, this, read);
+            read(); // bytes that came with the handshake are already waiting
         }
     });
 }
 
 QString LocalHttpServer::url(const QByteArray& path) const {
-    return QStringLiteral("http://127.0.0.1:%1%2")
-        .arg(m_server.serverPort())
+    return QStringLiteral("%1://127.0.0.1:%2%3")
+        .arg(QLatin1String(qobject_cast<QSslServer*>(m_server.get()) ? "https" : "http"))
+        .arg(m_server->serverPort())
         .arg(QString::fromLatin1(path));
 }
 
@@ -64,12 +82,17 @@ void LocalHttpServer::answer(QTcpSocket* s, const QByteArray& path) {
     if (a.endlessChunks) {
         head += "Transfer-Encoding: chunked\r\n\r\n";
         s->write(head);
-        // A new chunk whenever the last ones are out, until the client goes away.
-        const QByteArray chunk = "10000\r\n" + QByteArray(0x10000, 'x') + "\r\n";
+        // A new chunk whenever the last ones are out, until the client goes away. A socket
+        // sends one chunk per turn of the event loop: big ones keep a client in another process
+        // busy while the test looks at its event loop only every few milliseconds.
+        constexpr int kChunk = 0x100000;
+        const QByteArray chunk =
+            QByteArray::number(kChunk, 16) + "\r\n" + QByteArray(kChunk, 'x') + "\r\n";
         const auto more = [this, s, chunk] {
-            while (s->state() == QAbstractSocket::ConnectedState && s->bytesToWrite() < 0x40000) {
+            while (s->state() == QAbstractSocket::ConnectedState &&
+                   s->bytesToWrite() < 2 * kChunk) {
                 s->write(chunk);
-                m_streamed += 0x10000;
+                m_streamed += kChunk;
             }
         };
         connect(s, &QTcpSocket::bytesWritten, s, more);

@@ -6,10 +6,15 @@
 #include <QString>
 #include <QTcpServer>
 
+#include <memory>
+
+class QSslConfiguration;
+
 namespace orvalistest {
 
 // A tiny HTTP/1.1 server on 127.0.0.1 with an ephemeral port, serving fixed answers by path;
-// nothing leaves the machine. An unknown path gets 404.
+// nothing leaves the machine. An unknown path gets 404. Given a certificate and its key, it
+// serves https instead.
 class LocalHttpServer : public QObject {
     Q_OBJECT
 public:
@@ -27,6 +32,8 @@ public:
     };
 
     LocalHttpServer();
+    explicit LocalHttpServer(const QSslConfiguration& tls);
+    ~LocalHttpServer() override;
     void serve(const QByteArray& path, Answer answer) { m_answers.insert(path, std::move(answer)); }
     QString url(const QByteArray& path) const;
     int requests() const { return m_requests; }
@@ -34,9 +41,10 @@ public:
     qint64 streamed() const { return m_streamed; }
 
 private:
+    void listen();
     void answer(QTcpSocket* socket, const QByteArray& path);
 
-    QTcpServer m_server;
+    std::unique_ptr<QTcpServer> m_server;
     QHash<QByteArray, Answer> m_answers;
     int m_requests = 0;
     qint64 m_streamed = 0;
