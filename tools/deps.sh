@@ -8,7 +8,7 @@
 #                            uses, GoogleTest's sources, dpkg-dev for apt-get source, and
 #                            Xvfb, xdotool, ImageMagick and Wine's fonts for the smoke test
 set -e
-pkgs="cmake g++ make ninja-build pkg-config clang-format libxlsxwriter-dev libminizip-dev qt6-base-dev qt6-base-dev-tools libqt6network6 libzip-dev ca-certificates libgl-dev libgtest-dev libgmock-dev fonts-dejavu-core fonts-liberation qt6-translations-l10n xauth xvfb dpkg-dev desktop-file-utils appstream mmdebstrap"
+pkgs="cmake g++ make ninja-build pkg-config clang-format libxlsxwriter-dev libminizip-dev qt6-base-dev qt6-base-dev-tools libqt6network6 libzip-dev zlib1g-dev ca-certificates libgl-dev libgtest-dev libgmock-dev fonts-dejavu-core fonts-liberation qt6-translations-l10n xauth xvfb dpkg-dev desktop-file-utils appstream mmdebstrap"
 if [ "$1" = clang ]; then
     # libclang-rt-dev: the default clang's compiler-rt (ASan, UBSan and libFuzzer libraries).
     pkgs="clang libclang-rt-dev"

@@ -452,6 +452,15 @@ TEST_F(Download, TlsFailuresAndLessSafeRedirectsAreToldForWhatTheyAre) {
         const auto body = ArchiveDownload::fetch(QUrl(secure.url("/good.zip")));
         ASSERT_TRUE(body) << body.error().description();
         EXPECT_EQ(*body, good.body);
+        // The limit holds over TLS as well, against one endless chunk.
+        Answer giant;
+        giant.endlessChunks = true;
+        giant.oneGiantChunk = true;
+        secure.serve("/giant.zip", giant);
+        const auto cut = ArchiveDownload::fetch(QUrl(secure.url("/giant.zip")), 30000, 1 << 20);
+        ASSERT_FALSE(cut);
+        EXPECT_TRUE(messageOf(cut.error()).contains("supera il limite di 1 MB"))
+            << cut.error().description();
     }
 
     const QString tlsFailed = QRegularExpression::escape("connessione sicura (TLS) non riuscita") +
@@ -499,17 +508,96 @@ TEST_F(Download, AnEndlessBodyStopsAtTheLimitAsItArrives) {
     endless.endlessChunks = true;
     endless.contentType = "application/octet-stream";
     server.serve("/endless", endless);
-    ArchiveDownload d;
-    constexpr qint64 kLimit = 1024 * 1024;
-    d.setMaxBytes(kLimit);
-    qint64 most = 0;
-    QObject::connect(&d, &ArchiveDownload::progress,
-                     [&](qint64 received, qint64) { most = std::max(most, received); });
-    const QString message = fetchError(server.url("/endless"), d);
-    EXPECT_TRUE(message.contains("supera il limite di 1 MB")) << message.toStdString();
-    // Never more than the limit and what the network layer may hold.
-    EXPECT_LE(most, kLimit + ArchiveDownload::kReadBuffer);
-    EXPECT_LE(d.received(), kLimit + ArchiveDownload::kReadBuffer);
+    Answer giant = endless;
+    giant.oneGiantChunk = true; // a chunk announced as 16 GB
+    server.serve("/giant", giant);
+    for (const char* path : {"/endless", "/giant"}) {
+        SCOPED_TRACE(path);
+        ArchiveDownload d;
+        constexpr qint64 kLimit = 1024 * 1024;
+        d.setMaxBytes(kLimit);
+        qint64 most = 0;
+        QObject::connect(&d, &ArchiveDownload::progress,
+                         [&](qint64 received, qint64) { most = std::max(most, received); });
+        const QString message = fetchError(server.url(path), d);
+        EXPECT_TRUE(message.contains("supera il limite di 1 MB")) << message.toStdString();
+        // Never more than the limit and what the network layer may hold.
+        EXPECT_LE(most, kLimit + ArchiveDownload::kReadBuffer);
+        EXPECT_LE(d.received(), kLimit + ArchiveDownload::kReadBuffer);
+    }
+}
+
+TEST_F(Download, BodiesAreTakenAsTheyAreSent) {
+    const QByteArray archive = fixtureArchive(30);
+    const auto answer = [](const QByteArray& headers, const QByteArray& body) {
+        return "HTTP/1.1 200 OK\r\n" + headers + "\r\n" + body;
+    };
+    const auto chunked = [&](const QByteArray& body) {
+        return answer("Transfer-Encoding: chunked\r\n", body);
+    };
+    // A deflate stream as HTTP sends it: qCompress's, without its four bytes of length.
+    const auto deflated = [&](const QByteArray& data) {
+        const QByteArray z = qCompress(data).mid(4);
+        return answer(
+            "Content-Encoding: deflate\r\nContent-Length: " + QByteArray::number(z.size()) + "\r\n",
+            z);
+    };
+    const QByteArray half = archive.left(100), rest = archive.mid(100);
+    struct Case {
+        const char* what;
+        QByteArray raw;
+        QByteArray body; // expected, or
+        QString fault;   // part of the message
+    };
+    const Case cases[] = {
+        {"chunks with extensions and a trailer",
+         chunked(QByteArray::number(half.size(), 16) + ";nome=valore\r\n" + half + "\r\n" +
+                 QByteArray::number(rest.size(), 16) + "\r\n" + rest +
+                 "\r\n0\r\nX-Fine: 1\r\n\r\n"),
+         archive,
+         {}},
+        {"a compressed body", deflated(archive), archive, {}},
+        {"a small body that unpacks past the limit",
+         deflated(QByteArray(8 << 20, 'x')),
+         {},
+         "supera il limite di 1 MB"},
+        {"an unreadable chunk size",
+         chunked("zz\r\nabc\r\n0\r\n\r\n"),
+         {},
+         "risposta del server non valida"},
+        {"a chunk longer than announced",
+         chunked("2\r\nabc\r\n0\r\n\r\n"),
+         {},
+         "risposta del server non valida"},
+        {"chunks cut before the last", chunked("3\r\nabc\r\n"), {}, "prima della fine"},
+        {"a length too big to be true",
+         answer("Content-Length: 99999999999999999999\r\n", "abc"),
+         {},
+         "risposta del server non valida"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Answer a;
+        a.raw = c.raw;
+        server.serve("/case", a);
+        ArchiveDownload d;
+        d.setMaxBytes(1024 * 1024);
+        std::optional<vb::Result<QByteArray>> result;
+        QObject::connect(&d, &ArchiveDownload::finished,
+                         [&](const vb::Result<QByteArray>& body) { result = body; });
+        QSignalSpy done(&d, &ArchiveDownload::finished);
+        d.start(QUrl(server.url("/case")));
+        ASSERT_TRUE(done.wait(30000));
+        ASSERT_TRUE(result);
+        if (c.fault.isEmpty()) {
+            ASSERT_TRUE(*result) << result->error().description();
+            EXPECT_EQ(**result, c.body);
+        } else {
+            ASSERT_FALSE(*result);
+            EXPECT_TRUE(messageOf(result->error()).contains(c.fault))
+                << messageOf(result->error()).toStdString();
+        }
+    }
 }
 
 TEST_F(Download, ASlowTrickleEndsAtTheDeadlineNotAsSilence) {

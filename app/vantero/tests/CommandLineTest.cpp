@@ -254,23 +254,35 @@ TEST_F(CommandLine, FilesAreCheckedAgainstRealityBeforeAnythingIsWritten) {
 }
 
 TEST_F(CommandLine, AnEndlessBodyStopsAtTheLimitInLittleMemory) {
-    orvalistest::LocalHttpServer::Answer endless;
-    endless.endlessChunks = true;
-    endless.contentType = "application/octet-stream";
-    server.serve("/senza-fine.zip", endless);
-    writeFile(user(), fixtureArchive(30));
-    // The program's own limit of 64 MB, not a smaller one for the test.
-    vantero({"--aggiorna-archivio", server.url("/senza-fine.zip")});
-    EXPECT_NE(status, 0);
-    EXPECT_TRUE(out.isEmpty()) << out.toStdString();
-    EXPECT_TRUE(err.contains(server.url("/senza-fine.zip"))) << err.toStdString();
-    EXPECT_TRUE(err.contains("il file supera il limite di 64 MB")) << err.toStdString();
-    EXPECT_GE(server.streamed(), 64ll * 1024 * 1024);
-    EXPECT_EQ(fileBytes(user()), fixtureArchive(30));
-    EXPECT_FALSE(QFile::exists(user() + ".bak"));
-    // Once the whole endless body was kept: gigabytes.
-    EXPECT_GT(peakKb, 0);
-    EXPECT_LT(peakKb, 200 * 1024) << "peak resident memory " << peakKb / 1024 << " MB";
+    struct Case {
+        QByteArray path;
+        bool oneGiantChunk;
+    };
+    // One chunk announced as 16 GB was once read whole by the network layer, past the limit
+    // and without a sign of life: gigabytes, and "nessun dato ricevuto" while data came.
+    const Case cases[] = {{"/senza-fine.zip", false}, {"/un-blocco-da-16-GB.zip", true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path.constData());
+        orvalistest::LocalHttpServer::Answer endless;
+        endless.endlessChunks = true;
+        endless.oneGiantChunk = c.oneGiantChunk;
+        endless.contentType = "application/octet-stream";
+        server.serve(c.path, endless);
+        writeFile(user(), fixtureArchive(30));
+        const qint64 before = server.streamed();
+        // The program's own limit of 64 MB, not a smaller one for the test.
+        vantero({"--aggiorna-archivio", server.url(c.path)});
+        EXPECT_NE(status, 0);
+        EXPECT_TRUE(out.isEmpty()) << out.toStdString();
+        EXPECT_TRUE(err.contains(server.url(c.path))) << err.toStdString();
+        EXPECT_TRUE(err.contains("il file supera il limite di 64 MB")) << err.toStdString();
+        EXPECT_GE(server.streamed() - before, 64ll * 1024 * 1024);
+        EXPECT_EQ(fileBytes(user()), fixtureArchive(30));
+        EXPECT_FALSE(QFile::exists(user() + ".bak"));
+        // Once the whole endless body was kept: gigabytes.
+        EXPECT_GT(peakKb, 0);
+        EXPECT_LT(peakKb, 200 * 1024) << "peak resident memory " << peakKb / 1024 << " MB";
+    }
 }
 
 TEST_F(CommandLine, DrawsFilledInBeforeTheLastAreNamed) {

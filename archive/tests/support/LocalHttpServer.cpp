@@ -70,6 +70,11 @@ void LocalHttpServer::answer(QTcpSocket* s, const QByteArray& path) {
         a.contentType = "text/html";
         a.body = "<html><body>Not found</body></html>";
     }
+    if (!a.raw.isEmpty()) {
+        s->write(a.raw);
+        s->disconnectFromHost();
+        return;
+    }
     const char* reason = a.status == 200   ? "OK"
                          : a.status == 302 ? "Found"
                          : a.status == 404 ? "Not Found"
@@ -86,16 +91,29 @@ void LocalHttpServer::answer(QTcpSocket* s, const QByteArray& path) {
         // sends one chunk per turn of the event loop: big ones keep a client in another process
         // busy while the test looks at its event loop only every few milliseconds.
         constexpr int kChunk = 0x100000;
-        const QByteArray chunk =
+        QByteArray chunk =
             QByteArray::number(kChunk, 16) + "\r\n" + QByteArray(kChunk, 'x') + "\r\n";
-        const auto more = [this, s, chunk] {
-            while (s->state() == QAbstractSocket::ConnectedState &&
-                   s->bytesToWrite() < 2 * kChunk) {
+        if (a.oneGiantChunk) {
+            s->write("400000000\r\n"); // the rest is the body of this one chunk
+            chunk = QByteArray(kChunk, 'x');
+        }
+        // A client that keeps it all must still not take the test machine's memory.
+        const qint64 most = a.oneGiantChunk ? 1024ll * 1024 * 1024 : -1;
+        // Over TLS, what waits is mostly already encrypted.
+        const auto waiting = [s] {
+            const auto* tls = qobject_cast<QSslSocket*>(s);
+            return s->bytesToWrite() + (tls ? tls->encryptedBytesToWrite() : 0);
+        };
+        const auto more = [this, s, chunk, most, waiting] {
+            while (s->state() == QAbstractSocket::ConnectedState && waiting() < 2 * kChunk &&
+                   (most < 0 || m_streamed < most)) {
                 s->write(chunk);
                 m_streamed += kChunk;
             }
         };
         connect(s, &QTcpSocket::bytesWritten, s, more);
+        if (auto* tls = qobject_cast<QSslSocket*>(s))
+            connect(tls, &QSslSocket::encryptedBytesWritten, s, more);
         more();
         return;
     }

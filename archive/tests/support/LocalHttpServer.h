@@ -28,6 +28,10 @@ public:
         qint64 declaredLength = -1; // a Content-Length that differs from the body
         QByteArray extraHeaders;    // more header lines, each ending in "\r\n"
         bool endlessChunks = false; // a chunked body that never ends, sent as fast as it goes
+        // With endlessChunks: one chunk announced as 16 GB instead, its first GB sent, then
+        // silence with the connection open.
+        bool oneGiantChunk = false;
+        QByteArray raw;    // when set, the whole answer as it is (status, headers and body)
         int trickleMs = 0; // after the headers, one byte of `body` every trickleMs, for ever
     };
 
