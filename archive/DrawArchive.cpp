@@ -268,7 +268,7 @@ vb::Result<DrawArchive> DrawArchive::parse(const QByteArray& text, const QString
             bool ok = false;
             const int v = smallNumber(fields[2 + i], &ok);
             if (!ok || v < 1 || v > 90)
-                return fail(lineNo, QStringLiteral("numero fuori dall'intervallo 1-90 %1")
+                return fail(lineNo, QStringLiteral("numero %1 fuori dall'intervallo 1-90")
                                         .arg(quoted(fields[2 + i])));
             for (int j = 0; j < i; ++j)
                 if (l.numbers[j] == v)

@@ -84,9 +84,9 @@ QString KwGraficoXY::PropertyDescription(const QString& name) {
         return QStringLiteral("Restituisce o imposta il colore di sfondo utilizzato per la "
                               "visualizzazione di testo e grafica in un oggetto.");
     if (name == QLatin1String("stepX"))
-        return QStringLiteral("distanza tra uan linea di riferimento verticale e l'altra");
+        return QStringLiteral("distanza tra una linea di riferimento verticale e l'altra");
     if (name == QLatin1String("stepY"))
-        return QStringLiteral("distanza tra uan linea di riferimento orizzontale e l'altra");
+        return QStringLiteral("distanza tra una linea di riferimento orizzontale e l'altra");
     return QString();
 }
 
@@ -446,13 +446,13 @@ bool KwGraficoXY::ValoriCoerenti(const vb::Variant& aValori) {
         for (int i = lb; i <= ub; ++i) {
             const double x = a.get({i, 1});
             if (x < mvarValoreMinX || x > mvarValoreMaxX) {
-                msg = QStringLiteral("Valore x fuori dal range ammesso : ") +
+                msg = QStringLiteral("Valore x fuori dall'intervallo ammesso: ") +
                       vb::numberText(x, a.elementType());
                 break;
             }
             const double y = a.get({i, 2});
             if (y < mvarValoreMinY || y > mvarValoreMaxY) {
-                msg = QStringLiteral("Valore y fuori dal range ammesso : ") +
+                msg = QStringLiteral("Valore y fuori dall'intervallo ammesso: ") +
                       vb::numberText(y, a.elementType());
                 break;
             }

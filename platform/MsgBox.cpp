@@ -1,7 +1,10 @@
 #include "platform/MsgBox.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QMessageBox>
+
+#include <utility>
 
 namespace vb {
 
@@ -41,6 +44,12 @@ MsgResult MsgBox(const QString& text, MsgIcon icon, const QString& title, MsgBut
         box.setStandardButtons(QMessageBox::Yes | QMessageBox::No);
         break;
     }
+    // In Italian even where Qt's own translations are not installed ("Yes", "Cancel").
+    const std::pair<QMessageBox::StandardButton, const char*> italiano[] = {
+        {QMessageBox::Cancel, "Annulla"}, {QMessageBox::Yes, "&S\u00ec"}, {QMessageBox::No, "&No"}};
+    for (const auto& [which, text] : italiano)
+        if (QAbstractButton* b = box.button(which))
+            b->setText(QString::fromUtf8(text));
     switch (box.exec()) {
     case QMessageBox::Cancel:
         return MsgResult::Cancel;

@@ -102,7 +102,7 @@ QList<QCommandLineOption> opzioniVerifica() {
          QStringLiteral("P")},
         {QStringLiteral("seme"),
          QStringLiteral("Ricerca casuale: seme, per ripetere le stesse scelte (senza, ne viene "
-                        "estratto uno, scritto nella prima riga e nei file CSV)."),
+                        "scelto uno a caso, scritto nella prima riga e nei file CSV)."),
          QStringLiteral("S")},
         {QStringLiteral("csv"), QStringLiteral("Scrive PREFISSO-tabella.csv e PREFISSO-casi.csv."),
          QStringLiteral("PREFISSO")},

@@ -610,7 +610,7 @@ TEST_F(Download, ASlowTrickleEndsAtTheDeadlineNotAsSilence) {
     d.setIdleTimeout(5000);
     d.setDeadline(400);
     const QString message = fetchError(server.url("/trickle"), d);
-    EXPECT_TRUE(message.contains("non è finito entro")) << message.toStdString();
+    EXPECT_TRUE(message.contains("non è finito entro 0,4 secondi")) << message.toStdString();
     EXPECT_FALSE(message.contains("nessun dato ricevuto")) << message.toStdString();
     EXPECT_GT(server.streamed(), 0);
 }

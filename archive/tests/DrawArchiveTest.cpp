@@ -171,9 +171,9 @@ TEST(DrawArchive, QuotedFieldsAreCut) {
         SCOPED_TRACE(c.field.left(50).toStdString());
         EXPECT_EQ(
             messageOf(DrawArchive::parse("2020/01/02\tBA\t1\t2\t3\t4\t" + c.field + "\n", "m")),
-            QStringLiteral("Archivio delle estrazioni \"m\", riga 1: numero fuori "
-                           "dall'intervallo 1-90 ") +
-                c.shown);
+            QStringLiteral("Archivio delle estrazioni \"m\", riga 1: numero %1 fuori "
+                           "dall'intervallo 1-90")
+                .arg(c.shown));
     }
     const auto a = DrawArchive::parse(huge + "\tBA\t1\t2\t3\t4\t5\n", "m");
     ASSERT_FALSE(a);

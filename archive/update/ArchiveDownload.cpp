@@ -1,6 +1,7 @@
 #include "archive/update/ArchiveDownload.h"
 
 #include <QEventLoop>
+#include <QLocale>
 #include <QSslSocket>
 #include <QTcpSocket>
 
@@ -62,7 +63,11 @@ QString duration(int ms) {
     if (ms >= 60000 && ms % 60000 == 0)
         return ms == 60000 ? QStringLiteral("1 minuto")
                            : QStringLiteral("%1 minuti").arg(ms / 60000);
-    return QStringLiteral("%1 secondi").arg(QString::number(ms / 1000.0, 'g', 3));
+    if (ms == 1000)
+        return QStringLiteral("1 secondo");
+    // "0,4 secondi", with the decimal comma an Italian reader expects.
+    return QStringLiteral("%1 secondi")
+        .arg(QLocale(QLocale::Italian, QLocale::Italy).toString(ms / 1000.0, 'g', 3));
 }
 
 bool isScheme(const QUrl& url, const char* scheme) {

@@ -88,7 +88,9 @@ QString datesText(const std::vector<int>& dates) {
     for (std::size_t i = 0; i < dates.size() && i < kShown; ++i)
         shown << DrawArchive::dateText(dates[i]);
     QString text = shown.join(QStringLiteral(", "));
-    if (dates.size() > kShown)
+    if (dates.size() == kShown + 1)
+        text += QStringLiteral(" e un'altra");
+    else if (dates.size() > kShown)
         text += QStringLiteral(" e altre %1").arg(dates.size() - kShown);
     return text;
 }

@@ -81,16 +81,16 @@ TEST(ChartLines, ValuesOutOfRangeAreReportedAndTheLineRejected) {
     };
     const std::vector<Case> cases = {
         {"both ends", points({{-100, -100}, {100, 100}, {-100, 100}}), {}},
-        {"x above", points({{0, 0}, {101, 0}}), "Valore x fuori dal range ammesso : 101"},
-        {"x below", points({{-101, 0}}), "Valore x fuori dal range ammesso : -101"},
-        {"y above", points({{0, 0}, {0, 101}}), "Valore y fuori dal range ammesso : 101"},
+        {"x above", points({{0, 0}, {101, 0}}), "Valore x fuori dall'intervallo ammesso: 101"},
+        {"x below", points({{-101, 0}}), "Valore x fuori dall'intervallo ammesso: -101"},
+        {"y above", points({{0, 0}, {0, 101}}), "Valore y fuori dall'intervallo ammesso: 101"},
         {"x of the third before y of the fifth",
          points({{0, 0}, {0, 0}, {150, 0}, {0, 0}, {0, 150}}),
-         "Valore x fuori dal range ammesso : 150"},
+         "Valore x fuori dall'intervallo ammesso: 150"},
         {"y of the second before x of the third", points({{0, 0}, {0, -120}, {130, 0}}),
-         "Valore y fuori dal range ammesso : -120"},
+         "Valore y fuori dall'intervallo ammesso: -120"},
         {"x before y in one point", points({{-200, 300}}),
-         "Valore x fuori dal range ammesso : -200"},
+         "Valore x fuori dall'intervallo ammesso: -200"},
         {"no points", vb::VbArray::make2D(vb::VbType::Integer, 1, 0, 1, 2), {}},
     };
     auto chart = newChart();

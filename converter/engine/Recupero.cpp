@@ -367,7 +367,7 @@ std::string TestoFine(const FrzResoconto& resoconto) {
         {"Da controllare (lasciati com'erano):", &undecided},
         {"Modificati durante la conversione (lasciati come sono, da convertire di nuovo):",
          &resoconto.modificati},
-        {"Non aggiornati:", &resoconto.nonConvertiti},
+        {"Non convertiti:", &resoconto.nonConvertiti},
     };
     std::size_t left = kMaxLines;
     for (const auto& [title, lines] : sections) {
@@ -379,7 +379,9 @@ std::string TestoFine(const FrzResoconto& resoconto) {
         text += title;
         for (std::size_t k = 0; k < shown; ++k)
             text += "\n- " + (*lines)[k];
-        if (lines->size() > shown)
+        if (lines->size() == shown + 1)
+            text += "\n\u2026 e un altro";
+        else if (lines->size() > shown)
             text += "\n\u2026 e altri " + std::to_string(lines->size() - shown);
     }
     return text;

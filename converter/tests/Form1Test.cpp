@@ -18,7 +18,6 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
-#include <QRegularExpression>
 #include <QSettings>
 #include <QStandardPaths>
 #include <QSysInfo>
@@ -200,7 +199,7 @@ TEST(Form1, RunConvertsTheListAndEndsWithFine) {
     // The counts of the run, then the files that are no formation of either layout.
     EXPECT_EQ(boxes.boxes[0].text,
               "Fine\n\n3 file convertiti\n3 file gi\u00e0 nel nuovo formato\n"
-              "2 file non convertiti\n\nNon aggiornati:\n"
+              "2 file non convertiti\n\nNon convertiti:\n"
               "- corta.frz: troppo corto per un file di formazioni (100 byte)\n"
               "- lunghezza.frz: lunghezza di 1344 byte, n\u00e9 del vecchio n\u00e9 del nuovo "
               "formato");
@@ -273,7 +272,7 @@ TEST(Form1, FailedFileIsReportedAndTheRunGoesOn) {
         "1 file convertito\n3 file gi\u00e0 nel nuovo formato\n4 file non convertiti\n\n"
         "Da controllare (lasciati com'erano):\n"
         "- Ambo.frz.bak: non \u00e8 una formazione del vecchio formato: lasciato com'\u00e8\n\n"
-        "Non aggiornati:\n"
+        "Non convertiti:\n"
         "- 58- File gi\u00e0 esistente: Ambo.frz.bak (copia di riserva di Ambo.frz)\n"
         "- 61- Disco pieno: cinquina.FRZ (scrittura di cinquina.FRZ.frelando.tmp)\n"
         "- corta.frz: troppo corto per un file di formazioni (100 byte)\n"
@@ -312,7 +311,7 @@ TEST(Form1, ManyFailuresMakeOneShortClosingMessage) {
     const QString text = boxes.boxes[0].text;
     EXPECT_EQ(boxes.boxes[0].icon, vb::MsgIcon::Exclamation);
     EXPECT_TRUE(text.startsWith("Fine\n\n0 file convertiti\n0 file gi\u00e0 nel nuovo formato\n"
-                                "40 file non convertiti\n\nNon aggiornati:\n"
+                                "40 file non convertiti\n\nNon convertiti:\n"
                                 "- 57- Errore di I/O della periferica: f00.frz\n"
                                 "- 57- Errore di I/O della periferica: f01.frz\n"))
         << text.toStdString();
@@ -344,7 +343,7 @@ TEST(Form1, RecoveryThatCannotListTheFolderIsReported) {
                        "2 file non convertiti\n\n"
                        "Errori:\n- cartella \"%1\" non leggibile, quanto lasciato da "
                        "un'esecuzione interrotta non \u00e8 stato controllato (70- "
-                       "Autorizzazione negata)\n\nNon aggiornati:\n")
+                       "Autorizzazione negata)\n\nNon convertiti:\n")
             .arg(QDir::cleanPath(tmp.path()))))
         << boxes.boxes[0].text.toStdString();
     // Converting is safe without the recovery: a leftover in the way stops its file.
@@ -524,7 +523,7 @@ TEST(Form1, NamesWithControlCharactersShowOnOneLine) {
                              "Da controllare (lasciati com'erano):\n"
                              "- tab\u2409qui.frz.bak: non \u00e8 una formazione del vecchio "
                              "formato: lasciato com'\u00e8\n\n"
-                             "Non aggiornati:\n"
+                             "Non convertiti:\n"
                              "- 58- File gi\u00e0 esistente: tab\u2409qui.frz.bak (copia di "
                              "riserva di tab\u2409qui.frz)"));
 }
@@ -567,7 +566,7 @@ TEST(Form1, RunStartsByRecoveringWhatAStoppedRunLeft) {
         "- b.frz: conversione interrotta (1563 byte su 4419): riportato il contenuto di "
         "b.frz.bak\n"
         "- c.frz: tolta la conversione interrotta c.frz.frelando.tmp; il file \u00e8 intatto\n\n"
-        "Non aggiornati:\n"
+        "Non convertiti:\n"
         "- ab\\xE9.frz: nome non valido come testo (caratteri fuori codifica), non "
         "convertito");
     EXPECT_EQ(frzfix::readBytes(dir / "a.frz"), frzfix::expectedFile(a));
@@ -856,7 +855,7 @@ TEST(Form1, ACloseDuringARunEndsWithoutABoxUnlessSomethingIsLeft) {
          [](const fs::path& dir) { frzfix::writeBytes(dir / "corta.frz", frzfix::Bytes(100, 7)); },
          true, vb::MsgIcon::None,
          "Fine\n\n1 file convertito\n0 file gi\u00e0 nel nuovo formato\n1 file non convertito\n\n"
-         "Non aggiornati:\n- corta.frz: troppo corto per un file di formazioni (100 byte)"},
+         "Non convertiti:\n- corta.frz: troppo corto per un file di formazioni (100 byte)"},
         {"a failure",
          [](const fs::path& dir) {
              frzfix::writeBytes(dir / "b.frz", frzfix::oldFile(1, 733));
@@ -866,7 +865,7 @@ TEST(Form1, ACloseDuringARunEndsWithoutABoxUnlessSomethingIsLeft) {
          "Fine\n\n1 file convertito\n0 file gi\u00e0 nel nuovo formato\n1 file non convertito\n\n"
          "Da controllare (lasciati com'erano):\n"
          "- b.frz.bak: non \u00e8 una formazione del vecchio formato: lasciato com'\u00e8\n\n"
-         "Non aggiornati:\n"
+         "Non convertiti:\n"
          "- 58- File gi\u00e0 esistente: b.frz.bak (copia di riserva di b.frz)"},
     };
     for (const auto& c : cases) {
@@ -902,8 +901,8 @@ TEST(Form1, ACloseDuringARunEndsWithoutABoxUnlessSomethingIsLeft) {
     }
 }
 
-// What the window shows reads as Italian: no tripled letter, a space after each stop, no
-// English word.
+// What the window shows reads as Italian: no tripled letter, a space after each stop and none
+// before it, every accent, no English word.
 TEST(Form1, VisibleTextsHaveNoSlips) {
     QTemporaryDir tmp;
     Form1 f;
@@ -926,16 +925,8 @@ TEST(Form1, VisibleTextsHaveNoSlips) {
     for (const auto& box : boxes.boxes)
         texts << box.text;
     ASSERT_GE(texts.size(), 20);
-    const QRegularExpression tripled(QStringLiteral(R"((\p{L})\1\1)"));
-    const QRegularExpression noSpace(QStringLiteral(R"(\p{Ll}[.,;:!?]\p{L})"));
-    const QRegularExpression english(QStringLiteral(R"(\b(utility|tool|folder|file not)\b)"),
-                                     QRegularExpression::CaseInsensitiveOption);
-    for (const QString& t : texts) {
-        SCOPED_TRACE(t.toStdString());
-        EXPECT_FALSE(tripled.match(t).hasMatch());
-        EXPECT_FALSE(noSpace.match(t).hasMatch());
-        EXPECT_FALSE(english.match(t).hasMatch());
-    }
+    for (const QString& t : texts)
+        EXPECT_EQ(vbtest::svisteItaliane(t), QStringList()) << t.toStdString();
 }
 
 TEST(Percorsi, AggiungiSlash) {

@@ -220,7 +220,7 @@ TEST(TestoFine, ListsWhatTheRunFound) {
               "2 file recuperati da un'esecuzione interrotta\n\n"
               "Recuperati da un'esecuzione interrotta:\n- a.frz: mancava\n- c.frz: tolto\n\n"
               "Da controllare (lasciati com'erano):\n- b.frz.bak: diverso\n\n"
-              "Non aggiornati:\n- d.frz: file vuoto");
+              "Non convertiti:\n- d.frz: file vuoto");
 
     FrzResoconto many;
     for (int k = 0; k < 40; ++k)
@@ -287,9 +287,9 @@ TEST(TestoFine, ManySectionsShareOneShortMessage) {
     const auto at = [&](const std::string& s) { return text.find(s); };
     EXPECT_NE(at("Errori:\n- cartella \"x\" non leggibile"), std::string::npos);
     EXPECT_NE(at("Da controllare (lasciati com'erano):\n- 0.frz.bak: diverso"), std::string::npos);
-    EXPECT_NE(at("Non aggiornati:\n- n0.frz: file vuoto"), std::string::npos);
+    EXPECT_NE(at("Non convertiti:\n- n0.frz: file vuoto"), std::string::npos);
     EXPECT_LT(at("Errori:"), at("Da controllare"));
-    EXPECT_LT(at("Da controllare"), at("Non aggiornati:"));
+    EXPECT_LT(at("Da controllare"), at("Non convertiti:"));
     const auto listed = [&](const std::string& prefix) {
         std::size_t count = 0;
         for (auto p = text.find("\n- " + prefix); p != std::string::npos;
@@ -299,7 +299,7 @@ TEST(TestoFine, ManySectionsShareOneShortMessage) {
     };
     const std::size_t undecided = listed("") - listed("n") - 1;
     EXPECT_GE(listed("n"), 3u);
-    EXPECT_NE(at("\u2026 e altri " + std::to_string(30 - undecided) + "\n\nNon aggiornati:"),
+    EXPECT_NE(at("\u2026 e altri " + std::to_string(30 - undecided) + "\n\nNon convertiti:"),
               std::string::npos);
     EXPECT_TRUE(text.ends_with("\u2026 e altri " + std::to_string(30 - listed("n")))) << text;
 }

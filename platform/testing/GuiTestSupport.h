@@ -3,6 +3,7 @@
 #include "platform/MsgBox.h"
 
 #include <QString>
+#include <QStringList>
 
 #include <vector>
 
@@ -32,5 +33,11 @@ public:
 private:
     vb::ScopedMsgBoxHandler m_handler;
 };
+
+// The slips an Italian reader would trip on in a text shown to the user, one entry each
+// (empty when there is none): a letter written three times, no space after a stop or a space
+// before one, a common word without its accent, an English word where Italian has its own.
+// File names ("storico.txt") are no sentences and are passed over.
+QStringList svisteItaliane(const QString& text);
 
 } // namespace vbtest

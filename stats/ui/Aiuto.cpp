@@ -13,6 +13,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QMenu>
+#include <QPushButton>
 #include <QShortcut>
 #include <QTextBrowser>
 #include <QTimer>
@@ -76,7 +77,7 @@ perché; quando tutto è andato bene dice «Completata», con le ruote e il temp
 <h3>L'archivio</h3>
 <p>Vantero porta con sé una copia dell'archivio delle estrazioni. Il riquadro a destra di
 «ESEGUI» mostra la data dell'estrazione scelta e quale archivio è in uso, con il numero di
-estrazioni e l'ultima data. <b>Aggiorna archivio…</b> lo porta al giorno scaricando il file
+estrazioni e l'ultima data. <b>Aggiorna archivio…</b> lo aggiorna scaricando il file
 ufficiale o leggendolo da un file zip o txt: il file nuovo viene controllato riga per riga
 (nessuna estrazione con data futura, nessuna estrazione senza tutte le sue ruote) e
 l'archivio in uso cambia solo se è tutto corretto; le estrazioni inserite prima dell'ultima
@@ -102,8 +103,8 @@ previsione è un <i>caso</i>: vince se entro i <b>Colpi</b> estrazioni successiv
 ruota almeno i numeri dell'<b>Esito minimo</b> (Estratto, Ambo o Terno) in una stessa
 estrazione.</dd>
 <dt><b>% metodo</b></dt><dd>la quota di casi vinti: vinti diviso casi.</dd>
-<dt><b>% caso</b></dt><dd>la probabilità esatta che una combinazione qualsiasi con gli stessi
-numeri, scelta alla cieca, vinca entro gli stessi colpi. È quanto il metodo farebbe se non avesse
+<dt><b>% caso</b></dt><dd>la probabilità esatta che una combinazione qualsiasi con la stessa
+quantità di numeri, scelta alla cieca, vinca entro gli stessi colpi. È quanto il metodo farebbe se non avesse
 alcun potere.</dd>
 <dt><b>p-value</b></dt><dd>se il metodo valesse quanto il caso, la probabilità di ottenere un
 risultato non più probabile di quello visto (il test binomiale esatto a due code). Un p-value
@@ -113,7 +114,7 @@ il caso» o «sotto il caso».</dd>
 <dt><b>p-value corretto</b></dt><dd>con più ruote si fanno più prove insieme, e qualche ruota
 fuori linea capita per puro caso: con 11 ruote, una sotto 0,05 è quasi normale. Il p-value
 corretto (metodo di Holm) tiene conto di quante ruote sono state verificate insieme, e il
-giudizio di ogni ruota segue lui. La riga «Totale» è una prova sola e non si corregge.</dd>
+giudizio di ogni ruota si basa su di esso. La riga «Totale» è una prova sola e non si corregge.</dd>
 <dt><b>Passo e Colpi</b></dt><dd>tieni il <b>Passo</b> almeno uguale ai <b>Colpi</b>: così
 nessuna estrazione giudica due previsioni, i casi sono indipendenti e il p-value vale. Con un
 passo più breve i casi si sovrappongono: il p-value resta in bianco e il giudizio lo dice.</dd>
@@ -173,7 +174,7 @@ void impostaSuggerimenti(vantero::Form1& f) {
     f.CmbQuantita->setToolTip(quantita);
     const QString ampiezza = QStringLiteral(
         "La finestra: 18 estrazioni (CicloTeoricoEstratto) o una più breve (CiclTeoEstr/QNum): "
-        "18 diviso la quantità se la divisione è esatta, altrimenti il quoziente più uno, "
+        "18 diviso per la quantità se la divisione è esatta, altrimenti il quoziente più uno, "
         "arrotondato (la tabella è nella guida, F1)");
     f.Label1[2]->setToolTip(ampiezza);
     f.CmbAmpiezzaDerivata->setToolTip(ampiezza);
@@ -252,6 +253,8 @@ void mostraGuida(QWidget* parent, const QString& ancora) {
         testo->setObjectName("TestoAiuto");
         testo->setHtml(testoGuida());
         auto* chiudi = new QDialogButtonBox(QDialogButtonBox::Close, d);
+        // Ours, not Qt's: without Qt's Italian translations installed it would read "Close".
+        chiudi->button(QDialogButtonBox::Close)->setText(QStringLiteral("Chiudi"));
         QObject::connect(chiudi, &QDialogButtonBox::rejected, d, &QDialog::hide);
         auto* layout = new QVBoxLayout(d);
         layout->addWidget(testo);

@@ -138,7 +138,7 @@ DialogoAggiornaArchivio::DialogoAggiornaArchivio(const orvalis::DrawArchive& inU
                 Progresso->setRange(0, 1000);
                 Progresso->setValue(static_cast<int>(got * 1000 / total));
                 LabStato->setText(
-                    QStringLiteral("Ricevuti %1 di %2").arg(dimensione(got), dimensione(total)));
+                    QStringLiteral("Ricevuti %1 su %2").arg(dimensione(got), dimensione(total)));
             } else {
                 Progresso->setRange(0, 0);
                 LabStato->setText(QStringLiteral("Ricevuti %1").arg(dimensione(got)));

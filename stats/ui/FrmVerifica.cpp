@@ -70,15 +70,16 @@ private:
 const char* const kSuggerimentiColonne[] = {
     "La ruota; «Totale» le mette insieme ed è una prova sola",
     "Le previsioni giudicate su tutti i loro colpi; quelle aperte e quelle escluse non contano "
-    "(le dice il suggerimento di ogni cella)",
+    "(le conta il suggerimento di ogni cella)",
     "Le previsioni vinte entro i colpi con almeno l'esito minimo",
     "Vinti su casi: la quota di previsioni vinte dal metodo",
-    "La probabilità esatta che una combinazione qualsiasi della stessa quantità, scelta alla "
-    "cieca, vinca entro gli stessi colpi: quello che il metodo farebbe senza alcun potere",
+    "La probabilità esatta che una combinazione qualsiasi con la stessa quantità di numeri, "
+    "scelta alla cieca, vinca entro gli stessi colpi: quello che il metodo farebbe senza alcun "
+    "potere",
     "Se il metodo valesse quanto il caso, la probabilità di un risultato non più probabile di "
     "quello visto (test binomiale esatto a due code). Vuoto se i casi si sovrappongono",
     "Il p-value della ruota corretto per le ruote verificate insieme (metodo di Holm): con molte "
-    "ruote qualche p-value piccolo capita per puro caso. Il giudizio di una ruota segue questo",
+    "ruote qualche p-value piccolo capita per puro caso. Il giudizio della ruota si basa su questo",
     "Sopra o sotto il caso quando il p-value (per le ruote, quello corretto) è sotto 0,05; "
     "altrimenti in linea con il caso. Nessuna promessa sulle prossime estrazioni",
 };
@@ -400,7 +401,7 @@ void FrmVerifica::campiCambiati() {
     QString nota = QStringLiteral("Casi: %1. ").arg(casi);
     nota += imp.sovrapposti()
                 ? QStringLiteral("Passo minore dei colpi, casi sovrapposti: il p-value non vale.")
-                : QStringLiteral("Passo non minore dei colpi: i casi non si sovrappongono e il "
+                : QStringLiteral("Passo almeno uguale ai colpi: i casi non si sovrappongono e il "
                                  "p-value vale.");
     nota += QStringLiteral(" Caso puro: %1% di vincite entro %2.")
                 .arg(verifica::Percento(verifica::ProbabilitaEntro(
@@ -484,7 +485,7 @@ void FrmVerifica::avanzamento() {
     m_stimaTempo->aggiungi(m_tempo.nsecsElapsed() / 1e9, fatti);
     const std::optional<double> resta = m_stimaTempo->rimanenti();
     LabTempo->setText(resta ? QStringLiteral("Tempo rimanente: circa %1").arg(durata(*resta))
-                            : QStringLiteral("Tempo rimanente: in misura sui primi casi…"));
+                            : QStringLiteral("Tempo rimanente: si calcola sui primi casi…"));
 }
 
 void FrmVerifica::fine() {

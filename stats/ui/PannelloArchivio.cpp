@@ -37,8 +37,8 @@ PannelloArchivio::PannelloArchivio(QWidget* banda) : QWidget(banda) {
     PbAggiornaArchivio->setCaption(QStringLiteral("Aggiorna archivio…"));
     PbAggiornaArchivio->setToolButtonStyle(Qt::ToolButtonTextOnly);
     PbAggiornaArchivio->setToolTip(
-        QStringLiteral("Scarica l'archivio ufficiale delle estrazioni, o leggilo da un file, "
-                       "e aggiungi le estrazioni nuove"));
+        QStringLiteral("Scarica l'archivio ufficiale delle estrazioni, o lo legge da un file, "
+                       "e aggiunge le estrazioni nuove"));
 }
 
 void PannelloArchivio::MostraEstrazione(const orvalis::ScriptHost& host, int draw) {

@@ -20,7 +20,7 @@ QString RigheMancanti::messaggio() const {
     // The same for every wheel: the window itself does not fit.
     if (primaDellArchivio)
         parti << QStringLiteral("Estrazione troppo vicina all'inizio dell'archivio per una "
-                                "finestra di %1")
+                                "finestra di %1 estrazioni")
                      .arg(ampiezza);
     for (const auto& [quante, ruote] : nonEstratte) {
         const QString dove =

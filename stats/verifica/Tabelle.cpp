@@ -126,7 +126,7 @@ QString NotaCorrezione(int ruote) {
     if (ruote < 2)
         return {};
     return QStringLiteral("Con %1 ruote, qualche ruota fuori linea è normale per puro caso: il "
-                          "giudizio di ogni ruota segue il p-value corretto.")
+                          "giudizio di ogni ruota si basa sul p-value corretto.")
         .arg(ruote);
 }
 

@@ -98,7 +98,7 @@ QString ControllaImpostazioni(const Impostazioni& imp, int drawCount) {
         return QStringLiteral("Il passo deve essere almeno 1.");
     const int w = imp.ampiezza();
     if (drawCount < w)
-        return QStringLiteral("L'archivio ha %1 estrazioni: troppo poche per una finestra di %2.")
+        return QStringLiteral("Troppo poche estrazioni nell'archivio (%1) per una finestra di %2.")
             .arg(drawCount)
             .arg(w);
     if (imp.da < w)

@@ -6,26 +6,33 @@
 #include "platform/Twips.h"
 #include "platform/testing/GuiTestSupport.h"
 #include "stats/engine/CercaColonna.h"
+#include "stats/ui/DialogoAggiornaArchivio.h"
 #include "stats/ui/Form1.h"
+#include "stats/ui/FrmVerifica.h"
 #include "stats/ui/ModOrvalisScript.h"
 
 #include <QAbstractButton>
 #include <QApplication>
 #include <QClipboard>
+#include <QComboBox>
 #include <QCoreApplication>
 #include <QDate>
 #include <QDialog>
 #include <QDir>
 #include <QFile>
+#include <QGroupBox>
 #include <QGuiApplication>
 #include <QHeaderView>
 #include <QHelpEvent>
+#include <QLabel>
 #include <QMenu>
 #include <QMimeData>
 #include <QRegularExpression>
 #include <QScreen>
 #include <QSettings>
+#include <QSignalSpy>
 #include <QStandardPaths>
+#include <QTableWidget>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTextBrowser>
@@ -832,8 +839,14 @@ TEST_F(Window, AWheelNotDrawnInTheWindowGetsNoRowAndThePanelSaysWhy) {
          true,
          {"Bari", "Cagliari"},
          "Nessuna riga per Nazionale: ruota non estratta in tutta la finestra"},
-        {17, false, {}, "Estrazione troppo vicina all'inizio dell'archivio per una finestra di 18"},
-        {5, true, {}, "Estrazione troppo vicina all'inizio dell'archivio per una finestra di 6"},
+        {17,
+         false,
+         {},
+         "Estrazione troppo vicina all'inizio dell'archivio per una finestra di 18 estrazioni"},
+        {5,
+         true,
+         {},
+         "Estrazione troppo vicina all'inizio dell'archivio per una finestra di 6 estrazioni"},
     };
     check({1, 2, 11});
     for (const bool exact : {false, true}) {
@@ -1602,4 +1615,145 @@ TEST_F(Window, TheRescueOfOneRowSaysOneRow) {
                                                  "salvare (")))
         << failed.toStdString();
     EXPECT_TRUE(failed.endsWith("e va persa.")) << failed.toStdString();
+}
+
+// The checker of the test below: each kind of slip that once reached a window is caught, and
+// correct Italian, figures and file names pass.
+TEST(SvisteItaliane, CatchesEachKindOfSlipAndPassesCorrectItalian) {
+    const struct {
+        const char* text;
+        bool slip;
+    } cases[] = {
+        {"Formazioni che non devono esssere aggiornate", true},
+        {"dalla 1.3.8 in poi.Va lanciato una sola volta", true},
+        {"Quantita numeri", true},
+        {"Lo dice il perche", true},
+        {"Non si puo usare", true},
+        {"E' cambiata l'estrazione", true},
+        {"Valore x fuori dall'intervallo ammesso : 101", true},
+        {"Valore x fuori dal range ammesso", true},
+        {"una utility per le formazioni", true},
+        {"Close", true},
+        {"Quantità numeri", false},
+        {"Estr. pronostico", false},
+        {"Sotto 0,05 lo scarto è raro; n. 40 del 09/02/2001.", false},
+        {"L'archivio aggiornato è salvato in /home/a.b/.local/share/orvalis/storico.txt.", false},
+        {"Un po' di più: già, può, perché, così, è", false},
+        {"Seleziona tutte\tCtrl+A", false},
+        {"Verifica storica…", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(!vbtest::svisteItaliane(QString::fromUtf8(c.text)).isEmpty(), c.slip);
+    }
+}
+
+// Every text the main window can show, with its guide, its boxes, the historical check and the
+// update dialog it opens, reads as Italian. The texts are swept from the widgets, never listed
+// here: a new text is checked the day it is added.
+TEST_F(Window, EveryVisibleTextReadsAsItalian) {
+    load();
+    form->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
+    QStringList texts{form->windowTitle()};
+    const auto sweep = [&](QWidget* root) {
+        QList<QWidget*> widgets = root->findChildren<QWidget*>();
+        widgets.prepend(root);
+        for (QWidget* w : widgets) {
+            texts << w->windowTitle() << w->toolTip() << w->accessibleName();
+            if (const auto* l = qobject_cast<QLabel*>(w))
+                texts << l->text();
+            if (const auto* b = qobject_cast<QAbstractButton*>(w))
+                texts << b->text();
+            if (const auto* g = qobject_cast<QGroupBox*>(w))
+                texts << g->title();
+            if (const auto* c = qobject_cast<QComboBox*>(w))
+                for (int i = 0; i < c->count(); ++i)
+                    texts << c->itemText(i) << c->itemData(i, Qt::ToolTipRole).toString();
+            if (const auto* t = qobject_cast<QTableWidget*>(w))
+                for (int c = 0; c < t->columnCount(); ++c) {
+                    if (const QTableWidgetItem* h = t->horizontalHeaderItem(c))
+                        texts << h->text() << h->toolTip();
+                    for (int r = 0; r < t->rowCount(); ++r)
+                        if (const QTableWidgetItem* i = t->item(r, c))
+                            texts << i->text() << i->toolTip();
+                }
+            for (const QAction* a : w->actions())
+                texts << a->text() << a->toolTip();
+        }
+    };
+    const auto list = [&] {
+        for (int c = 1; c <= form->ListView1->columnCount(); ++c)
+            texts << form->ListView1->column(c)->text() << form->ListView1->column(c)->toolTip();
+        for (int r = 1; r <= form->ListView1->count(); ++r)
+            for (int c = 0; c < form->ListView1->columnCount(); ++c)
+                texts << form->ListView1->item(r)->cellToolTip(c);
+    };
+    const auto panel = [&] { texts << form->PanPerc->caption(); };
+
+    // At the start, with no wheel; every quantity's widths.
+    sweep(form.get());
+    list();
+    panel();
+    for (int k = 3; k <= 10; ++k) {
+        form->CmbQuantita->setCurrentText(QString::number(k));
+        texts << form->CmbAmpiezzaDerivata->itemData(1, Qt::ToolTipRole).toString();
+    }
+    form->CmbQuantita->setCurrentText("3");
+    // A draw too early for the window; the latest, whose outcomes are still to come; a run
+    // stopped; a list emptied by a change.
+    check({1, 2, 11});
+    selectDraw(5);
+    run();
+    panel();
+    selectDraw(fixture().drawCount());
+    form->ChkRicercaEsatta->setValue(1);
+    run();
+    panel();
+    list();
+    form->CmbQuantita->setCurrentText("4");
+    panel();
+    form->ChkRicercaEsatta->setValue(0);
+    form->CmbQuantita->setCurrentText("10");
+    QObject::connect(form->LabRuota, &vb::Label::Change, form.get(), [this] {
+        if (form->LabRuota->caption() == "Cagliari")
+            form->Command1->click();
+    });
+    run();
+    panel();
+
+    // The guide and the "Informazioni" box.
+    QTest::keyClick(form.get(), Qt::Key_F1);
+    auto* help = form->findChild<QDialog*>("FinestraAiuto");
+    ASSERT_NE(help, nullptr);
+    sweep(help);
+    texts << help->findChild<QTextBrowser*>()->toPlainText();
+    help->hide();
+    form->PbAiuto->menu()->actions().at(1)->trigger();
+
+    // The historical check, before and after a run.
+    form->CmbQuantita->setCurrentText("3");
+    form->PbVerifica->click();
+    auto* verifica = form->findChild<FrmVerifica*>();
+    ASSERT_NE(verifica, nullptr);
+    sweep(verifica);
+    QSignalSpy concluso(verifica, &FrmVerifica::concluso);
+    verifica->CmdAvvia->click();
+    ASSERT_TRUE(concluso.count() > 0 || concluso.wait(60000));
+    sweep(verifica);
+    verifica->close();
+
+    // The update dialog.
+    const orvalis::DrawArchive& a = ModOrvalisScript::Host().archive();
+    DialogoAggiornaArchivio aggiorna(a, DialogoAggiornaArchivio::descrizione(a, false),
+                                     userArchive(), form.get());
+    sweep(&aggiorna);
+
+    for (const auto& box : boxes.boxes)
+        texts << box.title << box.text;
+    texts.removeAll(QString());
+    texts.removeDuplicates();
+    ASSERT_GE(texts.size(), 100);
+    for (const QString& t : texts)
+        EXPECT_EQ(vbtest::svisteItaliane(t), QStringList()) << t.toStdString();
 }
