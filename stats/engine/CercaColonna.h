@@ -95,6 +95,43 @@ inline std::int16_t corsaVuota(std::uint32_t colpite, std::uint32_t finestra) {
     }
     return run;
 }
+// Whether a combination beats the best so far, told without measuring its longest run: a run of
+// at least `lunga` zero bits exists when `t &= t >> passo`, over these steps, leaves a bit (each
+// step keeps the bits that start a run as long as the steps so far add up to, plus one). A few
+// fixed steps, where measuring the run takes one step per bit of it and a branch the processor
+// cannot foresee.
+class SogliaCorsa {
+public:
+    explicit SogliaCorsa(int lunga) {
+        // Nothing is shorter than no run at all: a bit that never goes keeps the answer no.
+        if (lunga < 1) {
+            m_mai = 1;
+            return;
+        }
+        // No run in 32 bits reaches 33.
+        const int l = lunga > 33 ? 33 : lunga;
+        int tiene = 1;
+        while (tiene * 2 <= l) {
+            m_passi[m_n++] = static_cast<std::uint8_t>(tiene);
+            tiene *= 2;
+        }
+        if (tiene < l)
+            m_passi[m_n++] = static_cast<std::uint8_t>(l - tiene);
+    }
+    // True when no run of zero bits within the window is as long as `lunga`.
+    bool piuCorta(std::uint32_t colpite, std::uint32_t finestra) const {
+        std::uint32_t t = (~colpite & finestra) | m_mai;
+        for (int i = 0; i < m_n; ++i)
+            t &= t >> m_passi[i];
+        return t == 0;
+    }
+
+private:
+    std::array<std::uint8_t, 8> m_passi{};
+    int m_n = 0;
+    std::uint32_t m_mai = 0;
+};
+
 } // namespace detail
 
 namespace detail {
@@ -120,7 +157,7 @@ RisultatoRicerca Cerca(const PresenceMatrix& presenze, int kRun, double budget, 
     // keep them in registers.
     std::array<std::int16_t, 90> pick;
     std::int64_t tentativi = 0;
-    std::int16_t migliore = s.r.maxConsNeg;
+    SogliaCorsa soglia(s.r.maxConsNeg);
     const std::uint32_t finestra = s.finestra;
     const std::int16_t range = s.range;
     const std::int64_t limite = LimiteStallo(budget);
@@ -137,9 +174,9 @@ RisultatoRicerca Cerca(const PresenceMatrix& presenze, int kRun, double budget, 
             colpite |= s.maschere[pick[i] + i];
         ++tentativi;
 
-        const std::int16_t m = corsaVuota(colpite, finestra);
-        if (m < migliore) {
-            migliore = m;
+        if (soglia.piuCorta(colpite, finestra)) {
+            const std::int16_t m = corsaVuota(colpite, finestra);
+            soglia = SogliaCorsa(m);
             s.pick = pick;
             NuovoMigliore(s, presenze, k, m);
             stale = 0;

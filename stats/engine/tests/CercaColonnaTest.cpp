@@ -195,3 +195,26 @@ TEST(CercaCombinazione, EveryCountTriesWhatThePlainRuleTries) {
         }
     }
 }
+
+// The search tells a better combination by a threshold on the longest run of draws without a
+// hit: for every pattern of an 18-draw window, and for runs anywhere in a full 32-bit window,
+// the threshold says "shorter" exactly when the measured run is.
+TEST(SogliaCorsa, AgreesWithTheMeasuredRunForEveryPattern) {
+    const std::uint32_t finestra18 = (1u << 18) - 1;
+    for (int lunga = 0; lunga <= 40; ++lunga) {
+        const detail::SogliaCorsa soglia(lunga);
+        for (std::uint32_t colpite = 0; colpite <= finestra18; ++colpite)
+            ASSERT_EQ(soglia.piuCorta(colpite, finestra18),
+                      detail::corsaVuota(colpite, finestra18) < lunga)
+                << "lunga " << lunga << ", colpite " << colpite;
+        std::mt19937 gen(lunga);
+        for (int i = 0; i < 20000; ++i) {
+            // Sparse hits, so long runs (up to the whole window) are common.
+            std::uint32_t colpite = 0;
+            for (int b = gen() % 4; b > 0; --b)
+                colpite |= 1u << (gen() % 32);
+            ASSERT_EQ(soglia.piuCorta(colpite, ~0u), detail::corsaVuota(colpite, ~0u) < lunga)
+                << "lunga " << lunga << ", colpite " << colpite;
+        }
+    }
+}
