@@ -5,6 +5,7 @@
 #include <array>
 #include <cmath>
 #include <cstdint>
+#include <type_traits>
 #include <vector>
 
 namespace stats {
@@ -151,6 +152,11 @@ template <int K, typename Source>
 RisultatoRicerca Cerca(const PresenceMatrix& presenze, int kRun, double budget, Source& rng,
                        SearchProgress& progress) {
     const int k = K > 0 ? K : kRun;
+    // A small source of a final type runs from a copy of its own, kept in registers from try to
+    // try; the caller's is brought up to date around each progress call and at the end.
+    constexpr bool copia =
+        std::is_final_v<Source> && std::is_copy_assignable_v<Source> && sizeof(Source) <= 64;
+    std::conditional_t<copia, Source, Source&> sorgente = rng;
     StatoRicerca s;
     IniziaRicerca(s, presenze, k);
     // The loop's state in locals, not in `s`, which the calls below see: the compiler can
@@ -168,7 +174,7 @@ RisultatoRicerca Cerca(const PresenceMatrix& presenze, int kRun, double budget, 
         // Non-decreasing picks; equal picks become consecutive numbers, so the k numbers are
         // always different, ascending and within 1..90. A try costs k mask reads: the series
         // is only built for a new best.
-        rng.RandomPicks(pick.data(), k, range);
+        sorgente.RandomPicks(pick.data(), k, range);
         std::uint32_t colpite = 0;
         for (int i = 0; i < k; ++i)
             colpite |= s.maschere[pick[i] + i];
@@ -187,11 +193,20 @@ RisultatoRicerca Cerca(const PresenceMatrix& presenze, int kRun, double budget, 
                 giro = 0;
         }
 
-        if (giro == 0 && progress.Avanzamento(Percentuale(stale, budget))) {
-            s.r.interrotta = true;
-            break;
+        if (giro == 0) {
+            if constexpr (copia)
+                rng = sorgente;
+            const bool basta = progress.Avanzamento(Percentuale(stale, budget));
+            if constexpr (copia)
+                sorgente = rng;
+            if (basta) {
+                s.r.interrotta = true;
+                break;
+            }
         }
     } while (stale < limite);
+    if constexpr (copia)
+        rng = sorgente;
     s.r.tentativi = tentativi;
     return std::move(s.r);
 }

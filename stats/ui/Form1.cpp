@@ -600,10 +600,18 @@ void Form1::CercaColonna(std::int16_t nClasse, std::int16_t nRuota) {
         Respira();
     } else {
         const double budget = stats::BudgetRicerca(ModOrvalisScript::CombinationCount(90, nClasse));
-        stats::SorgenteGeneratore<orvalis::ScriptHost&> rng(ModOrvalisScript::Host());
-        RunProgress progress(PanPerc, m_ritmo.get(), &mStopRichiesto, [this] { Respira(); });
+        // The search draws from a copy of the host's generator, handed back whenever events
+        // run (anything they do with the host's numbers follows on) and at the end.
+        orvalis::Generatore& generatore = ModOrvalisScript::Host().generatore();
+        stats::SorgenteGeneratore<orvalis::Generatore> rng(generatore);
+        RunProgress progress(PanPerc, m_ritmo.get(), &mStopRichiesto, [&] {
+            generatore = rng.gen;
+            Respira();
+            rng.gen = generatore;
+        });
         stats::RisultatoRicerca r =
             stats::CercaCombinazioneCon(mPresCiclo, nClasse, budget, rng, progress);
+        generatore = rng.gen;
         m_tentativi += r.tentativi;
         migliori = std::move(r.numeri);
         derivata = std::move(r.derivata);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <deque>
+#include <functional>
 #include <random>
 
 using namespace stats;
@@ -216,5 +217,35 @@ TEST(SogliaCorsa, AgreesWithTheMeasuredRunForEveryPattern) {
             ASSERT_EQ(soglia.piuCorta(colpite, ~0u), detail::corsaVuota(colpite, ~0u) < lunga)
                 << "lunga " << lunga << ", colpite " << colpite;
         }
+    }
+}
+
+// A search that runs from its own copy of a small generator hands it back around each progress
+// call: what the call draws from the caller's generator (as the window's events may) is seen by
+// the search, exactly as when the search draws from the caller's generator in place.
+TEST(CercaCombinazione, ACopiedGeneratorMeetsWhatTheProgressCallsDraw) {
+    struct Pesca : SearchProgress {
+        std::function<void()> pesca;
+        bool Avanzamento(std::int16_t) override {
+            pesca();
+            return false;
+        }
+    };
+    const PresenceMatrix m = busyMatrix();
+    for (int k : {3, 7}) {
+        SCOPED_TRACE(k);
+        Lcg inPosto{42};
+        SorgenteGeneratore<Lcg&> perRiferimento(inPosto);
+        Pesca daPosto;
+        daPosto.pesca = [&] { inPosto.RandomBetween(1, 90); };
+        const RisultatoRicerca attesa = CercaCombinazioneCon(m, k, 700, perRiferimento, daPosto);
+
+        SorgenteGeneratore<Lcg> copiata(Lcg{42});
+        Pesca daCopia;
+        daCopia.pesca = [&] { copiata.gen.RandomBetween(1, 90); };
+        const RisultatoRicerca r = CercaCombinazioneCon(m, k, 700, copiata, daCopia);
+        EXPECT_EQ(r.numeri, attesa.numeri);
+        EXPECT_EQ(r.tentativi, attesa.tentativi);
+        EXPECT_EQ(copiata.gen.state, inPosto.state);
     }
 }
