@@ -170,6 +170,8 @@ SSPanel::SSPanel(QWidget* parent)
     : QFrame(parent), m_back(toQColor(SystemColor(15))), m_fore(toQColor(SystemColor(18))),
       m_flood(toQColor(SystemColor(13))) {
     setFont(formFont());
+    // Its paint covers every pixel: the window need not paint its background beneath first.
+    setAttribute(Qt::WA_OpaquePaintEvent);
 }
 
 void SSPanel::setFloodPercent(int percent) {
