@@ -286,6 +286,10 @@ void ColumnHeader::setWidth(double twips) {
 void ColumnHeader::setIcon(int image) {
     if (image < 0)
         raiseListError(ErrInvalidProperty);
+    // A sort sets every column's picture: one already in place neither measures nor repaints
+    // the header again.
+    if (image == m_icon)
+        return;
     m_icon = image;
     m_owner->headerChanged(m_index - 1);
 }
