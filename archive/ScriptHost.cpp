@@ -31,7 +31,7 @@ ScriptHost::ScriptHost() {
     seed(t ^ (static_cast<std::uint64_t>(rd()) << 32) ^ rd());
 }
 
-void ScriptHost::seed(std::uint64_t s) {
+void Generatore::seed(std::uint64_t s) {
     for (auto& word : m_state)
         word = splitmix(s);
 }

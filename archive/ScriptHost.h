@@ -13,6 +13,30 @@
 
 namespace orvalis {
 
+// The host's random generator (xoshiro256**) on its own: small enough to copy, so a long loop
+// can run from a copy the compiler keeps in registers and hand the state back when done.
+class Generatore {
+public:
+    void seed(std::uint64_t s);
+    // A random integer lo <= n <= hi.
+    std::int16_t RandomBetween(std::int16_t lo, std::int16_t hi) {
+        if (hi < lo)
+            throw vb::VbError(vb::ErrInvalidCall);
+        const auto span = static_cast<std::uint32_t>(hi - lo) + 1;
+        return static_cast<std::int16_t>(lo + static_cast<std::int32_t>(bounded(m_state, span)));
+    }
+    // One try of the random search: d[0] from 1..range, each next one from the previous..range,
+    // the very numbers RandomBetween would give in turn, with the generator kept in registers.
+    void RandomPicks(std::int16_t* d, int k, std::int16_t range);
+    bool operator==(const Generatore&) const = default;
+
+private:
+    static std::uint64_t next(std::uint64_t* s);
+    static std::uint32_t bounded(std::uint64_t* s, std::uint32_t span);
+
+    std::uint64_t m_state[4] = {};
+};
+
 // The draw-archive host: the scripting object the statistics program asks for every draw datum,
 // wheel name, random number, combination count and outcome check.
 class ScriptHost {
@@ -38,15 +62,13 @@ public:
 
     // A random integer lo <= n <= hi from the host's own generator.
     std::int16_t RandomBetween(std::int16_t lo, std::int16_t hi) {
-        if (hi < lo)
-            throw vb::VbError(vb::ErrInvalidCall);
-        const auto span = static_cast<std::uint32_t>(hi - lo) + 1;
-        return static_cast<std::int16_t>(lo + static_cast<std::int32_t>(bounded(m_state, span)));
+        return m_gen.RandomBetween(lo, hi);
     }
-    void seed(std::uint64_t s);
-    // One try of the random search: d[0] from 1..range, each next one from the previous..range,
-    // the very numbers RandomBetween would give in turn, with the generator kept in registers.
-    void RandomPicks(std::int16_t* d, int k, std::int16_t range);
+    void seed(std::uint64_t s) { m_gen.seed(s); }
+    // One try of the random search, from the host's generator (see Generatore::RandomPicks).
+    void RandomPicks(std::int16_t* d, int k, std::int16_t range) { m_gen.RandomPicks(d, k, range); }
+    // The generator itself: a long search copies it out and puts it back.
+    Generatore& generatore() { return m_gen; }
 
     QString JoinNumbers(const std::vector<std::int16_t>& numbers, const QString& sep = "-",
                         bool unused = false) const;
@@ -69,16 +91,14 @@ public:
     void adoptArchive(DrawArchive archive, const QString& path);
 
 private:
-    static std::uint64_t next(std::uint64_t* s);
-    static std::uint32_t bounded(std::uint64_t* s, std::uint32_t span);
     void requireArchive() const;
 
     std::optional<DrawArchive> m_archive;
     QString m_archivePath;
-    std::uint64_t m_state[4];
+    Generatore m_gen;
 };
 
-inline std::uint64_t ScriptHost::next(std::uint64_t* s) {
+inline std::uint64_t Generatore::next(std::uint64_t* s) {
     // xoshiro256**: fast, and good enough for drawing picks.
     auto rotl = [](std::uint64_t x, int k) { return (x << k) | (x >> (64 - k)); };
     const std::uint64_t result = rotl(s[1] * 5, 7) * 9;
@@ -92,7 +112,7 @@ inline std::uint64_t ScriptHost::next(std::uint64_t* s) {
     return result;
 }
 
-inline std::uint32_t ScriptHost::bounded(std::uint64_t* s, std::uint32_t span) {
+inline std::uint32_t Generatore::bounded(std::uint64_t* s, std::uint32_t span) {
     // Lemire's multiply-and-reject on 32 bits: unbiased over [0, span).
     std::uint64_t m = (next(s) >> 32) * span;
     auto low = static_cast<std::uint32_t>(m);
@@ -111,7 +131,7 @@ inline std::uint32_t ScriptHost::bounded(std::uint64_t* s, std::uint32_t span) {
 [[gnu::always_inline]]
 #endif
 inline void
-ScriptHost::RandomPicks(std::int16_t* d, int k, std::int16_t range) {
+Generatore::RandomPicks(std::int16_t* d, int k, std::int16_t range) {
     if (k > 0 && range < 1)
         throw vb::VbError(vb::ErrInvalidCall);
     std::uint64_t s[4] = {m_state[0], m_state[1], m_state[2], m_state[3]};

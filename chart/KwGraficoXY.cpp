@@ -34,6 +34,26 @@ void countedLoop(std::int32_t from, std::int32_t upTo, std::int32_t s, F body) {
 
 } // namespace
 
+// What the empty chart was drawn from, and what drawing it left on the surface.
+struct KwGraficoXY::Vuoto {
+    struct Da {
+        std::uint64_t generazione;
+        QSize size;
+        double tppx, tppy;
+        vb::StdFont font;
+        vb::OleColor back, fore;
+        std::int16_t scaleMode, drawWidth;
+        float scale[4];
+        std::int32_t area[8];
+        bool operator==(const Da&) const = default;
+    };
+    Da da;
+    QImage immagine;
+    float currentX, currentY;
+    vb::StdFont font;
+    vb::OleColor fore;
+};
+
 KwGraficoXY::KwGraficoXY(QWidget* parent)
     : QWidget(parent), PicGraf(new vb::PictureBox(this)), LabTitolo(new QLabel(this)) {
     // The two constituent controls as the control's own design has them.
@@ -175,6 +195,7 @@ void KwGraficoXY::InitProperties() {
         if (p.initial)
             p.set(*this, *p.initial);
     applyTitleFont();
+    ++m_generazione;
 }
 
 void KwGraficoXY::ReadProperties(const vb::PropertyBag& PropBag) {
@@ -186,6 +207,7 @@ void KwGraficoXY::ReadProperties(const vb::PropertyBag& PropBag) {
             p.set(*this, PropBag.ReadProperty(key));
     }
     applyTitleFont();
+    ++m_generazione;
 }
 
 void KwGraficoXY::WriteProperties(vb::PropertyBag& PropBag) const {
@@ -194,6 +216,7 @@ void KwGraficoXY::WriteProperties(vb::PropertyBag& PropBag) const {
 }
 
 void KwGraficoXY::changed(const QString& key) {
+    ++m_generazione;
     if (m_site.PropertyChanged)
         m_site.PropertyChanged(key);
     RidisegnaGrafico();
@@ -294,12 +317,36 @@ void KwGraficoXY::PreparaGrafico() {
         mvarStepX = 1;
     if (mvarStepY == 0)
         mvarStepY = 1;
-    PicGraf->Cls();
-    PicGraf->setDrawWidth(1);
-    PicGraf->setForeColor(mvarForeColor);
+    vb::PictureBox& pic = *PicGraf;
+    pic.setDrawWidth(1);
+    pic.setForeColor(mvarForeColor);
     CalcolaArea();
-    DisegnaTitolo();
-    DisegnaAssi();
+    // The same properties, surface and area as last time: the same pixels, put back.
+    const Vuoto::Da da{m_generazione,
+                       pic.size(),
+                       vb::TPPX(),
+                       vb::TPPY(),
+                       pic.Font(),
+                       pic.BackColor(),
+                       pic.ForeColor(),
+                       pic.ScaleMode(),
+                       pic.DrawWidth(),
+                       {pic.ScaleLeft(), pic.ScaleTop(), pic.ScaleWidth(), pic.ScaleHeight()},
+                       {mvarAltoSxX, mvarAltoSxY, mvarAltoDxX, mvarAltoDxY, mvarBassoSxX,
+                        mvarBassoSxY, mvarBassoDxX, mvarBassoDxY}};
+    if (m_vuoto && m_vuoto->da == da) {
+        pic.setImage(m_vuoto->immagine);
+        pic.setFont(m_vuoto->font);
+        pic.setForeColor(m_vuoto->fore);
+        pic.CurrentX = m_vuoto->currentX;
+        pic.CurrentY = m_vuoto->currentY;
+    } else {
+        pic.Cls();
+        DisegnaTitolo();
+        DisegnaAssi();
+        m_vuoto = std::make_unique<Vuoto>(
+            Vuoto{da, pic.Image(), pic.CurrentX, pic.CurrentY, pic.Font(), pic.ForeColor()});
+    }
     mvarYLegenda = mvarAltoSxY;
 }
 

@@ -180,4 +180,10 @@ private:
     double mvarScalaX = 0, mvarScalaY = 0;
     std::int32_t mvarLarghezzaSimbolo = 0, mvarAltezzaSimbolo = 0;
     std::int32_t mvarYLegenda = 0;
+
+    // The empty chart as PreparaGrafico last left it: a run clears the chart on the same scale
+    // every time, and the axes, the grid and their numbers are most of its drawing.
+    struct Vuoto;
+    std::unique_ptr<Vuoto> m_vuoto;
+    std::uint64_t m_generazione = 0; // of the properties: any change draws the chart anew
 };

@@ -4,6 +4,9 @@
 
 #include <QKeyEvent>
 #include <QPainter>
+#include <QStyle>
+
+#include <algorithm>
 
 namespace vb {
 
@@ -25,9 +28,27 @@ void Label::setCaption(const QString& caption) {
     if (caption == text())
         return;
     setText(caption);
-    if (m_autoSize)
-        adjustSize();
+    if (m_autoSize) {
+        const Misura m = misura();
+        const auto kept = std::find_if(m_misure.begin(), m_misure.end(),
+                                       [&m](const auto& e) { return e.first == m; });
+        if (kept != m_misure.end()) {
+            resize(kept->second);
+        } else {
+            adjustSize();
+            if (m_misure.size() >= 16)
+                m_misure.erase(m_misure.begin());
+            m_misure.emplace_back(m, size());
+        }
+    }
     emit Change();
+}
+
+Label::Misura Label::misura() const {
+    return {
+        text(),        font(),   alignment(),  textFormat(),      sizePolicy().hasHeightForWidth(),
+        margin(),      indent(), frameWidth(), contentsMargins(), minimumSize(),
+        maximumSize(), style()};
 }
 
 void Label::setBorderSingle(bool on) {
@@ -170,6 +191,8 @@ SSPanel::SSPanel(QWidget* parent)
     : QFrame(parent), m_back(toQColor(SystemColor(15))), m_fore(toQColor(SystemColor(18))),
       m_flood(toQColor(SystemColor(13))) {
     setFont(formFont());
+    // Its paint covers every pixel: the window need not paint its background beneath first.
+    setAttribute(Qt::WA_OpaquePaintEvent);
 }
 
 void SSPanel::setFloodPercent(int percent) {

@@ -10,6 +10,9 @@
 #include <QScrollBar>
 #include <QToolButton>
 
+#include <utility>
+#include <vector>
+
 namespace vb {
 
 // The window's default font, "MS Sans Serif" at the given size, rendered with a face this
@@ -33,7 +36,24 @@ signals:
     void Change();
 
 private:
+    // What an automatic size is measured from. A caption that comes back (a run names each
+    // wheel it searches, run after run) takes the size it had, unmeasured, while all else holds.
+    struct Misura {
+        QString text;
+        QFont font;
+        Qt::Alignment alignment;
+        Qt::TextFormat format;
+        bool altezzaDaLarghezza;
+        int margin, indent, frame;
+        QMargins contents;
+        QSize minimo, massimo;
+        const QStyle* style;
+        bool operator==(const Misura&) const = default;
+    };
+    Misura misura() const;
+
     bool m_autoSize = false;
+    std::vector<std::pair<Misura, QSize>> m_misure;
 };
 
 // A horizontal scroll bar that raises Change when its value has changed: at once for arrow and

@@ -300,6 +300,13 @@ QImage& PictureBox::sizedImage() {
     return m_image;
 }
 
+void PictureBox::setImage(const QImage& image) {
+    surface() = image;
+    // One of another size is fitted as a resize would fit it.
+    sizedImage();
+    surfaceChanged();
+}
+
 void PictureBox::setBackColor(OleColor c) {
     // As a picture box does: a new background clears the picture.
     DrawingDevice::setBackColor(c);

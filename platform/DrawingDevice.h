@@ -120,6 +120,8 @@ public:
 
     // The persistent image as it is now (what Picture hands out).
     QImage Image() { return surface(); }
+    // Puts back an image Image() gave out, at the box's present size.
+    void setImage(const QImage& image);
 
 protected:
     void paintEvent(QPaintEvent* e) override;

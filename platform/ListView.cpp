@@ -125,12 +125,34 @@ public:
         p->restore();
     }
 
+    // The view asks for the first row's size at every layout (one per row added): a plain cell
+    // is measured once per text, as the style measures it.
+    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+        QStyleOptionViewItem opt = option;
+        initStyleOption(&opt, index);
+        constexpr auto extras = QStyleOptionViewItem::HasCheckIndicator |
+                                QStyleOptionViewItem::HasDecoration |
+                                QStyleOptionViewItem::WrapText;
+        if ((opt.features & extras) || index.data(Qt::SizeHintRole).isValid())
+            return QStyledItemDelegate::sizeHint(option, index);
+        forFont(opt.font);
+        auto it = m_sizes.find(opt.text);
+        if (it == m_sizes.end())
+            it = m_sizes.insert(opt.text, QStyledItemDelegate::sizeHint(option, index));
+        return it.value();
+    }
+
 private:
-    const QStaticText* shaped(const QString& text, const QFont& font) const {
-        if (font != m_font || m_texts.size() > 4096) {
+    // The caches hold for one font.
+    void forFont(const QFont& font) const {
+        if (font != m_font || m_texts.size() > 4096 || m_sizes.size() > 4096) {
             m_texts.clear();
+            m_sizes.clear();
             m_font = font;
         }
+    }
+    const QStaticText* shaped(const QString& text, const QFont& font) const {
+        forFont(font);
         auto it = m_texts.find(text);
         if (it == m_texts.end()) {
             QStaticText t(text);
@@ -142,6 +164,7 @@ private:
     }
     mutable QFont m_font;
     mutable QHash<QString, QStaticText> m_texts;
+    mutable QHash<QString, QSize> m_sizes;
 };
 
 // Column headers whose caption gives way to the header picture instead of running under it.
@@ -160,6 +183,10 @@ public:
         m_laidOut = true;
         QHeaderView::doItemsLayout();
     }
+
+    // Its size comes from its captions and pictures alone, never from the cells (no section
+    // sizes itself to its contents): a cell change, one per row a run adds, measures nothing.
+    void dataChanged(const QModelIndex&, const QModelIndex&, const QList<int>&) override {}
 
 protected:
     void initStyleOptionForIndex(QStyleOptionHeader* option, int logicalIndex) const override {
@@ -259,6 +286,10 @@ void ColumnHeader::setWidth(double twips) {
 void ColumnHeader::setIcon(int image) {
     if (image < 0)
         raiseListError(ErrInvalidProperty);
+    // A sort sets every column's picture: one already in place neither measures nor repaints
+    // the header again.
+    if (image == m_icon)
+        return;
     m_icon = image;
     m_owner->headerChanged(m_index - 1);
 }

@@ -1,6 +1,6 @@
 // The archive load, and "ESEGUI" on all eleven wheels (18-draw window, latest draw, random
 // search) against the bare kernel doing the same tries. With --rows, only the rows of seeded
-// runs, to compare two builds.
+// runs, to compare two builds; with --profile K N, only N runs of the window, for a profiler.
 #include "archive/DrawArchive.h"
 #include "archive/ScriptHost.h"
 #include "bench/common/BareKernel.h"
@@ -13,6 +13,7 @@
 #include <QElapsedTimer>
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 using vantero::Form1;
@@ -55,11 +56,12 @@ int main(int argc, char** argv) {
     form.show();
     app.processEvents();
     const int last = form.HScroll1->value();
+    // Every wheel, whatever choices the last session saved.
+    for (int i = 1; i <= 11; ++i)
+        form.ChkRuota[i]->setValue(1);
 
     // --rows: the rows of seeded runs (k = 3 and 10, all wheels), to compare two builds.
     if (argc > 1 && std::strcmp(argv[1], "--rows") == 0) {
-        for (int i = 1; i <= 11; ++i)
-            form.ChkRuota[i]->setValue(1);
         form.ChkRicercaEsatta->setValue(0);
         form.CmbAmpiezzaDerivata->setListIndex(0);
         for (const char* k : {"3", "10"}) {
@@ -79,6 +81,27 @@ int main(int argc, char** argv) {
         return 0;
     }
 
+    // --profile K N: N seeded runs of the window alone.
+    if (argc > 3 && std::strcmp(argv[1], "--profile") == 0) {
+        form.ChkRicercaEsatta->setValue(0);
+        form.ChkClearList->setValue(1);
+        form.CmbAmpiezzaDerivata->setListIndex(0);
+        form.CmbQuantita->setCurrentText(QString::fromLatin1(argv[2]));
+        const int n = std::atoi(argv[3]);
+        bench::Best window;
+        for (int i = 0; i < n; ++i) {
+            app.processEvents();
+            ModOrvalisScript::Host().seed(20261216);
+            const double c0 = bench::threadSeconds();
+            form.Command1->click();
+            app.processEvents();
+            window.add(bench::threadSeconds() - c0);
+        }
+        std::printf("k = %s: best of %d runs %.3f ms\n", argv[2], n, window.value() * 1e3);
+        form.close();
+        return 0;
+    }
+
     // The window's run against the bare kernel, for a long search (k = 10) and a short one
     // (k = 3, where the window's own costs weigh most). Both sides are seeded alike in every round,
     // so each tries the very same combinations every time; the rounds interleave them.
@@ -90,7 +113,7 @@ int main(int argc, char** argv) {
         form.CmbQuantita->setCurrentText(QString::number(k));
         const double budget =
             stats::BudgetRicerca(ModOrvalisScript::CombinationCount(90, std::int16_t(k)));
-        bench::Best window, kernel;
+        bench::Best window, kernel, search;
         std::int64_t windowTries = 0, kernelTries = 0;
         for (int round = 0; round < kRounds; ++round) {
             constexpr std::uint64_t seed = 20261216;
@@ -111,6 +134,21 @@ int main(int argc, char** argv) {
                     bench::bareKernel(presenze(wheel, last), k, budget, ModOrvalisScript::Host())
                         .tries;
             kernel.add(bench::threadSeconds() - c0);
+
+            // The window's search loop alone, as the window calls it: what is left of the
+            // window's time is its own.
+            struct Nulla final : stats::SearchProgress {
+                bool Avanzamento(std::int16_t) override { return false; }
+            } nulla;
+            orvalis::Generatore& generatore = ModOrvalisScript::Host().generatore();
+            generatore.seed(seed);
+            c0 = bench::threadSeconds();
+            for (std::int16_t wheel : orvalis::kWheelNumbers) {
+                stats::SorgenteGeneratore<orvalis::Generatore> rng(generatore);
+                stats::CercaCombinazioneCon(presenze(wheel, last), k, budget, rng, nulla);
+                generatore = rng.gen;
+            }
+            search.add(bench::threadSeconds() - c0);
         }
         if (windowTries != kernelTries || form.ListView1->count() != 11)
             std::printf("k = %d: the two sides did different work (%lld tries vs %lld, %d rows)\n",
@@ -118,6 +156,8 @@ int main(int argc, char** argv) {
                         form.ListView1->count());
         const QByteArray measure = QStringLiteral("ESEGUI, 11 wheels, k = %1").arg(k).toUtf8();
         bench::printRatio(measure.constData(), window.value(), "bare kernel", kernel.value(), 1.30);
+        std::printf("k = %d: the search loop alone %.3f ms, the window's own costs %.3f ms\n", k,
+                    search.value() * 1e3, (window.value() - search.value()) * 1e3);
     }
     form.close();
     return 0;

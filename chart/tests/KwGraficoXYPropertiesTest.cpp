@@ -344,3 +344,59 @@ TEST(ChartProperties, FedAsTheStatisticsWindowFeedsIt) {
 }
 
 } // namespace
+
+namespace {
+
+// The empty chart is kept and put back while nothing it was drawn from changes: whatever
+// changes (a property written, one read from a bag, the size, the surface's own font or
+// colour), a cleared chart must show exactly what a chart made afresh with the same settings
+// shows.
+TEST(ChartProperties, AClearedChartIsTheOneAFreshChartDraws) {
+    struct Case {
+        const char* what;
+        std::function<void(KwGraficoXY&)> change;
+    };
+    const std::vector<Case> cases = {
+        {"nothing", [](KwGraficoXY&) {}},
+        {"a property written", [](KwGraficoXY& c) { c.setValoreMaxX(18); }},
+        {"properties read from a bag",
+         [](KwGraficoXY& c) {
+             vb::PropertyBag bag;
+             bag.WriteProperty("ValoreMinX", 1);
+             bag.WriteProperty("StepY", 25);
+             bag.WriteProperty("Titolo", "Presenze");
+             c.ReadProperties(bag);
+         }},
+        {"the size", [](KwGraficoXY& c) { c.resize(420, 260); }},
+        {"the surface's font",
+         [](KwGraficoXY& c) {
+             vb::StdFont f = c.PicGrafBox().Font();
+             f.Size = 12;
+             c.PicGrafBox().setFont(f);
+         }},
+        {"the surface's background", [](KwGraficoXY& c) { c.PicGrafBox().setBackColor(255); }},
+    };
+    vb::VbArray pts = vb::VbArray::make2D(vb::VbType::Integer, 1, 2, 1, 2);
+    pts.set(2, 1, 50);
+    pts.set(2, 2, 50);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto chart = newChart();
+        chart->ClearGrafico();
+        chart->DisegnaLineaGrafico(pts, vb::RGB(255, 0, 255), "L");
+        c.change(*chart);
+        chart->ClearGrafico();
+        chart->DisegnaLineaGrafico(pts, vb::RGB(0, 128, 0), "M");
+
+        auto fresh = newChart();
+        c.change(*fresh);
+        // Made afresh: drawn from nothing kept.
+        fresh->setstepX(fresh->stepX());
+        fresh->DisegnaLineaGrafico(pts, vb::RGB(0, 128, 0), "M");
+        EXPECT_EQ(chart->PicGrafBox().Image(), fresh->PicGrafBox().Image());
+        EXPECT_EQ(chart->PicGrafBox().CurrentX, fresh->PicGrafBox().CurrentX);
+        EXPECT_EQ(chart->PicGrafBox().CurrentY, fresh->PicGrafBox().CurrentY);
+    }
+}
+
+} // namespace

@@ -1,5 +1,6 @@
 #include "platform/Events.h"
 #include "core/VbError.h"
+#include "platform/FramePacer.h"
 #include "platform/testing/GuiTestSupport.h"
 
 #include <QPushButton>
@@ -124,4 +125,68 @@ TEST(ApplicationGuard, TheProgramsContextJoinsTheFatalMessage) {
         ASSERT_EQ(boxes.boxes.size(), 1u);
         EXPECT_EQ(boxes.boxes[0].text, text);
     }
+}
+
+namespace {
+// A widget that counts its paints.
+struct Dipinto : QWidget {
+    using QWidget::QWidget;
+    int paints = 0;
+
+protected:
+    void paintEvent(QPaintEvent*) override { ++paints; }
+};
+} // namespace
+
+// While a pacer holds a window, its events still run but its repaints wait for the frame: one
+// paint however many updates came, none before it is due, the rest when the pacer goes. Other
+// windows paint as usual meanwhile.
+TEST(FramePacer, RepaintsWaitForTheFrameWhileEventsRun) {
+    QWidget window;
+    window.resize(200, 100);
+    auto* child = new Dipinto(&window);
+    child->setGeometry(10, 10, 50, 50);
+    Dipinto other;
+    other.resize(50, 50);
+    window.show();
+    other.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&other));
+    QCoreApplication::processEvents();
+    child->paints = 0;
+    other.paints = 0;
+
+    bool timerRan = false;
+    {
+        vb::FramePacer pacer(&window, 60000);
+        EXPECT_FALSE(pacer.due());
+        QTimer::singleShot(0, [&] { timerRan = true; });
+        for (int i = 0; i < 3; ++i) {
+            child->update();
+            other.update();
+            QCoreApplication::processEvents();
+        }
+        EXPECT_TRUE(timerRan) << "events run while the repaints wait";
+        EXPECT_EQ(child->paints, 0);
+        EXPECT_GE(other.paints, 1) << "another window is not held";
+
+        pacer.paint();
+        EXPECT_EQ(child->paints, 1) << "three updates, one frame";
+        pacer.paint();
+        EXPECT_EQ(child->paints, 1) << "nothing waited";
+
+        child->update();
+        QCoreApplication::processEvents();
+        EXPECT_EQ(child->paints, 1);
+    }
+    // Gone, the pacer leaves what waited to the event loop, and the window paints as usual.
+    EXPECT_EQ(child->paints, 1);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(child->paints, 2);
+    child->update();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(child->paints, 3);
+
+    vb::FramePacer subito(&window, 0);
+    EXPECT_TRUE(subito.due());
 }

@@ -5,6 +5,7 @@
 #include <array>
 #include <cmath>
 #include <cstdint>
+#include <type_traits>
 #include <vector>
 
 namespace stats {
@@ -95,6 +96,43 @@ inline std::int16_t corsaVuota(std::uint32_t colpite, std::uint32_t finestra) {
     }
     return run;
 }
+// Whether a combination beats the best so far, told without measuring its longest run: a run of
+// at least `lunga` zero bits exists when `t &= t >> passo`, over these steps, leaves a bit (each
+// step keeps the bits that start a run as long as the steps so far add up to, plus one). A few
+// fixed steps, where measuring the run takes one step per bit of it and a branch the processor
+// cannot foresee.
+class SogliaCorsa {
+public:
+    explicit SogliaCorsa(int lunga) {
+        // Nothing is shorter than no run at all: a bit that never goes keeps the answer no.
+        if (lunga < 1) {
+            m_mai = 1;
+            return;
+        }
+        // No run in 32 bits reaches 33.
+        const int l = lunga > 33 ? 33 : lunga;
+        int tiene = 1;
+        while (tiene * 2 <= l) {
+            m_passi[m_n++] = static_cast<std::uint8_t>(tiene);
+            tiene *= 2;
+        }
+        if (tiene < l)
+            m_passi[m_n++] = static_cast<std::uint8_t>(l - tiene);
+    }
+    // True when no run of zero bits within the window is as long as `lunga`.
+    bool piuCorta(std::uint32_t colpite, std::uint32_t finestra) const {
+        std::uint32_t t = (~colpite & finestra) | m_mai;
+        for (int i = 0; i < m_n; ++i)
+            t &= t >> m_passi[i];
+        return t == 0;
+    }
+
+private:
+    std::array<std::uint8_t, 8> m_passi{};
+    int m_n = 0;
+    std::uint32_t m_mai = 0;
+};
+
 } // namespace detail
 
 namespace detail {
@@ -114,13 +152,18 @@ template <int K, typename Source>
 RisultatoRicerca Cerca(const PresenceMatrix& presenze, int kRun, double budget, Source& rng,
                        SearchProgress& progress) {
     const int k = K > 0 ? K : kRun;
+    // A small source of a final type runs from a copy of its own, kept in registers from try to
+    // try; the caller's is brought up to date around each progress call and at the end.
+    constexpr bool copia =
+        std::is_final_v<Source> && std::is_copy_assignable_v<Source> && sizeof(Source) <= 64;
+    std::conditional_t<copia, Source, Source&> sorgente = rng;
     StatoRicerca s;
     IniziaRicerca(s, presenze, k);
     // The loop's state in locals, not in `s`, which the calls below see: the compiler can
     // keep them in registers.
     std::array<std::int16_t, 90> pick;
     std::int64_t tentativi = 0;
-    std::int16_t migliore = s.r.maxConsNeg;
+    SogliaCorsa soglia(s.r.maxConsNeg);
     const std::uint32_t finestra = s.finestra;
     const std::int16_t range = s.range;
     const std::int64_t limite = LimiteStallo(budget);
@@ -131,15 +174,15 @@ RisultatoRicerca Cerca(const PresenceMatrix& presenze, int kRun, double budget, 
         // Non-decreasing picks; equal picks become consecutive numbers, so the k numbers are
         // always different, ascending and within 1..90. A try costs k mask reads: the series
         // is only built for a new best.
-        rng.RandomPicks(pick.data(), k, range);
+        sorgente.RandomPicks(pick.data(), k, range);
         std::uint32_t colpite = 0;
         for (int i = 0; i < k; ++i)
             colpite |= s.maschere[pick[i] + i];
         ++tentativi;
 
-        const std::int16_t m = corsaVuota(colpite, finestra);
-        if (m < migliore) {
-            migliore = m;
+        if (soglia.piuCorta(colpite, finestra)) {
+            const std::int16_t m = corsaVuota(colpite, finestra);
+            soglia = SogliaCorsa(m);
             s.pick = pick;
             NuovoMigliore(s, presenze, k, m);
             stale = 0;
@@ -150,11 +193,20 @@ RisultatoRicerca Cerca(const PresenceMatrix& presenze, int kRun, double budget, 
                 giro = 0;
         }
 
-        if (giro == 0 && progress.Avanzamento(Percentuale(stale, budget))) {
-            s.r.interrotta = true;
-            break;
+        if (giro == 0) {
+            if constexpr (copia)
+                rng = sorgente;
+            const bool basta = progress.Avanzamento(Percentuale(stale, budget));
+            if constexpr (copia)
+                sorgente = rng;
+            if (basta) {
+                s.r.interrotta = true;
+                break;
+            }
         }
     } while (stale < limite);
+    if constexpr (copia)
+        rng = sorgente;
     s.r.tentativi = tentativi;
     return std::move(s.r);
 }

@@ -5,6 +5,7 @@
 #include "archive/update/ArchiveUpdate.h"
 #include "core/VbMath.h"
 #include "platform/Events.h"
+#include "platform/FramePacer.h"
 #include "platform/MsgBox.h"
 #include "platform/Twips.h"
 #include "sortlist/ui/FrecceOrdinamento.h"
@@ -46,29 +47,27 @@ const orvalis::WheelInfo& toggleWheel(int i) {
 }
 
 // Lets the window's events through every 10 ms, so STOP and the list answer, and tells the
-// search whether to stop. The bar follows at most about 30 times a second: each change repaints
-// the panel, and a finer step is not seen anyway.
+// search whether to stop. The bar moves only when a frame is due to show it: each change
+// repaints the panel, and a finer step is not seen anyway.
 struct RunProgress : stats::SearchProgress {
     static constexpr qint64 kEventiMs = 10;
-    static constexpr qint64 kBarraMs = 33;
     vb::SSPanel* panel;
+    const vb::FramePacer* ritmo;
     const std::int16_t* stop;
     std::function<void()> eventi;
     QElapsedTimer clock;
     qint64 ultimiEventi = -1;
-    qint64 ultimaBarra = -1;
-    RunProgress(vb::SSPanel* p, const std::int16_t* s, std::function<void()> e)
-        : panel(p), stop(s), eventi(std::move(e)) {
+    RunProgress(vb::SSPanel* p, const vb::FramePacer* r, const std::int16_t* s,
+                std::function<void()> e)
+        : panel(p), ritmo(r), stop(s), eventi(std::move(e)) {
         clock.start();
     }
     bool Avanzamento(std::int16_t percent) override {
         const qint64 now = clock.elapsed();
         if (ultimiEventi < 0 || now - ultimiEventi >= kEventiMs) {
             ultimiEventi = now;
-            if (ultimaBarra < 0 || now - ultimaBarra >= kBarraMs) {
-                ultimaBarra = now;
+            if (!ritmo || ritmo->due())
                 panel->setFloodPercent(percent);
-            }
             eventi();
         }
         return *stop != 0;
@@ -465,6 +464,8 @@ void Form1::Command1_Click() {
     }
     Command1->setCaption(QStringLiteral("STOP"));
     m_running = true;
+    // From here to the end of the run the window is painted at most about 30 times a second.
+    m_ritmo = std::make_unique<vb::FramePacer>(this);
     setInputsEnabled(false);
     TrattieniLista(true);
     vb::DoEvents();
@@ -475,6 +476,7 @@ void Form1::Command1_Click() {
     setInputsEnabled(true);
     m_running = false;
     Command1->setCaption(QStringLiteral("ESEGUI"));
+    m_ritmo.reset(); // what the run changed is painted once, by the event loop
     if (m_closeAfterRun)
         QTimer::singleShot(0, this, &QWidget::close);
 }
@@ -516,6 +518,8 @@ void Form1::EseguiStat() {
             break;
         }
     }
+    // Once at the end: between two wheels nothing is painted, and each change measures it.
+    LabRuota->setCaption(QString());
     // By "MaxConsNeg", ascending, also after a stop.
     mSortLista->Ordina(3, 0);
     // A wheel left without a row is said, never passed over in silence; a run with nothing
@@ -546,19 +550,21 @@ void Form1::TrattieniLista(bool on) {
     ListView1->view()->viewport()->setUpdatesEnabled(!on);
     m_listaTrattenuta = on;
     m_righeNuove = false;
-    m_listaMostrata.invalidate();
 }
 
 void Form1::Respira() {
+    // Events run every time; the window is painted only when a frame is due, and the list's
+    // rows with it only when new ones came.
+    const bool quadro = !m_ritmo || m_ritmo->due();
     QWidget* righe = ListView1->view()->viewport();
-    const bool mostra = m_listaTrattenuta && m_righeNuove &&
-                        (!m_listaMostrata.isValid() || m_listaMostrata.elapsed() >= 33);
+    const bool mostra = quadro && m_listaTrattenuta && m_righeNuove;
     if (mostra) {
         m_righeNuove = false;
-        m_listaMostrata.start();
         righe->setUpdatesEnabled(true);
     }
     vb::DoEvents();
+    if (quadro && m_ritmo)
+        m_ritmo->paint();
     if (mostra)
         righe->setUpdatesEnabled(false);
 }
@@ -594,10 +600,18 @@ void Form1::CercaColonna(std::int16_t nClasse, std::int16_t nRuota) {
         Respira();
     } else {
         const double budget = stats::BudgetRicerca(ModOrvalisScript::CombinationCount(90, nClasse));
-        stats::SorgenteGeneratore<orvalis::ScriptHost&> rng(ModOrvalisScript::Host());
-        RunProgress progress(PanPerc, &mStopRichiesto, [this] { Respira(); });
+        // The search draws from a copy of the host's generator, handed back whenever events
+        // run (anything they do with the host's numbers follows on) and at the end.
+        orvalis::Generatore& generatore = ModOrvalisScript::Host().generatore();
+        stats::SorgenteGeneratore<orvalis::Generatore> rng(generatore);
+        RunProgress progress(PanPerc, m_ritmo.get(), &mStopRichiesto, [&] {
+            generatore = rng.gen;
+            Respira();
+            rng.gen = generatore;
+        });
         stats::RisultatoRicerca r =
             stats::CercaCombinazioneCon(mPresCiclo, nClasse, budget, rng, progress);
+        generatore = rng.gen;
         m_tentativi += r.tentativi;
         migliori = std::move(r.numeri);
         derivata = std::move(r.derivata);
@@ -647,7 +661,6 @@ void Form1::CercaColonna(std::int16_t nClasse, std::int16_t nRuota) {
     }
 
     PanPerc->setFloodPercent(0);
-    LabRuota->setCaption(QString());
 }
 
 void Form1::DisegnaGrafico() {

@@ -9,7 +9,6 @@
 #include "stats/engine/PresenzaCiclo.h"
 #include "stats/ui/PannelloArchivio.h"
 
-#include <QElapsedTimer>
 #include <QMenu>
 #include <QPointer>
 #include <QWidget>
@@ -20,6 +19,9 @@
 #include <vector>
 
 class FrmVerifica;
+namespace vb {
+class FramePacer;
+}
 
 namespace vantero {
 
@@ -124,10 +126,11 @@ private:
     // The draw selector on the archive's latest draw, and the panel that describes it.
     void MostraUltimaEstrazione();
     void setInputsEnabled(bool on);
-    // While a run adds rows, the list shows them at most about 30 times a second: each repaint
-    // of it redraws every row. Off, it repaints at once and then as usual.
+    // While a run adds rows, the list shows them only at the run's frames that have new ones:
+    // each repaint of it redraws every row. Off, it repaints at once and then as usual.
     void TrattieniLista(bool on);
-    // Lets the window's events through during a run, the list's new rows with them when due.
+    // Lets the window's events through during a run; when a frame is due, paints the window,
+    // the list's new rows with it.
     void Respira();
     void impostaRuote(bool scelte);
     double selectedDraw() const;
@@ -148,8 +151,8 @@ private:
     stats::PresenceMatrix m_presGrafico;
     bool m_ridisegnoPianificato = false;
     bool m_listaTrattenuta = false;
-    bool m_righeNuove = false;     // added since the list last showed them
-    QElapsedTimer m_listaMostrata; // since it last did, during a run
+    bool m_righeNuove = false;               // added since the list last showed them
+    std::unique_ptr<vb::FramePacer> m_ritmo; // the window's repaints during a run
     bool m_running = false;
     bool m_closeAfterRun = false;
     bool m_shown = false;

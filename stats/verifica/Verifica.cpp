@@ -37,7 +37,7 @@ QString numeriUniti(const std::vector<int>& numeri) {
 }
 
 // The host's own generator, seeded per case.
-using Generatore = stats::SorgenteGeneratore<orvalis::ScriptHost>;
+using Generatore = stats::SorgenteGeneratore<orvalis::Generatore>;
 
 struct Arresto final : stats::SearchProgress {
     const std::atomic<bool>* stop;
@@ -205,13 +205,13 @@ void ValutaCaso(const orvalis::DrawArchive& archivio, const Impostazioni& imp, C
         stats::CalcolaPresCiclo(presenze, w, f, [&](std::int32_t d, std::int32_t pos) {
             return static_cast<std::int16_t>(archivio.number(d, ruota, pos));
         });
-        // Made once per thread (asking the system for entropy is slow), copied per case so the
-        // search keeps the generator's state in registers.
-        thread_local const Generatore modello;
-        Generatore rng = modello;
+        // A host made once per thread (asking the system for entropy is slow), for its count
+        // of combinations; the generator is seeded per case.
+        thread_local const orvalis::ScriptHost host;
+        Generatore rng;
         rng.gen.seed(SemeCaso(imp.seme, f, ruota));
         Arresto arresto(stop);
-        const double budget = stats::BudgetRicerca(rng.gen.CombinationCount(90, imp.k));
+        const double budget = stats::BudgetRicerca(host.CombinationCount(90, imp.k));
         stats::RisultatoRicerca r =
             stats::CercaCombinazioneCon(presenze, imp.k, budget, rng, arresto);
         if (r.interrotta)

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <deque>
+#include <functional>
 #include <random>
 
 using namespace stats;
@@ -193,5 +194,58 @@ TEST(CercaCombinazione, EveryCountTriesWhatThePlainRuleTries) {
             }
             EXPECT_EQ(rng.gen.state, dopo.state);
         }
+    }
+}
+
+// The search tells a better combination by a threshold on the longest run of draws without a
+// hit: for every pattern of an 18-draw window, and for runs anywhere in a full 32-bit window,
+// the threshold says "shorter" exactly when the measured run is.
+TEST(SogliaCorsa, AgreesWithTheMeasuredRunForEveryPattern) {
+    const std::uint32_t finestra18 = (1u << 18) - 1;
+    for (int lunga = 0; lunga <= 40; ++lunga) {
+        const detail::SogliaCorsa soglia(lunga);
+        for (std::uint32_t colpite = 0; colpite <= finestra18; ++colpite)
+            ASSERT_EQ(soglia.piuCorta(colpite, finestra18),
+                      detail::corsaVuota(colpite, finestra18) < lunga)
+                << "lunga " << lunga << ", colpite " << colpite;
+        std::mt19937 gen(lunga);
+        for (int i = 0; i < 20000; ++i) {
+            // Sparse hits, so long runs (up to the whole window) are common.
+            std::uint32_t colpite = 0;
+            for (int b = gen() % 4; b > 0; --b)
+                colpite |= 1u << (gen() % 32);
+            ASSERT_EQ(soglia.piuCorta(colpite, ~0u), detail::corsaVuota(colpite, ~0u) < lunga)
+                << "lunga " << lunga << ", colpite " << colpite;
+        }
+    }
+}
+
+// A search that runs from its own copy of a small generator hands it back around each progress
+// call: what the call draws from the caller's generator (as the window's events may) is seen by
+// the search, exactly as when the search draws from the caller's generator in place.
+TEST(CercaCombinazione, ACopiedGeneratorMeetsWhatTheProgressCallsDraw) {
+    struct Pesca : SearchProgress {
+        std::function<void()> pesca;
+        bool Avanzamento(std::int16_t) override {
+            pesca();
+            return false;
+        }
+    };
+    const PresenceMatrix m = busyMatrix();
+    for (int k : {3, 7}) {
+        SCOPED_TRACE(k);
+        Lcg inPosto{42};
+        SorgenteGeneratore<Lcg&> perRiferimento(inPosto);
+        Pesca daPosto;
+        daPosto.pesca = [&] { inPosto.RandomBetween(1, 90); };
+        const RisultatoRicerca attesa = CercaCombinazioneCon(m, k, 700, perRiferimento, daPosto);
+
+        SorgenteGeneratore<Lcg> copiata(Lcg{42});
+        Pesca daCopia;
+        daCopia.pesca = [&] { copiata.gen.RandomBetween(1, 90); };
+        const RisultatoRicerca r = CercaCombinazioneCon(m, k, 700, copiata, daCopia);
+        EXPECT_EQ(r.numeri, attesa.numeri);
+        EXPECT_EQ(r.tentativi, attesa.tentativi);
+        EXPECT_EQ(copiata.gen.state, inPosto.state);
     }
 }
