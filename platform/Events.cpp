@@ -6,8 +6,10 @@
 #include <QElapsedTimer>
 #include <QLibraryInfo>
 #include <QLocale>
+#include <QPointer>
 #include <QTranslator>
 #include <QWidget>
+#include <QWindow>
 
 #include <cstdlib>
 
@@ -26,6 +28,49 @@ void EventYield::operator()() {
         m_last = now;
         DoEvents();
     }
+}
+
+namespace {
+// Watches the widget for its first show, then its platform window (there from that show on) for
+// the first exposure.
+class FirstExposure : public QObject {
+public:
+    FirstExposure(QWidget* window, std::function<void()> action)
+        : QObject(window), m_widget(window), m_action(std::move(action)) {
+        window->installEventFilter(this);
+    }
+
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (watched == m_widget && event->type() == QEvent::Show && m_widget->windowHandle()) {
+            m_window = m_widget->windowHandle();
+            m_window->installEventFilter(this);
+            m_widget->removeEventFilter(this);
+        } else if (watched == m_window && event->type() == QEvent::Expose &&
+                   m_window->isExposed()) {
+            m_window->removeEventFilter(this);
+            // Posted: the window paints this exposure before the action starts.
+            QMetaObject::invokeMethod(
+                this,
+                [this] {
+                    const std::function<void()> action = std::move(m_action);
+                    deleteLater();
+                    action();
+                },
+                Qt::QueuedConnection);
+        }
+        return false;
+    }
+
+private:
+    QWidget* m_widget;
+    QPointer<QWindow> m_window;
+    std::function<void()> m_action;
+};
+
+} // namespace
+
+void afterFirstExposure(QWidget* window, std::function<void()> action) {
+    new FirstExposure(window, std::move(action));
 }
 
 namespace {

@@ -24,6 +24,10 @@ private:
     qint64 m_last = -1;
 };
 
+// Runs `action` once, from the event loop, right after `window` is first exposed on screen and
+// painted: work the first sight of a window need not wait for. Call before the window is shown.
+void afterFirstExposure(QWidget* window, std::function<void()> action);
+
 // Reports an error that escaped an event handler in a critical message box and ends the program.
 // `where` names the handler that failed, when known.
 [[noreturn]] void reportFatal(const std::exception& e, const QString& where = {});

@@ -94,7 +94,6 @@ QString Form1::windowTitleFor(int major, int minor, int revision) {
 Form1::Form1(QWidget* parent) : QWidget(parent) {
     setObjectName("Form1");
     setFont(vb::formFont());
-    setWindowIcon(QIcon(ImmagineIconaVantero()));
     resize(vb::twipsToPixelsX(14865), vb::twipsToPixelsY(7620));
 
     // Top band: the tool panel.
@@ -290,27 +289,22 @@ Form1::~Form1() {
 }
 
 void Form1::Form_Load() {
+    PreparaFinestra();
+    CompletaAvvio();
+}
+
+void Form1::PreparaFinestra() {
     setWindowTitle(
         windowTitleFor(VANTERO_VERSION_MAJOR, VANTERO_VERSION_MINOR, VANTERO_VERSION_REVISION));
-    // Temporary files of an update killed while it wrote; none while another one runs.
-    orvalis::removeLeftoverFiles(orvalis::ScriptHost::userArchivePath());
-    // A damaged archive of the user's own need not lock them out: they may go on with the
-    // included one, leaving the file as it is.
-    ModOrvalisScript::OpenHost([](const QString& errore) {
-        return vb::MsgBox(errore + QStringLiteral(
-                                       "\n\nL'archivio personale non si può usare. Continuare con "
-                                       "l'archivio incluso nel programma?\n"
-                                       "Il file danneggiato resta com'è; \"Aggiorna archivio…\" lo "
-                                       "sostituisce conservandone una copia (.bak). "
-                                       "Scegliere No per uscire."),
-                          vb::MsgIcon::Exclamation, QString(),
-                          vb::MsgButtons::YesNo) == vb::MsgResult::Yes;
-    });
     LoadCombo();
     LoadColori();
-    HScroll1->setMinimum(1);
-    MostraUltimaEstrazione();
-    AbilitaButton();
+    // No draws yet: the selector has nothing to move over (it keeps its place as the window's
+    // first control), and nothing that runs on the archive or reads it can be pressed.
+    HScroll1->setRange(0, 0);
+    Command1->setEnabled(false);
+    PanArchivio->PbAggiornaArchivio->setEnabled(false);
+    PbVerifica->setEnabled(false);
+    PanArchivio->MostraLettura();
     AbilitaPbExport();
     mSortLista = std::make_unique<ClsSortListView>();
     mSortLista->setListViewObj(ListView1);
@@ -334,6 +328,33 @@ void Form1::Form_Load() {
     connect(CmbAmpiezzaDerivata, &vb::ComboList::Click, this, salva);
     connect(ChkClearList, &vb::CheckBox::Click, this, salva);
     connect(ChkRicercaEsatta, &vb::CheckBox::Click, this, salva);
+}
+
+void Form1::CompletaAvvio() {
+    // Decoding the icon's pictures need not delay the window: it may appear a moment later.
+    setWindowIcon(QIcon(ImmagineIconaVantero()));
+    // Temporary files of an update killed while it wrote; none while another one runs.
+    orvalis::removeLeftoverFiles(orvalis::ScriptHost::userArchivePath());
+    // A damaged archive of the user's own need not lock them out: they may go on with the
+    // included one, leaving the file as it is.
+    ModOrvalisScript::OpenHost([](const QString& errore) {
+        return vb::MsgBox(errore + QStringLiteral(
+                                       "\n\nL'archivio personale non si può usare. Continuare con "
+                                       "l'archivio incluso nel programma?\n"
+                                       "Il file danneggiato resta com'è; \"Aggiorna archivio…\" lo "
+                                       "sostituisce conservandone una copia (.bak). "
+                                       "Scegliere No per uscire."),
+                          vb::MsgIcon::Exclamation, QString(),
+                          vb::MsgButtons::YesNo) == vb::MsgResult::Yes;
+    });
+    HScroll1->setMinimum(1);
+    MostraUltimaEstrazione();
+    m_archivioPronto = true;
+    Command1->setEnabled(true);
+    PanArchivio->PbAggiornaArchivio->setEnabled(true);
+    PbVerifica->setEnabled(true);
+    AbilitaButton();
+    AbilitaPbExport();
 }
 
 void Form1::LoadCombo() {
@@ -398,7 +419,8 @@ QString Form1::statoInAttesa() const {
 
 void Form1::AbilitaButton() {
     const int checked = ruoteScelte();
-    if (numericValue(LabIdEstr->caption()) > mAmpiezzaCiclo)
+    // Before the archive there is no draw to run on: "ESEGUI" waits for it.
+    if (m_archivioPronto && numericValue(LabIdEstr->caption()) > mAmpiezzaCiclo)
         Command1->setEnabled(checked > 0);
     // A disabled "ESEGUI" says why.
     if (checked == 0)
@@ -414,7 +436,11 @@ void Form1::AbilitaPbExport() {
 void Form1::Azzera(const QString& motivo) {
     const bool cerano = ListView1->count() > 0;
     ListView1->clear();
-    KwGraficoXY1->ClearGrafico();
+    // Drawing the empty axes again would change nothing.
+    if (!m_graficoVuoto) {
+        KwGraficoXY1->ClearGrafico();
+        m_graficoVuoto = true;
+    }
     // Rows gone without a word would look like a fault: the panel says why, once.
     if (cerano && !motivo.isEmpty())
         PanPerc->setCaption(testoListaSvuotata(motivo));
@@ -667,8 +693,10 @@ void Form1::DisegnaGrafico() {
     vb::ListItem* item = ListView1->selectedItem();
     if (!item) {
         KwGraficoXY1->ClearGrafico();
+        m_graficoVuoto = true;
         return;
     }
+    m_graficoVuoto = false;
     const QString numeri = item->subItem(1);
     // Every scale set redraws the empty chart; one that is already right is left alone, and
     // when none changes a single clear does: one drawing of the axes, not six, per run.
@@ -927,16 +955,20 @@ bool Form1::Form_Resize(int listTop) {
 
 int apriFinestra() {
     Form1 form;
-    bool rinuncia = false; // the user chose to quit over a damaged archive of their own
-    vb::guarded([&] {      // no window without a working host
-        try {
-            form.Form_Load();
-        } catch (const ModOrvalisScript::AvvioRifiutato&) {
-            rinuncia = true;
-        }
+    vb::guarded([&] { form.PreparaFinestra(); });
+    // Seen at once: the archive is read right after the window's first painting, and the
+    // question over a damaged one comes on top of the window.
+    vb::afterFirstExposure(&form, [&form] {
+        if (!form.isVisible())
+            return;           // closed already
+        vb::guarded([&form] { // no work without a working host
+            try {
+                form.CompletaAvvio();
+            } catch (const ModOrvalisScript::AvvioRifiutato&) {
+                QCoreApplication::exit(1);
+            }
+        });
     });
-    if (rinuncia)
-        return 1;
     form.show();
     return QCoreApplication::exec();
 }

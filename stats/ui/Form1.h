@@ -32,8 +32,19 @@ public:
     explicit Form1(QWidget* parent = nullptr);
     ~Form1() override;
 
-    // The window's start-up: title, host, choice lists, colours, draw selector.
+    // The window's start-up in one go: PreparaFinestra, then CompletaAvvio.
     void Form_Load();
+    // What the window shows before the archive: title, choice lists, colours, the remembered
+    // choices. What works on the archive stays off (the draw selector has nothing to select)
+    // until CompletaAvvio.
+    void PreparaFinestra();
+    // The rest, which may follow the window's first sight: the icon, the host on the archive
+    // (a damaged archive of the user's own asks whether to go on with the included one; no
+    // raises ModOrvalisScript::AvvioRifiutato), the draw selector on the latest draw, the
+    // controls that need the archive on.
+    void CompletaAvvio();
+    // From the end of CompletaAvvio.
+    bool archivioPronto() const { return m_archivioPronto; }
 
     void LoadCombo();
     void LoadColori();
@@ -149,6 +160,9 @@ private:
     stats::StatoFinestra m_statoFinestra; // of the last CalcolaPresCiclo
     // The chart's own window: drawing it never touches the matrix a run is searching.
     stats::PresenceMatrix m_presGrafico;
+    // No row drawn on the chart since it was last emptied. A new chart counts as empty: it
+    // draws its axes at its first resize, when the window first shows.
+    bool m_graficoVuoto = true;
     bool m_ridisegnoPianificato = false;
     bool m_listaTrattenuta = false;
     bool m_righeNuove = false;               // added since the list last showed them
@@ -156,13 +170,15 @@ private:
     bool m_running = false;
     bool m_closeAfterRun = false;
     bool m_shown = false;
+    bool m_archivioPronto = false;
     QPointer<FrmVerifica> m_verifica;
     bool m_geometriaRicordata = false;
     std::int64_t m_tentativi = 0;
 };
 
-// The window on a working archive, then the event loop until it closes: the program's exit
-// status (1 when the user gives up over a damaged archive of their own).
+// The window, then its archive right after the window is first on screen, then the event loop
+// until it closes: the program's exit status (1 when the user gives up over a damaged archive
+// of their own).
 int apriFinestra();
 
 } // namespace vantero

@@ -71,6 +71,13 @@ void PannelloArchivio::MostraArchivio(const orvalis::ScriptHost& host) {
     emit TestiCambiati();
 }
 
+void PannelloArchivio::MostraLettura() {
+    m_archivio = QStringLiteral("Lettura dell'archivio…");
+    LabArchivio->setToolTip(QString());
+    elide();
+    emit TestiCambiati();
+}
+
 int PannelloArchivio::altezzaRiga() {
     return vb::twipsToPixelsY(kDateHeight);
 }

@@ -23,6 +23,8 @@ public:
     void MostraEstrazione(const orvalis::ScriptHost& host, int draw);
     // "Archivio incluso" or "Archivio personale", the draws and the last date.
     void MostraArchivio(const orvalis::ScriptHost& host);
+    // While the archive is being read.
+    void MostraLettura();
 
     // The labels one above the other, `larghezza` wide (the design's arrangement), or side by
     // side, each as wide as its text; the panel takes their size. A text longer than its label

@@ -16,9 +16,11 @@
 // (here the test seam, which throws instead of ending).
 TEST(GuardiaApplicazione, AnErrorEscapingAHandlerOfTheMainWindowIsFatal) {
     vbtest::MsgBoxRecorder boxes;
-    // Not loaded: the draw label holds no number yet, so the wheel toggle's handler, which
-    // reads it, fails with a type mismatch.
+    // The draw label made to hold no number: the wheel toggle's handler, which reads it, fails
+    // with a type mismatch.
     vantero::Form1 form;
+    form.Form_Load();
+    form.LabIdEstr->setCaption(QStringLiteral("x"));
     form.show();
     QString fatal;
     try {
@@ -26,6 +28,7 @@ TEST(GuardiaApplicazione, AnErrorEscapingAHandlerOfTheMainWindowIsFatal) {
     } catch (const vbtest::FatalCalled& f) {
         fatal = f.text;
     }
+    ModOrvalisScript::CloseHost();
     EXPECT_TRUE(
         fatal.startsWith(QStringLiteral("13- Tipo non corrispondente\n\nErrore non previsto "
                                         "in: Form1 > ")))
