@@ -305,6 +305,9 @@ void Form1::PreparaFinestra() {
     PanArchivio->PbAggiornaArchivio->setEnabled(false);
     PbVerifica->setEnabled(false);
     PanArchivio->MostraLettura();
+    // Its empty axes come with the archive: drawing them would hold back the window's first
+    // sight.
+    KwGraficoXY1->hide();
     AbilitaPbExport();
     mSortLista = std::make_unique<ClsSortListView>();
     mSortLista->setListViewObj(ListView1);
@@ -349,6 +352,7 @@ void Form1::CompletaAvvio() {
     });
     HScroll1->setMinimum(1);
     MostraUltimaEstrazione();
+    KwGraficoXY1->show();
     m_archivioPronto = true;
     Command1->setEnabled(true);
     PanArchivio->PbAggiornaArchivio->setEnabled(true);
