@@ -75,6 +75,13 @@ KwGraficoXY::~KwGraficoXY() {
 }
 
 void KwGraficoXY::applyTitleFont() {
+    // The hidden title label only follows the title's font and colour: it takes them when the
+    // chart next draws, so that building a chart looks up no font of its own.
+    m_titoloDaApplicare = true;
+}
+
+void KwGraficoXY::applyTitleFontNow() {
+    m_titoloDaApplicare = false;
     LabTitolo->setFont(vb::renderFont(m_titleFont, PicGraf->dpiY()));
     QPalette pal = LabTitolo->palette();
     pal.setColor(QPalette::WindowText, vb::toQColor(m_titleColor));
@@ -312,6 +319,8 @@ void KwGraficoXY::RidisegnaGrafico() {
 }
 
 void KwGraficoXY::PreparaGrafico() {
+    if (m_titoloDaApplicare)
+        applyTitleFontNow();
     mvarLinee = std::make_unique<ListaLinee>();
     if (mvarStepX == 0)
         mvarStepX = 1;

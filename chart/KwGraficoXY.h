@@ -148,11 +148,13 @@ private:
     void TracciaLinea(const clsLineaGrafico& linea);
     double LabTitoloHeight() const;
     void applyTitleFont();
+    void applyTitleFontNow();
 
     vb::PictureBox* PicGraf;
     QLabel* LabTitolo;
     vb::StdFont m_titleFont;
     vb::OleColor m_titleColor;
+    bool m_titoloDaApplicare = false;
     vb::ControlSite m_site;
 
     vb::OleColor mvarForeColor = 0;
