@@ -305,8 +305,9 @@ void Form1::PreparaFinestra() {
     PanArchivio->PbAggiornaArchivio->setEnabled(false);
     PbVerifica->setEnabled(false);
     PanArchivio->MostraLettura();
-    // Its empty axes come with the archive: drawing them would hold back the window's first
-    // sight.
+    // The list and the chart's empty axes come with the archive: drawing them would hold back
+    // the window's first sight.
+    ListView1->hide();
     KwGraficoXY1->hide();
     AbilitaPbExport();
     mSortLista = std::make_unique<ClsSortListView>();
@@ -352,6 +353,7 @@ void Form1::CompletaAvvio() {
     });
     HScroll1->setMinimum(1);
     MostraUltimaEstrazione();
+    ListView1->show();
     KwGraficoXY1->show();
     m_archivioPronto = true;
     Command1->setEnabled(true);
