@@ -39,9 +39,9 @@ public:
     // until CompletaAvvio.
     void PreparaFinestra();
     // The rest, which may follow the window's first sight: the icon, the host on the archive
-    // (a damaged archive of the user's own asks whether to go on with the included one; no
-    // raises ModOrvalisScript::AvvioRifiutato), the draw selector on the latest draw, the
-    // controls that need the archive on.
+    // (a damaged archive of the user's own asks whether to go on with the included one; "No"
+    // raises ModOrvalisScript::AvvioRifiutato), the draw selector on the latest draw, the list,
+    // the chart and the controls that need the archive.
     void CompletaAvvio();
     // From the end of CompletaAvvio.
     bool archivioPronto() const { return m_archivioPronto; }
@@ -161,7 +161,7 @@ private:
     // The chart's own window: drawing it never touches the matrix a run is searching.
     stats::PresenceMatrix m_presGrafico;
     // No row drawn on the chart since it was last emptied. A new chart counts as empty: it
-    // draws its axes at its first resize, when the window first shows.
+    // draws its axes at its first resize, when it first shows.
     bool m_graficoVuoto = true;
     bool m_ridisegnoPianificato = false;
     bool m_listaTrattenuta = false;

@@ -107,7 +107,9 @@ QStringList stato(const Form1& f) {
       << acceso(f.PanArchivio->PbAggiornaArchivio);
     for (const QSize& z : f.windowIcon().availableSizes())
         s << QStringLiteral("icona %1").arg(z.width());
-    s << QString::number(f.ListView1->count());
+    s << QString::number(f.ListView1->count())
+      << (f.ListView1->isVisible() ? "list shown" : "list hidden")
+      << (f.KwGraficoXY1->isVisible() ? "chart shown" : "chart hidden");
     return s;
 }
 
