@@ -161,13 +161,19 @@ ComboList::ComboList(QWidget* parent) : QComboBox(parent) {
 ToggleCheck::ToggleCheck(const QString& caption, QWidget* parent) : QPushButton(caption, parent) {
     setCheckable(true);
     setFont(formFont());
-    // A pressed toggle must read as "chosen" at a glance, whatever the desktop style.
-    setStyleSheet(QStringLiteral(
-        "QPushButton { border: 1px solid #8a8a8a; border-radius: 2px; background: #f0f0f0; }"
-        "QPushButton:checked { background: #7fa7e0; border: 1px solid #2f5fa8; font-weight: bold; }"
-        "QPushButton:disabled { color: #808080; }"
-        "QPushButton:focus { border: 2px solid #e07b00; }"));
+    if (!parent || parent->styleSheet() != foglioStile())
+        setStyleSheet(foglioStile());
     connect(this, &QPushButton::toggled, this, [this] { emit Click(); });
+}
+
+QString ToggleCheck::foglioStile() {
+    // A pressed toggle must read as "chosen" at a glance, whatever the desktop style.
+    return QStringLiteral(
+        "vb--ToggleCheck { border: 1px solid #8a8a8a; border-radius: 2px; background: #f0f0f0; }"
+        "vb--ToggleCheck:checked { background: #7fa7e0; border: 1px solid #2f5fa8; "
+        "font-weight: bold; }"
+        "vb--ToggleCheck:disabled { color: #808080; }"
+        "vb--ToggleCheck:focus { border: 2px solid #e07b00; }");
 }
 
 CheckBox::CheckBox(const QString& caption, QWidget* parent) : QCheckBox(caption, parent) {

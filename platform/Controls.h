@@ -91,6 +91,9 @@ class ToggleCheck : public QPushButton {
     Q_OBJECT
 public:
     explicit ToggleCheck(const QString& caption, QWidget* parent = nullptr);
+    // The toggles' look. Set on the container of a group, it is read once for all of them; a
+    // toggle in any other container carries it itself.
+    static QString foglioStile();
     int value() const { return isChecked() ? 1 : 0; }
     void setValue(int v) { setChecked(v != 0); }
 
