@@ -70,7 +70,8 @@ protected:
 
 // Paints a cell as the style does, keeping each text shaped once: a row added to the list
 // repaints every row, and shaping the texts again is most of what a repaint costs. A text that
-// would not fit (to be elided), a picture, a check box or the focus frame go to the style.
+// does not fit is elided as the style elides it, once per text and width. A picture, a check
+// box or the focus frame go to the style.
 class ReportDelegate : public QStyledItemDelegate {
 public:
     using QStyledItemDelegate::QStyledItemDelegate;
@@ -93,10 +94,14 @@ public:
         const int margin = style->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, w) + 1;
         const QRect textRect = opt.rect.adjusted(margin, 0, -margin, 0);
         const QStaticText* text = opt.text.isEmpty() ? nullptr : shaped(opt.text, opt.font);
-        const QSizeF size = text ? text->size() : QSizeF();
+        QSizeF size = text ? text->size() : QSizeF();
         if (size.width() > textRect.width()) {
-            QStyledItemDelegate::paint(p, option, index);
-            return;
+            if (opt.textElideMode == Qt::ElideNone) {
+                QStyledItemDelegate::paint(p, option, index);
+                return;
+            }
+            text = elided(opt.text, opt.font, opt.textElideMode, textRect.width());
+            size = text->size();
         }
         p->save();
         p->setClipRect(opt.rect);
@@ -129,6 +134,7 @@ private:
     const QStaticText* shaped(const QString& text, const QFont& font) const {
         if (font != m_font || m_texts.size() > 4096) {
             m_texts.clear();
+            m_elided.clear();
             m_font = font;
         }
         auto it = m_texts.find(text);
@@ -140,8 +146,33 @@ private:
         }
         return &it.value();
     }
+    // Called right after shaped() for the same font.
+    const QStaticText* elided(const QString& text, const QFont& font, Qt::TextElideMode mode,
+                              int width) const {
+        if (m_elided.size() > 1024)
+            m_elided.clear();
+        const ElidedKey key{text, width, mode};
+        auto it = m_elided.find(key);
+        if (it == m_elided.end()) {
+            QStaticText t(QFontMetrics(font).elidedText(text, mode, width));
+            t.setTextFormat(Qt::PlainText);
+            t.prepare(QTransform(), font);
+            it = m_elided.insert(key, t);
+        }
+        return &it.value();
+    }
+    struct ElidedKey {
+        QString text;
+        int width;
+        Qt::TextElideMode mode;
+        bool operator==(const ElidedKey&) const = default;
+        friend size_t qHash(const ElidedKey& k, size_t seed = 0) {
+            return qHashMulti(seed, k.text, k.width, int(k.mode));
+        }
+    };
     mutable QFont m_font;
     mutable QHash<QString, QStaticText> m_texts;
+    mutable QHash<ElidedKey, QStaticText> m_elided;
 };
 
 // Column headers whose caption gives way to the header picture instead of running under it.
@@ -636,23 +667,63 @@ void ListView::moveRow(int from, int to) {
     m_model->endMoveRows();
 }
 
-// Reorders the rows by the sort column, stable, with one collation key per row.
+// Reorders the rows by the sort column, stable. A result column repeats a few texts (the
+// wheels, the outcomes): each distinct text is collated once, its place among the others
+// becomes a rank, and the rows are placed by rank. Equal texts collate equal, so the order is
+// the one a collation key per row gives.
 void ListView::sortRows() {
     if (!m_sorted || count() < 2)
         return;
     const int n = count();
+    QHash<QString, int> ids;
+    ids.reserve(n);
+    std::vector<QString> texts;
+    std::vector<int> idOf(static_cast<std::size_t>(n));
+    const QString none;
+    for (int i = 0; i < n; ++i) {
+        const ListItem& it = *m_items[std::size_t(i)];
+        const QString& text =
+            m_sortKey < int(it.m_cells.size()) ? it.m_cells[std::size_t(m_sortKey)] : none;
+        const auto found = ids.constFind(text);
+        if (found != ids.constEnd()) {
+            idOf[std::size_t(i)] = found.value();
+        } else {
+            idOf[std::size_t(i)] = int(texts.size());
+            ids.insert(text, int(texts.size()));
+            texts.push_back(text);
+        }
+    }
+
     const QCollator& coll = m_collation->collator;
     std::vector<QCollatorSortKey> keys;
-    keys.reserve(std::size_t(n));
-    for (const auto& it : m_items)
-        keys.push_back(coll.sortKey(it->cell(m_sortKey)));
+    keys.reserve(texts.size());
+    for (const QString& t : texts)
+        keys.push_back(coll.sortKey(t));
+    std::vector<int> byKey(texts.size());
+    std::iota(byKey.begin(), byKey.end(), 0);
+    std::sort(byKey.begin(), byKey.end(),
+              [&](int a, int b) { return keys[std::size_t(a)].compare(keys[std::size_t(b)]) < 0; });
+    // Texts that collate equal share a rank; descending reverses the ranks, not the rows.
+    std::vector<int> rank(texts.size());
+    int ranks = 0;
+    for (std::size_t i = 0; i < byKey.size(); ++i) {
+        if (i > 0 && keys[std::size_t(byKey[i - 1])].compare(keys[std::size_t(byKey[i])]) != 0)
+            ++ranks;
+        rank[std::size_t(byKey[i])] = ranks;
+    }
+    if (m_sortOrder == 1)
+        for (int& r : rank)
+            r = ranks - r;
+
+    // Rows counted into their ranks' places, each rank in the rows' present order.
+    std::vector<int> start(std::size_t(ranks) + 2, 0);
+    for (const int id : idOf)
+        ++start[std::size_t(rank[std::size_t(id)]) + 1];
+    for (std::size_t r = 1; r < start.size(); ++r)
+        start[r] += start[r - 1];
     std::vector<int> perm(static_cast<std::size_t>(n));
-    std::iota(perm.begin(), perm.end(), 0);
-    const bool descending = m_sortOrder == 1;
-    std::stable_sort(perm.begin(), perm.end(), [&](int a, int b) {
-        const int c = keys[std::size_t(a)].compare(keys[std::size_t(b)]);
-        return descending ? c > 0 : c < 0;
-    });
+    for (int i = 0; i < n; ++i)
+        perm[std::size_t(start[std::size_t(rank[std::size_t(idOf[std::size_t(i)])])]++)] = i;
     applyRowOrder(perm);
 }
 

@@ -277,14 +277,17 @@ TEST_F(ListViewTest, ToolTipsAndTagsFollowTheirCells) {
 }
 
 // The list paints its cells keeping each text shaped once; what shows is what the style paints:
-// texts aligned left, right and centred, a selected row, empty cells, and a text too long for
-// its column (elided).
+// texts aligned left, right and centred, a selected row, empty cells, and texts too long for
+// their columns (elided), whichever their alignment.
 TEST_F(ListViewTest, CellsLookAsTheStylePaintsThem) {
     lv.addColumn("d", "D", 900, Qt::AlignRight);
     lv.addColumn("e", "E", 900, Qt::AlignHCenter);
     add("Bari", "03-47-58-70-76-78-87-88-89-90", "1")->setSubItem(3, "12");
     add("Nazionale", "", "011010101010101110")->setSubItem(4, "Ambo");
     add("un testo molto più lungo della sua colonna, che va accorciato", "x", "y");
+    ListItem* lunghi = add("x", "0120010012001001201200100", "011010101010101110");
+    lunghi->setSubItem(3, "a destra, troppo lungo");
+    lunghi->setSubItem(4, "al centro, troppo lungo");
     lv.setSelectedItem(lv.item(2));
     lv.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&lv));

@@ -467,9 +467,65 @@ const char* const kCampioniData[] = {
 
 } // namespace
 
+namespace {
+
+int dueCifre(const QChar* p) {
+    const char16_t a = p[0].unicode();
+    const char16_t b = p[1].unicode();
+    return cifra(a) && cifra(b) ? (a - u'0') * 10 + (b - u'0') : -1;
+}
+
+// The date and time of a cell written "dd/mm/yyyy", "dd/mm/yyyy hh:mm" or "dd/mm/yyyy hh:mm:ss"
+// (the shape the result list writes), as YYYYMMDDhhmmss; nothing for any other text or an
+// impossible date, which the full reader then decides. Read in place, with no text built.
+std::optional<std::uint64_t> dataInForma(const QString& cella) {
+    const qsizetype n = cella.size();
+    if (n != 10 && n != 16 && n != 19)
+        return std::nullopt;
+    const QChar* c = cella.constData();
+    const int giorno = dueCifre(c);
+    const int mese = dueCifre(c + 3);
+    const int secoli = dueCifre(c + 6);
+    const int anni = dueCifre(c + 8);
+    if (giorno < 0 || mese < 0 || secoli < 0 || anni < 0 || c[2] != QLatin1Char('/') ||
+        c[5] != QLatin1Char('/'))
+        return std::nullopt;
+    int ora = 0;
+    int minuto = 0;
+    int secondo = 0;
+    if (n >= 16) {
+        ora = dueCifre(c + 11);
+        minuto = dueCifre(c + 14);
+        if (c[10] != QLatin1Char(' ') || c[13] != QLatin1Char(':') || ora < 0 || minuto < 0)
+            return std::nullopt;
+        if (n == 19) {
+            secondo = dueCifre(c + 17);
+            if (c[16] != QLatin1Char(':') || secondo < 0)
+                return std::nullopt;
+        }
+    }
+    const int anno = secoli * 100 + anni;
+    static constexpr int kGiorni[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    const bool bisestile = anno % 4 == 0 && (anno % 100 != 0 || anno % 400 == 0);
+    if (anno == 0 || mese < 1 || mese > 12 || giorno < 1 ||
+        giorno > kGiorni[mese - 1] + (mese == 2 && bisestile) || ora > 23 || minuto > 59 ||
+        secondo > 59)
+        return std::nullopt;
+    return std::uint64_t(anno) * 10000000000ULL + std::uint64_t(mese) * 100000000ULL +
+           std::uint64_t(giorno) * 1000000ULL + std::uint64_t(ora) * 10000ULL +
+           std::uint64_t(minuto) * 100ULL + std::uint64_t(secondo);
+}
+
+} // namespace
+
 ChiaviColonna::Esito ChiaviColonna::tipizza(const QString& cella, int tipo, ChiaveTipizzata& k) {
     k = ChiaveTipizzata();
     if (tipo == TipoData) {
+        if (const std::optional<std::uint64_t> v = dataInForma(cella)) {
+            k.valore = *v;
+            k.cifre = 14;
+            return Esito::Valore;
+        }
         QString t = cella;
         if (t.contains(QLatin1Char(',')))
             t.replace(QLatin1Char(','), QLatin1Char('.'));
@@ -677,8 +733,67 @@ int ChiaviColonna::confronta(int a, int b) const {
     return confrontaTipizzate(m_chiavi[std::size_t(a)], m_chiavi[std::size_t(b)]);
 }
 
+namespace {
+
+// A key of a column with no negative and no long number: its value, then its fraction.
+struct Piatta {
+    std::uint64_t valore;
+    std::uint64_t frazione;
+    int cella;
+};
+
+// Sorts by (valore, frazione), stable, a byte at a time from the lowest: a byte that is the
+// same in every key takes no pass. Descending sorts the complemented keys, so that equal keys
+// still keep their order.
+void ordinaPerByte(std::vector<Piatta>& v, bool discendente) {
+    if (discendente)
+        for (Piatta& p : v) {
+            p.valore = ~p.valore;
+            p.frazione = ~p.frazione;
+        }
+    std::vector<Piatta> appoggio(v.size());
+    std::array<std::array<std::uint32_t, 256>, 16> conti{};
+    auto byteDi = [](const Piatta& p, int passo) {
+        return unsigned(((passo < 8 ? p.frazione : p.valore) >> (8 * (passo % 8))) & 0xFF);
+    };
+    for (const Piatta& p : v)
+        for (int passo = 0; passo < 16; ++passo)
+            ++conti[std::size_t(passo)][byteDi(p, passo)];
+    for (int passo = 0; passo < 16; ++passo) {
+        std::array<std::uint32_t, 256>& c = conti[std::size_t(passo)];
+        if (c[byteDi(v.front(), passo)] == v.size())
+            continue;
+        std::uint32_t inizio = 0;
+        for (std::uint32_t& x : c) {
+            const std::uint32_t n = x;
+            x = inizio;
+            inizio += n;
+        }
+        for (const Piatta& p : v)
+            appoggio[c[byteDi(p, passo)]++] = p;
+        v.swap(appoggio);
+    }
+}
+
+} // namespace
+
 std::vector<int> ChiaviColonna::ordine(bool discendente) const {
     std::vector<int> perm(m_collate.empty() ? m_chiavi.size() : m_collate.size());
+    // Without negatives and long numbers a key orders by its value, then its fraction: a
+    // magnitude has no leading zeros, so more digits make a larger value.
+    const bool piatte = m_collate.empty() && m_esteso.empty() && !perm.empty() &&
+                        std::none_of(m_chiavi.begin(), m_chiavi.end(),
+                                     [](const ChiaveTipizzata& k) { return k.negativo; });
+    if (piatte) {
+        std::vector<Piatta> v;
+        v.reserve(m_chiavi.size());
+        for (std::size_t i = 0; i < m_chiavi.size(); ++i)
+            v.push_back({m_chiavi[i].valore, m_chiavi[i].frazione, int(i)});
+        ordinaPerByte(v, discendente);
+        for (std::size_t i = 0; i < v.size(); ++i)
+            perm[i] = v[i].cella;
+        return perm;
+    }
     std::iota(perm.begin(), perm.end(), 0);
     if (!m_collate.empty()) {
         std::stable_sort(perm.begin(), perm.end(), [&](int a, int b) {
