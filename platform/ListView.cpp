@@ -53,7 +53,45 @@ public:
     // A row selected from the keyboard (arrows, page keys, Home, End).
     std::function<void(const QModelIndex&)> onKeySelect;
 
+    // The rows are about to be put in another order, or the headers to change, and nothing
+    // else: any layout still due is done first, so that the one asked for next can be told
+    // apart as keeping the rows where they are.
+    void rowsKept() {
+        executeDelayedItemsLayout();
+        m_rowsKept = true;
+        m_rows = model() ? model()->rowCount(rootIndex()) : -1;
+    }
+    // The layout a reorder asks for is done now, while the list may still be locked, so that
+    // the repaint after it is the only one.
+    void layOutNow() { executeDelayedItemsLayout(); }
+    // Rows or columns came, went or moved: the next layout is a full one.
+    void structureChanged() { m_rowsKept = false; }
+
+    // After a reorder or a change of headers alone each place of a flat list keeps its index,
+    // and with uniform row heights its height, unless a new first row (which gives that height)
+    // is of another height: no row is laid out again, only the view's geometries are kept (a
+    // header picture may have come) and the rows repainted. A full layout walks every row.
+    void doItemsLayout() override {
+        const bool kept = m_rowsKept;
+        m_rowsKept = false;
+        if (kept && uniformRowHeights() && model() && model()->rowCount(rootIndex()) == m_rows &&
+            m_rows > 0) {
+            const QModelIndex first = model()->index(0, 0, rootIndex());
+            if (indexRowSizeHint(first) == rowHeight(first)) {
+                QAbstractItemView::doItemsLayout(); // the geometries and a repaint only
+                return;
+            }
+        }
+        QTreeView::doItemsLayout();
+    }
+
 protected:
+    bool event(QEvent* e) override {
+        if (e->type() == QEvent::FontChange || e->type() == QEvent::StyleChange ||
+            e->type() == QEvent::LayoutDirectionChange)
+            m_rowsKept = false;
+        return QTreeView::event(e);
+    }
     void mousePressEvent(QMouseEvent* e) override {
         QTreeView::mousePressEvent(e);
         if (onPress)
@@ -66,6 +104,10 @@ protected:
         if (onKeySelect && after.isValid() && after.row() != before.row())
             onKeySelect(after);
     }
+
+private:
+    bool m_rowsKept = false;
+    int m_rows = -1;
 };
 
 // Paints a cell as the style does, keeping each text shaped once: a row added to the list
@@ -130,7 +172,41 @@ public:
         p->restore();
     }
 
+    // The size a cell of text asks for, kept per text: the tree asks for the first row's
+    // whenever it lays the rows out, and working it out shapes each text again.
+    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+        QStyleOptionViewItem opt = option;
+        initStyleOption(&opt, index);
+        const QWidget* w = opt.widget;
+        const QStyle* style = w ? w->style() : QApplication::style();
+        constexpr auto extras = QStyleOptionViewItem::HasCheckIndicator |
+                                QStyleOptionViewItem::HasDecoration |
+                                QStyleOptionViewItem::WrapText;
+        if (opt.features & extras)
+            return QStyledItemDelegate::sizeHint(option, index);
+        if (opt.font != m_sizeFont || style != m_sizeStyle || m_sizes.size() > 4096) {
+            m_sizes.clear();
+            m_sizeFont = opt.font;
+            m_sizeStyle = style;
+        }
+        const SizeKey key{opt.text, opt.rect.width(), opt.direction};
+        auto it = m_sizes.find(key);
+        if (it == m_sizes.end())
+            it = m_sizes.insert(key, QStyledItemDelegate::sizeHint(option, index));
+        return it.value();
+    }
+
 private:
+    struct SizeKey {
+        QString text;
+        int width;
+        Qt::LayoutDirection direction;
+        bool operator==(const SizeKey&) const = default;
+        friend size_t qHash(const SizeKey& k, size_t seed = 0) {
+            return qHashMulti(seed, k.text, k.width, int(k.direction));
+        }
+    };
+
     const QStaticText* shaped(const QString& text, const QFont& font) const {
         if (font != m_font || m_texts.size() > 4096) {
             m_texts.clear();
@@ -173,6 +249,9 @@ private:
     mutable QFont m_font;
     mutable QHash<QString, QStaticText> m_texts;
     mutable QHash<ElidedKey, QStaticText> m_elided;
+    mutable QFont m_sizeFont;
+    mutable const QStyle* m_sizeStyle = nullptr;
+    mutable QHash<SizeKey, QSize> m_sizes;
 };
 
 // Column headers whose caption gives way to the header picture instead of running under it.
@@ -220,6 +299,14 @@ public:
     }
     int columnCount(const QModelIndex& parent = {}) const override {
         return parent.isValid() ? 0 : m_lv->columnCount();
+    }
+    // The tree asks for every row's index whenever it lays the rows out: answered here without
+    // the two virtual calls of the table model's own check.
+    QModelIndex index(int row, int column, const QModelIndex& parent = {}) const override {
+        if (parent.isValid() || row < 0 || column < 0 || row >= m_lv->count() ||
+            column >= m_lv->columnCount())
+            return {};
+        return createIndex(row, column);
     }
     QVariant data(const QModelIndex& index, int role) const override {
         if (!index.isValid() || index.row() >= m_lv->count() ||
@@ -290,6 +377,8 @@ void ColumnHeader::setWidth(double twips) {
 void ColumnHeader::setIcon(int image) {
     if (image < 0)
         raiseListError(ErrInvalidProperty);
+    if (image == m_icon)
+        return; // nothing to repaint
     m_icon = image;
     m_owner->headerChanged(m_index - 1);
 }
@@ -318,6 +407,11 @@ void ListItem::setSubItem(int i, const QString& text) {
     m_owner->cellChanged(this, i);
 }
 
+const QString& ListItem::cellText(int i) const {
+    static const QString empty;
+    return i >= 0 && i < int(m_cells.size()) ? m_cells[std::size_t(i)] : empty;
+}
+
 bool ListItem::selected() const {
     return m_owner->selectedItem() == this;
 }
@@ -343,7 +437,11 @@ ListView::ListView(QWidget* parent) : QWidget(parent), m_collation(std::make_uni
     auto* view = new ReportView(this);
     m_view = view;
     view->setHeader(new ReportHeader(Qt::Horizontal, view));
+    // Around the view's own handler, which asks for a layout of every row: that layout keeps
+    // the rows, and is done at once, with whatever else changes the list in the same step.
+    connect(m_model, &QAbstractItemModel::headerDataChanged, view, [view] { view->rowsKept(); });
     view->setModel(m_model);
+    connect(m_model, &QAbstractItemModel::headerDataChanged, view, [view] { view->layOutNow(); });
     view->setItemDelegate(new ReportDelegate(view));
     view->setRootIsDecorated(false);
     view->setItemsExpandable(false);
@@ -366,6 +464,13 @@ ListView::ListView(QWidget* parent) : QWidget(parent), m_collation(std::make_uni
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(view);
     setFocusProxy(view);
+
+    for (const auto signal :
+         {&QAbstractItemModel::rowsInserted, &QAbstractItemModel::rowsRemoved,
+          &QAbstractItemModel::columnsInserted, &QAbstractItemModel::columnsRemoved})
+        connect(m_model, signal, view, [view] { view->structureChanged(); });
+    connect(m_model, &QAbstractItemModel::rowsMoved, view, [view] { view->structureChanged(); });
+    connect(m_model, &QAbstractItemModel::modelReset, view, [view] { view->structureChanged(); });
 
     view->viewport()->installEventFilter(this);
     view->onPress = [this](QMouseEvent* e) { emitMouseDown(e); };
@@ -679,11 +784,8 @@ void ListView::sortRows() {
     ids.reserve(n);
     std::vector<QString> texts;
     std::vector<int> idOf(static_cast<std::size_t>(n));
-    const QString none;
     for (int i = 0; i < n; ++i) {
-        const ListItem& it = *m_items[std::size_t(i)];
-        const QString& text =
-            m_sortKey < int(it.m_cells.size()) ? it.m_cells[std::size_t(m_sortKey)] : none;
+        const QString& text = m_items[std::size_t(i)]->cellText(m_sortKey);
         const auto found = ids.constFind(text);
         if (found != ids.constEnd()) {
             idOf[std::size_t(i)] = found.value();
@@ -759,6 +861,7 @@ void ListView::applyRowOrder(const std::vector<int>& perm) {
     if (identity)
         return;
 
+    static_cast<ReportView*>(m_view)->rowsKept();
     emit m_model->layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
     std::vector<int> newRow(static_cast<std::size_t>(n));
     for (int i = 0; i < n; ++i)
@@ -778,6 +881,11 @@ void ListView::applyRowOrder(const std::vector<int>& perm) {
     renumberRows();
     m_model->changePersistentIndexList(from, to);
     emit m_model->layoutChanged({}, QAbstractItemModel::VerticalSortHint);
+    static_cast<ReportView*>(m_view)->layOutNow();
+}
+
+std::vector<QWidget*> ListView::rowsAndHeaders() const {
+    return {m_view->viewport(), m_view->header()->viewport()};
 }
 
 // -- header pictures --

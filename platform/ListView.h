@@ -61,6 +61,9 @@ public:
     // i raises VbError 380. A sub-item never written reads "".
     QString subItem(int i) const;
     void setSubItem(int i, const QString& text);
+    // The text of column i + 1 (0 the item's text, i its sub-item i) as the row holds it, for
+    // reading a whole column without copies; "" for a cell never written or beyond the columns.
+    const QString& cellText(int i) const;
     bool selected() const;
     // The tool tip of one cell: 0 the item's text, i its sub-item i (the same range as
     // subItem). Empty = the list's own tool tip.
@@ -148,6 +151,9 @@ public:
 
     // The Qt view inside, for layout and tests.
     QTreeView* view() const { return m_view; }
+    // What shows the rows and what shows the column headers: all that a new row order and new
+    // header pictures repaint.
+    std::vector<QWidget*> rowsAndHeaders() const;
     // How many times the rows area has been painted so far (for measuring repaints).
     int repaintCount() const { return m_repaints; }
 

@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstdio>
 #include <initializer_list>
+#include <memory>
 #include <mutex>
 #include <numeric>
 #include <string>
@@ -478,7 +479,7 @@ int dueCifre(const QChar* p) {
 // The date and time of a cell written "dd/mm/yyyy", "dd/mm/yyyy hh:mm" or "dd/mm/yyyy hh:mm:ss"
 // (the shape the result list writes), as YYYYMMDDhhmmss; nothing for any other text or an
 // impossible date, which the full reader then decides. Read in place, with no text built.
-std::optional<std::uint64_t> dataInForma(const QString& cella) {
+std::optional<std::uint64_t> dataInForma(QStringView cella) {
     const qsizetype n = cella.size();
     if (n != 10 && n != 16 && n != 19)
         return std::nullopt;
@@ -518,7 +519,7 @@ std::optional<std::uint64_t> dataInForma(const QString& cella) {
 
 } // namespace
 
-ChiaviColonna::Esito ChiaviColonna::tipizza(const QString& cella, int tipo, ChiaveTipizzata& k) {
+ChiaviColonna::Esito ChiaviColonna::tipizza(QStringView cella, int tipo, ChiaveTipizzata& k) {
     k = ChiaveTipizzata();
     if (tipo == TipoData) {
         if (const std::optional<std::uint64_t> v = dataInForma(cella)) {
@@ -526,7 +527,7 @@ ChiaviColonna::Esito ChiaviColonna::tipizza(const QString& cella, int tipo, Chia
             k.cifre = 14;
             return Esito::Valore;
         }
-        QString t = cella;
+        QString t = cella.toString();
         if (t.contains(QLatin1Char(',')))
             t.replace(QLatin1Char(','), QLatin1Char('.'));
         bool diviso = false;
@@ -621,7 +622,7 @@ ChiaviColonna::Esito ChiaviColonna::tipizza(const QString& cella, int tipo, Chia
             if (n < kCifreFrazione)
                 k.frazione *= kPotenze[std::size_t(kCifreFrazione - n)];
             else if (n > kCifreFrazione)
-                esteso.coda = cella.mid(p + 1 + kCifreFrazione);
+                esteso.coda = cella.mid(p + 1 + kCifreFrazione).toString();
         }
     }
     if (!esteso.cifre.isEmpty() || !esteso.coda.isEmpty()) {
@@ -701,11 +702,24 @@ bool ChiaviColonna::valoriComeCollazione(const QCollator& collazione) {
 
 bool ChiaviColonna::calcola(const std::vector<QString>& celle, int tipo,
                             const QCollator& collazione) {
-    m_chiavi.assign(celle.size(), ChiaveTipizzata());
+    return calcolaSulPosto(std::vector<QStringView>(celle.begin(), celle.end()), tipo, collazione);
+}
+
+bool ChiaviColonna::calcolaSulPosto(const std::vector<QStringView>& celle, int tipo,
+                                    const QCollator& collazione) {
+    const std::size_t n = celle.size();
+    m_chiavi.assign(n, ChiaveTipizzata());
     m_esteso.clear();
     m_collate.clear();
     bool tutteValori = valoriComeCollazione(collazione);
-    for (std::size_t i = 0; i < celle.size() && tutteValori; ++i) {
+    // Each cell's characters are asked for a few cells ahead: the texts of a list lie scattered
+    // in memory, and reading them is most of what a key costs.
+    constexpr std::size_t kAvanti = 8;
+    for (std::size_t i = 0; i < n && tutteValori; ++i) {
+#if defined(__GNUC__)
+        if (i + kAvanti < n)
+            __builtin_prefetch(celle[i + kAvanti].data());
+#endif
         const Esito e = tipizza(celle[i], tipo, m_chiavi[i]);
         if (e == Esito::Illeggibile)
             return false;
@@ -717,9 +731,9 @@ bool ChiaviColonna::calcola(const std::vector<QString>& celle, int tipo,
     // key texts, each collated once.
     m_chiavi.clear();
     m_esteso.clear();
-    m_collate.reserve(celle.size());
-    for (const QString& cella : celle) {
-        const std::optional<QString> testo = ChiaveOrdinamento(cella, tipo);
+    m_collate.reserve(n);
+    for (const QStringView cella : celle) {
+        const std::optional<QString> testo = ChiaveOrdinamento(cella.toString(), tipo);
         if (!testo)
             return false;
         m_collate.push_back(collazione.sortKey(*testo));
@@ -744,35 +758,46 @@ struct Piatta {
 
 // Sorts by (valore, frazione), stable, a byte at a time from the lowest: a byte that is the
 // same in every key takes no pass. Descending sorts the complemented keys, so that equal keys
-// still keep their order.
-void ordinaPerByte(std::vector<Piatta>& v, bool discendente) {
-    if (discendente)
-        for (Piatta& p : v) {
+// still keep their order. Returns where the sorted keys are: v itself or the spare room.
+const Piatta* ordinaPerByte(Piatta* v, Piatta* spare, std::size_t n, bool discendente) {
+    std::uint64_t oValore = 0;
+    std::uint64_t eValore = ~std::uint64_t(0);
+    std::uint64_t oFrazione = 0;
+    std::uint64_t eFrazione = ~std::uint64_t(0);
+    for (std::size_t i = 0; i < n; ++i) {
+        Piatta& p = v[i];
+        if (discendente) {
             p.valore = ~p.valore;
             p.frazione = ~p.frazione;
         }
-    std::vector<Piatta> appoggio(v.size());
-    std::array<std::array<std::uint32_t, 256>, 16> conti{};
-    auto byteDi = [](const Piatta& p, int passo) {
-        return unsigned(((passo < 8 ? p.frazione : p.valore) >> (8 * (passo % 8))) & 0xFF);
-    };
-    for (const Piatta& p : v)
-        for (int passo = 0; passo < 16; ++passo)
-            ++conti[std::size_t(passo)][byteDi(p, passo)];
-    for (int passo = 0; passo < 16; ++passo) {
-        std::array<std::uint32_t, 256>& c = conti[std::size_t(passo)];
-        if (c[byteDi(v.front(), passo)] == v.size())
-            continue;
-        std::uint32_t inizio = 0;
-        for (std::uint32_t& x : c) {
-            const std::uint32_t n = x;
-            x = inizio;
-            inizio += n;
-        }
-        for (const Piatta& p : v)
-            appoggio[c[byteDi(p, passo)]++] = p;
-        v.swap(appoggio);
+        oValore |= p.valore;
+        eValore &= p.valore;
+        oFrazione |= p.frazione;
+        eFrazione &= p.frazione;
     }
+    const std::uint64_t variano[2] = {oFrazione ^ eFrazione, oValore ^ eValore};
+    std::array<std::uint32_t, 256> conti{};
+    for (int parte = 0; parte < 2; ++parte)
+        for (int spost = 0; spost < 64; spost += 8) {
+            if (((variano[parte] >> spost) & 0xFF) == 0)
+                continue;
+            auto byteDi = [&](const Piatta& p) {
+                return std::size_t(((parte == 0 ? p.frazione : p.valore) >> spost) & 0xFF);
+            };
+            conti.fill(0);
+            for (std::size_t i = 0; i < n; ++i)
+                ++conti[byteDi(v[i])];
+            std::uint32_t inizio = 0;
+            for (std::uint32_t& c : conti) {
+                const std::uint32_t quanti = c;
+                c = inizio;
+                inizio += quanti;
+            }
+            for (std::size_t i = 0; i < n; ++i)
+                spare[conti[byteDi(v[i])]++] = v[i];
+            std::swap(v, spare);
+        }
+    return v;
 }
 
 } // namespace
@@ -785,13 +810,13 @@ std::vector<int> ChiaviColonna::ordine(bool discendente) const {
                         std::none_of(m_chiavi.begin(), m_chiavi.end(),
                                      [](const ChiaveTipizzata& k) { return k.negativo; });
     if (piatte) {
-        std::vector<Piatta> v;
-        v.reserve(m_chiavi.size());
-        for (std::size_t i = 0; i < m_chiavi.size(); ++i)
-            v.push_back({m_chiavi[i].valore, m_chiavi[i].frazione, int(i)});
-        ordinaPerByte(v, discendente);
-        for (std::size_t i = 0; i < v.size(); ++i)
-            perm[i] = v[i].cella;
+        const std::size_t n = m_chiavi.size();
+        const std::unique_ptr<Piatta[]> v(new Piatta[2 * n]);
+        for (std::size_t i = 0; i < n; ++i)
+            v[i] = {m_chiavi[i].valore, m_chiavi[i].frazione, int(i)};
+        const Piatta* ordinate = ordinaPerByte(v.get(), v.get() + n, n, discendente);
+        for (std::size_t i = 0; i < n; ++i)
+            perm[i] = ordinate[i].cella;
         return perm;
     }
     std::iota(perm.begin(), perm.end(), 0);
