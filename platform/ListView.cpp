@@ -11,6 +11,7 @@
 #include <QCollator>
 #include <QHash>
 #include <QHeaderView>
+#include <QImage>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QStaticText>
@@ -147,7 +148,8 @@ public:
         }
         p->save();
         p->setClipRect(opt.rect);
-        style->drawPrimitive(QStyle::PE_PanelItemViewItem, &opt, p, w);
+        if (!panelPaintsNothing(opt, style, p))
+            style->drawPrimitive(QStyle::PE_PanelItemViewItem, &opt, p, w);
         if (text) {
             QPalette::ColorGroup group =
                 opt.state & QStyle::State_Enabled ? QPalette::Normal : QPalette::Disabled;
@@ -197,6 +199,62 @@ public:
     }
 
 private:
+    // Whether the style leaves a cell's panel as it is: asked once per style, palette, state and
+    // size, by painting such a panel over a filled picture and finding it unchanged. Most
+    // styles paint nothing behind a cell that is neither selected nor under the pointer, and
+    // asking them costs a sixth of a repaint.
+    bool panelPaintsNothing(const QStyleOptionViewItem& opt, const QStyle* style,
+                            const QPainter* p) const {
+        if (opt.backgroundBrush.style() != Qt::NoBrush ||
+            (opt.state & (QStyle::State_Selected | QStyle::State_MouseOver)))
+            return false;
+        const qreal ratio = p->device() ? p->device()->devicePixelRatio() : 1.0;
+        const PanelKey key{style,
+                           opt.widget,
+                           opt.palette.cacheKey(),
+                           int(opt.state),
+                           int(opt.features),
+                           int(opt.viewItemPosition),
+                           int(opt.direction),
+                           opt.rect.size(),
+                           ratio};
+        auto it = m_panels.constFind(key);
+        if (it != m_panels.constEnd())
+            return it.value();
+        if (m_panels.size() > 256)
+            m_panels.clear();
+        const QColor ground(0x12, 0x34, 0x56);
+        QImage before(opt.rect.size() * ratio, QImage::Format_ARGB32_Premultiplied);
+        before.setDevicePixelRatio(ratio);
+        before.fill(ground);
+        QImage after = before;
+        {
+            QPainter probe(&after);
+            QStyleOptionViewItem at = opt;
+            at.rect.moveTo(0, 0);
+            style->drawPrimitive(QStyle::PE_PanelItemViewItem, &at, &probe, opt.widget);
+        }
+        const bool nothing = after == before;
+        m_panels.insert(key, nothing);
+        return nothing;
+    }
+    struct PanelKey {
+        const QStyle* style;
+        const QWidget* widget;
+        qint64 palette;
+        int state;
+        int features;
+        int position;
+        int direction;
+        QSize size;
+        qreal ratio;
+        bool operator==(const PanelKey&) const = default;
+        friend size_t qHash(const PanelKey& k, size_t seed = 0) {
+            return qHashMulti(seed, k.style, k.widget, k.palette, k.state, k.features, k.position,
+                              k.direction, k.size.width(), k.size.height(), k.ratio);
+        }
+    };
+
     struct SizeKey {
         QString text;
         int width;
@@ -252,6 +310,7 @@ private:
     mutable QFont m_sizeFont;
     mutable const QStyle* m_sizeStyle = nullptr;
     mutable QHash<SizeKey, QSize> m_sizes;
+    mutable QHash<PanelKey, bool> m_panels;
 };
 
 // Column headers whose caption gives way to the header picture instead of running under it.
@@ -272,6 +331,34 @@ public:
     }
 
 protected:
+    // A section's size from its caption and picture, kept per caption and picture size: a
+    // change of a picture (the sort arrow) asks the header for its size again, which shapes
+    // every caption.
+    QSize sectionSizeFromContents(int logicalIndex) const override {
+        if (!model() || isSortIndicatorShown())
+            return QHeaderView::sectionSizeFromContents(logicalIndex);
+        const QVariant text = model()->headerData(logicalIndex, orientation(), Qt::DisplayRole);
+        const QVariant picture =
+            model()->headerData(logicalIndex, orientation(), Qt::DecorationRole);
+        if (model()->headerData(logicalIndex, orientation(), Qt::SizeHintRole).isValid() ||
+            model()->headerData(logicalIndex, orientation(), Qt::FontRole).isValid() ||
+            (picture.isValid() && !picture.canConvert<QIcon>()))
+            return QHeaderView::sectionSizeFromContents(logicalIndex);
+        if (font() != m_sizeFont || style() != m_sizeStyle || m_sizes.size() > 256) {
+            m_sizes.clear();
+            m_sizeFont = font();
+            m_sizeStyle = style();
+        }
+        // A picture counts by its size alone (each answer is a new icon of the same picture).
+        const QIcon icon = picture.value<QIcon>();
+        const SectionKey key{text.toString(),
+                             icon.isNull() ? QSize(-1, -1) : icon.actualSize(QSize(1024, 1024))};
+        auto it = m_sizes.find(key);
+        if (it == m_sizes.end())
+            it = m_sizes.insert(key, QHeaderView::sectionSizeFromContents(logicalIndex));
+        return it.value();
+    }
+
     void initStyleOptionForIndex(QStyleOptionHeader* option, int logicalIndex) const override {
         QHeaderView::initStyleOptionForIndex(option, logicalIndex);
         if (option->icon.isNull())
@@ -284,7 +371,18 @@ protected:
     }
 
 private:
+    struct SectionKey {
+        QString text;
+        QSize picture;
+        bool operator==(const SectionKey&) const = default;
+        friend size_t qHash(const SectionKey& k, size_t seed = 0) {
+            return qHashMulti(seed, k.text, k.picture.width(), k.picture.height());
+        }
+    };
     bool m_laidOut = false;
+    mutable QFont m_sizeFont;
+    mutable const QStyle* m_sizeStyle = nullptr;
+    mutable QHash<SectionKey, QSize> m_sizes;
 };
 
 } // namespace
@@ -473,6 +571,11 @@ ListView::ListView(QWidget* parent) : QWidget(parent), m_collation(std::make_uni
     connect(m_model, &QAbstractItemModel::modelReset, view, [view] { view->structureChanged(); });
 
     view->viewport()->installEventFilter(this);
+    header->viewport()->installEventFilter(this);
+    connect(m_model, &QAbstractItemModel::headerDataChanged, this,
+            [this](Qt::Orientation, int first, int last) { headersChanged(first, last); });
+    connect(header, &QHeaderView::sectionResized, this, [this] { headersChanged(-1, -1); });
+    connect(header, &QHeaderView::sectionCountChanged, this, [this] { headersChanged(-1, -1); });
     view->onPress = [this](QMouseEvent* e) { emitMouseDown(e); };
     // A row chosen from the keyboard is a selected item too, as for the system's list.
     view->onKeySelect = [this](const QModelIndex& index) {
@@ -507,6 +610,10 @@ ListView::~ListView() {
 bool ListView::eventFilter(QObject* watched, QEvent* event) {
     if (event->type() == QEvent::Paint && m_view && watched == m_view->viewport())
         ++m_repaints;
+    if (event->type() == QEvent::Paint && m_view && watched == m_view->header()->viewport()) {
+        m_headersUnpainted.clear();
+        m_allHeadersUnpainted = false;
+    }
     return QWidget::eventFilter(watched, event);
 }
 
@@ -884,8 +991,30 @@ void ListView::applyRowOrder(const std::vector<int>& perm) {
     static_cast<ReportView*>(m_view)->layOutNow();
 }
 
-std::vector<QWidget*> ListView::rowsAndHeaders() const {
-    return {m_view->viewport(), m_view->header()->viewport()};
+std::vector<RepaintLock::Part> ListView::rowsAndChangedHeaders() const {
+    std::vector<RepaintLock::Part> parts{{m_view->viewport(), {}}};
+    QHeaderView* header = m_view->header();
+    if (m_allHeadersUnpainted) {
+        parts.push_back({header->viewport(), {}});
+    } else if (!m_headersUnpainted.empty()) {
+        QRegion sections;
+        for (const int c : m_headersUnpainted)
+            sections += QRect(header->sectionViewportPosition(c), 0, header->sectionSize(c),
+                              header->viewport()->height());
+        parts.push_back({header->viewport(), sections});
+    }
+    return parts;
+}
+
+// A header change while the headers cannot repaint is lost to them: kept until they paint.
+void ListView::headersChanged(int first, int last) {
+    if (m_view->header()->viewport()->updatesEnabled())
+        return;
+    if (first < 0 || last >= columnCount())
+        m_allHeadersUnpainted = true;
+    else
+        for (int c = first; c <= last; ++c)
+            m_headersUnpainted.insert(c);
 }
 
 // -- header pictures --

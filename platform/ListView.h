@@ -1,11 +1,14 @@
 #pragma once
 
+#include "platform/RepaintLock.h"
+
 #include <QCollator>
 #include <QString>
 #include <QVariant>
 #include <QWidget>
 
 #include <memory>
+#include <set>
 #include <vector>
 
 class QTreeView;
@@ -151,9 +154,9 @@ public:
 
     // The Qt view inside, for layout and tests.
     QTreeView* view() const { return m_view; }
-    // What shows the rows and what shows the column headers: all that a new row order and new
-    // header pictures repaint.
-    std::vector<QWidget*> rowsAndHeaders() const;
+    // What shows the rows, and the column headers changed while the list could not repaint:
+    // all that a new row order and new header pictures need repainted.
+    std::vector<RepaintLock::Part> rowsAndChangedHeaders() const;
     // How many times the rows area has been painted so far (for measuring repaints).
     int repaintCount() const { return m_repaints; }
 
@@ -197,6 +200,10 @@ private:
     bool m_changesPending = false;
     bool m_applyingWidth = false;
     int m_repaints = 0;
+    // Header sections changed while the headers could not repaint, until they paint again.
+    std::set<int> m_headersUnpainted;
+    bool m_allHeadersUnpainted = false;
+    void headersChanged(int first, int last);
     struct Collation;
     std::unique_ptr<Collation> m_collation;
 };

@@ -60,13 +60,20 @@ RepaintLock::~RepaintLock() {
     w->setAttribute(Qt::WA_ForceUpdatesDisabled, false);
     enableWithoutRepaint(w);
     g_locked = nullptr;
-    for (const QPointer<QWidget>& p : m_parts)
-        if (p && (p == w || w->isAncestorOf(p)))
+    for (const auto& [p, region] : m_parts) {
+        if (!p || (p != w && !w->isAncestorOf(p)))
+            continue;
+        if (region.isEmpty())
             p->update();
+        else
+            p->update(region);
+    }
 }
 
-void RepaintLock::changedOnly(std::vector<QWidget*> parts) {
-    m_parts.assign(parts.begin(), parts.end());
+void RepaintLock::changedOnly(std::vector<Part> parts) {
+    m_parts.clear();
+    for (const Part& p : parts)
+        m_parts.emplace_back(p.widget, p.region);
     m_only = true;
 }
 

@@ -2,6 +2,9 @@
 
 #include <QPointer>
 #include <QRect>
+#include <QRegion>
+
+#include <utility>
 
 #include <vector>
 
@@ -23,11 +26,16 @@ public:
     explicit RepaintLock(QWidget* window);
     ~RepaintLock();
     bool locked() const { return m_owns; }
-    // The holder changed only what these widgets of the locked window show. Unless something
-    // in the window moved, resized, showed, hid, came, went or scrolled meanwhile, the unlock
+    // A part of the window: a widget, or a region of it.
+    struct Part {
+        QWidget* widget = nullptr;
+        QRegion region; // empty: the whole widget
+    };
+    // The holder changed only what these parts of the locked window show. Unless something in
+    // the window moved, resized, showed, hid, came, went or scrolled meanwhile, the unlock
     // repaints them alone and the rest of the window stays as it was painted; otherwise, or
     // without this, the whole window repaints.
-    void changedOnly(std::vector<QWidget*> parts);
+    void changedOnly(std::vector<Part> parts);
     RepaintLock(const RepaintLock&) = delete;
     RepaintLock& operator=(const RepaintLock&) = delete;
 
@@ -48,7 +56,7 @@ private:
     bool m_owns;
     QPointer<QWidget> m_window;
     std::vector<Piece> m_shape;
-    std::vector<QPointer<QWidget>> m_parts;
+    std::vector<std::pair<QPointer<QWidget>, QRegion>> m_parts;
     bool m_only = false;
 };
 

@@ -491,7 +491,7 @@ TEST(RepaintLock, NamedPartsAloneRepaintWhenNothingElseMoved) {
             vb::RepaintLock lock(&window);
             ASSERT_TRUE(lock.locked());
             cases[i].meanwhile();
-            lock.changedOnly({changed});
+            lock.changedOnly({{changed, {}}});
         }
         EXPECT_EQ(vb::lockedWindow(), nullptr);
         EXPECT_TRUE(window.updatesEnabled());

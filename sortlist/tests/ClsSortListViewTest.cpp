@@ -227,8 +227,9 @@ TEST_F(SortListShown, NumbersAndDatesMoveTheRowsInOneChange) {
 }
 
 // With nobody told of the sort while the list is locked, the sort repaints the rows and the
-// headers once and leaves the rest of the list (its frame, its scroll bar) as painted; with
-// someone told, the whole list repaints, as whatever they did may show anywhere in it.
+// headers whose arrow changed once and leaves the rest of the list (its frame, its scroll bar,
+// the other headers) as painted; with someone told, the whole list repaints, as whatever they
+// did may show anywhere in it.
 TEST(ClsSortListView, WithNobodyListeningOnlyRowsAndHeadersRepaint) {
     vb::ImageList frecce = sortlist::CreaImageListFrecce();
     vb::ListView lv;
@@ -247,15 +248,25 @@ TEST(ClsSortListView, WithNobodyListeningOnlyRowsAndHeadersRepaint) {
     QWidget* scrollBar = lv.view()->verticalScrollBar();
     ASSERT_TRUE(scrollBar->isVisible());
     std::map<QObject*, int> paints;
+    std::map<QObject*, QRegion> painted;
     struct Counter : QObject {
         std::map<QObject*, int>* paints = nullptr;
+        std::map<QObject*, QRegion>* painted = nullptr;
         bool eventFilter(QObject* o, QEvent* e) override {
-            if (e->type() == QEvent::Paint)
+            if (e->type() == QEvent::Paint) {
                 ++(*paints)[o];
+                (*painted)[o] += static_cast<QPaintEvent*>(e)->region();
+            }
             return false;
         }
     } counter;
     counter.paints = &paints;
+    counter.painted = &painted;
+    QHeaderView* header = lv.view()->header();
+    auto section = [&](int col) {
+        return QRect(header->sectionViewportPosition(col - 1), 0, header->sectionSize(col - 1),
+                     header->viewport()->height());
+    };
     QWidget* rowsArea = lv.view()->viewport();
     QWidget* headers = lv.view()->header()->viewport();
     for (QWidget* w : {rowsArea, headers, scrollBar})
@@ -274,11 +285,19 @@ TEST(ClsSortListView, WithNobodyListeningOnlyRowsAndHeadersRepaint) {
         for (const int order : {1, 0}) {
             for (const qint16 col : {qint16(1), qint16(2)}) {
                 paints.clear();
+                painted.clear();
                 sorter.Ordina(col, order);
                 QCoreApplication::processEvents();
                 EXPECT_EQ(paints[rowsArea], 1);
                 EXPECT_GE(paints[headers], 1);
                 EXPECT_EQ(paints[scrollBar] > 0, listening);
+                // The arrow moved between the two columns, or turned: both sections at most.
+                if (!listening)
+                    EXPECT_TRUE(painted[headers]
+                                    .subtracted(QRegion(section(1)).united(section(2)))
+                                    .isEmpty());
+                else
+                    EXPECT_EQ(painted[headers], QRegion(headers->rect()));
                 EXPECT_EQ(vb::lockedWindow(), nullptr);
                 EXPECT_TRUE(lv.updatesEnabled());
                 EXPECT_TRUE(scrollBar->updatesEnabled());

@@ -96,7 +96,7 @@ void ClsSortListView::OrdinaColonna(qint16 col, bool toggle) {
         // With nobody to hear of the sort while the list is locked, only the rows and the
         // headers have changed: the rest of the list need not be painted again.
         if (!isSignalConnected(QMetaMethod::fromSignal(&ClsSortListView::OrdinamentoEseguito)))
-            lock.changedOnly(lv->rowsAndHeaders());
+            lock.changedOnly(lv->rowsAndChangedHeaders());
         emit OrdinamentoEseguito(col);
     } catch (const vb::VbError& e) {
         emit OrdinamentoNonRiuscito(col, QString::fromStdString(e.reportText()));
