@@ -8,6 +8,8 @@
 #include <QGuiApplication>
 #include <QHeaderView>
 #include <QItemSelectionModel>
+#include <QPainter>
+#include <QProxyStyle>
 #include <QRandomGenerator>
 #include <QScrollBar>
 #include <QSignalSpy>
@@ -380,12 +382,59 @@ TEST_F(ListViewTest, CellsLookAsTheStylePaintsThem) {
     lv.setSelectedItem(lv.item(2));
     lv.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&lv));
-    QWidget* rows = lv.view()->viewport();
-    const QImage ours = rows->grab().toImage();
-    lv.view()->setItemDelegate(new QStyledItemDelegate(lv.view()));
-    const QImage style = rows->grab().toImage();
-    ASSERT_FALSE(style.isNull());
-    EXPECT_EQ(ours, style);
+    QTreeView* view = lv.view();
+    QWidget* rows = view->viewport();
+    QAbstractItemDelegate* ourDelegate = view->itemDelegate();
+    auto* plain = new QStyledItemDelegate(view);
+    // Also a style that paints behind every cell, selected or not.
+    struct PanelStyle : QProxyStyle {
+        void drawPrimitive(PrimitiveElement pe, const QStyleOption* o, QPainter* p,
+                           const QWidget* w) const override {
+            if (pe == PE_PanelItemViewItem)
+                p->fillRect(o->rect.adjusted(1, 1, -1, -1), QColor(230, 240, 200));
+            QProxyStyle::drawPrimitive(pe, o, p, w);
+        }
+    } panelStyle;
+    for (const bool panels : {false, true}) {
+        SCOPED_TRACE(panels);
+        if (panels)
+            view->setStyle(&panelStyle);
+        view->setItemDelegate(ourDelegate);
+        const QImage ours = rows->grab().toImage();
+        view->setItemDelegate(plain);
+        const QImage style = rows->grab().toImage();
+        ASSERT_FALSE(style.isNull());
+        EXPECT_EQ(ours, style);
+    }
+    view->setStyle(nullptr);
+}
+
+// The sizes the headers ask for are those of plain headers of the same captions and pictures,
+// as pictures come and go and captions change.
+TEST_F(ListViewTest, HeadersAskForTheSizesOfPlainHeaders) {
+    vb::ImageList frecce(16, 16);
+    QImage freccia(16, 16, QImage::Format_ARGB32);
+    freccia.fill(Qt::black);
+    frecce.add(freccia);
+    lv.setColumnHeaderIcons(&frecce);
+    QHeaderView* ours = lv.view()->header();
+    QHeaderView plain(Qt::Horizontal);
+    plain.setModel(lv.view()->model());
+    plain.setMinimumSectionSize(ours->minimumSectionSize());
+    auto sizes = [&](const QHeaderView& h) {
+        std::vector<int> out;
+        for (int c = 0; c < lv.columnCount(); ++c)
+            out.push_back(h.sectionSizeHint(c));
+        out.push_back(h.sizeHint().height());
+        return out;
+    };
+    for (const auto& [col, icon, text] :
+         {std::tuple(1, 0, "A"), std::tuple(1, 1, "A"), std::tuple(2, 1, "una colonna larga"),
+          std::tuple(1, 0, "A"), std::tuple(2, 0, "B"), std::tuple(3, 1, "C")}) {
+        lv.column(col)->setIcon(icon);
+        lv.column(col)->setText(QString::fromUtf8(text));
+        EXPECT_EQ(sizes(*ours), sizes(plain)) << col << " " << icon << " " << text;
+    }
 }
 
 // The sizes the cells ask for (which give the rows' height and a column's width to fit) are
