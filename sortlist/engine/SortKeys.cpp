@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
@@ -802,6 +803,58 @@ const Piatta* ordinaPerByte(Piatta* v, Piatta* spare, std::size_t n, bool discen
 
 } // namespace
 
+// Keys with one fraction for all (dates, whole numbers) whose values and places fit one
+// machine word together: each is its value above its place, and the words are sorted by the
+// value's bytes that vary, from the lowest. Being stable, the sort keeps equal values in their
+// places' order; descending sorts the complemented values.
+std::optional<std::vector<int>> ChiaviColonna::ordinePerParola(bool discendente) const {
+    const std::size_t n = m_chiavi.size();
+    std::uint64_t oValore = 0;
+    std::uint64_t eValore = ~std::uint64_t(0);
+    for (const ChiaveTipizzata& k : m_chiavi) {
+        if (k.frazione != m_chiavi.front().frazione)
+            return std::nullopt;
+        oValore |= k.valore;
+        eValore &= k.valore;
+    }
+    const int bitsPosto = std::max(1, int(std::bit_width(n - 1)));
+    const int bitsValore = int(std::bit_width(oValore));
+    if (bitsValore + bitsPosto > 64)
+        return std::nullopt;
+    const std::uint64_t maschera = bitsValore == 0 ? 0 : (~std::uint64_t(0) >> (64 - bitsValore));
+    const std::unique_ptr<std::uint64_t[]> spazio(new std::uint64_t[2 * n]);
+    std::uint64_t* v = spazio.get();
+    std::uint64_t* altro = spazio.get() + n;
+    for (std::size_t i = 0; i < n; ++i) {
+        const std::uint64_t valore =
+            discendente ? (~m_chiavi[i].valore & maschera) : m_chiavi[i].valore;
+        v[i] = (valore << bitsPosto) | i;
+    }
+    const std::uint64_t variano = (oValore ^ eValore) << bitsPosto;
+    std::array<std::uint32_t, 256> conti{};
+    for (int spost = bitsPosto; spost < 64; spost += 8) {
+        if (((variano >> spost) & 0xFF) == 0)
+            continue;
+        conti.fill(0);
+        for (std::size_t i = 0; i < n; ++i)
+            ++conti[(v[i] >> spost) & 0xFF];
+        std::uint32_t inizio = 0;
+        for (std::uint32_t& c : conti) {
+            const std::uint32_t quanti = c;
+            c = inizio;
+            inizio += quanti;
+        }
+        for (std::size_t i = 0; i < n; ++i)
+            altro[conti[(v[i] >> spost) & 0xFF]++] = v[i];
+        std::swap(v, altro);
+    }
+    std::vector<int> perm(n);
+    const std::uint64_t posto = ~std::uint64_t(0) >> (64 - bitsPosto);
+    for (std::size_t i = 0; i < n; ++i)
+        perm[i] = int(v[i] & posto);
+    return perm;
+}
+
 std::vector<int> ChiaviColonna::ordine(bool discendente) const {
     std::vector<int> perm(m_collate.empty() ? m_chiavi.size() : m_collate.size());
     // Without negatives and long numbers a key orders by its value, then its fraction: a
@@ -811,6 +864,8 @@ std::vector<int> ChiaviColonna::ordine(bool discendente) const {
                                      [](const ChiaveTipizzata& k) { return k.negativo; });
     if (piatte) {
         const std::size_t n = m_chiavi.size();
+        if (const std::optional<std::vector<int>> p = ordinePerParola(discendente))
+            return *p;
         const std::unique_ptr<Piatta[]> v(new Piatta[2 * n]);
         for (std::size_t i = 0; i < n; ++i)
             v[i] = {m_chiavi[i].valore, m_chiavi[i].frazione, int(i)};

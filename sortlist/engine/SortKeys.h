@@ -89,6 +89,7 @@ private:
     enum class Esito { Valore, Testo, Illeggibile };
     Esito tipizza(QStringView cella, int tipo, ChiaveTipizzata& k);
     static bool valoriComeCollazione(const QCollator& collazione);
+    std::optional<std::vector<int>> ordinePerParola(bool discendente) const;
 
     std::vector<ChiaveTipizzata> m_chiavi;
     std::vector<Esteso> m_esteso;
