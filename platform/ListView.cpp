@@ -11,6 +11,7 @@
 #include <QCollator>
 #include <QHash>
 #include <QHeaderView>
+#include <QImage>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QStaticText>
@@ -53,7 +54,45 @@ public:
     // A row selected from the keyboard (arrows, page keys, Home, End).
     std::function<void(const QModelIndex&)> onKeySelect;
 
+    // The rows are about to be put in another order, or the headers to change, and nothing
+    // else: any layout still due is done first, so that the one asked for next can be told
+    // apart as keeping the rows where they are.
+    void rowsKept() {
+        executeDelayedItemsLayout();
+        m_rowsKept = true;
+        m_rows = model() ? model()->rowCount(rootIndex()) : -1;
+    }
+    // The layout a reorder asks for is done now, while the list may still be locked, so that
+    // the repaint after it is the only one.
+    void layOutNow() { executeDelayedItemsLayout(); }
+    // Rows or columns came, went or moved: the next layout is a full one.
+    void structureChanged() { m_rowsKept = false; }
+
+    // After a reorder or a change of headers alone each place of a flat list keeps its index,
+    // and with uniform row heights its height, unless a new first row (which gives that height)
+    // is of another height: no row is laid out again, only the view's geometries are kept (a
+    // header picture may have come) and the rows repainted. A full layout walks every row.
+    void doItemsLayout() override {
+        const bool kept = m_rowsKept;
+        m_rowsKept = false;
+        if (kept && uniformRowHeights() && model() && model()->rowCount(rootIndex()) == m_rows &&
+            m_rows > 0) {
+            const QModelIndex first = model()->index(0, 0, rootIndex());
+            if (indexRowSizeHint(first) == rowHeight(first)) {
+                QAbstractItemView::doItemsLayout(); // the geometries and a repaint only
+                return;
+            }
+        }
+        QTreeView::doItemsLayout();
+    }
+
 protected:
+    bool event(QEvent* e) override {
+        if (e->type() == QEvent::FontChange || e->type() == QEvent::StyleChange ||
+            e->type() == QEvent::LayoutDirectionChange)
+            m_rowsKept = false;
+        return QTreeView::event(e);
+    }
     void mousePressEvent(QMouseEvent* e) override {
         QTreeView::mousePressEvent(e);
         if (onPress)
@@ -66,11 +105,16 @@ protected:
         if (onKeySelect && after.isValid() && after.row() != before.row())
             onKeySelect(after);
     }
+
+private:
+    bool m_rowsKept = false;
+    int m_rows = -1;
 };
 
 // Paints a cell as the style does, keeping each text shaped once: a row added to the list
 // repaints every row, and shaping the texts again is most of what a repaint costs. A text that
-// would not fit (to be elided), a picture, a check box or the focus frame go to the style.
+// does not fit is elided as the style elides it, once per text and width. A picture, a check
+// box or the focus frame go to the style.
 class ReportDelegate : public QStyledItemDelegate {
 public:
     using QStyledItemDelegate::QStyledItemDelegate;
@@ -93,14 +137,19 @@ public:
         const int margin = style->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, w) + 1;
         const QRect textRect = opt.rect.adjusted(margin, 0, -margin, 0);
         const QStaticText* text = opt.text.isEmpty() ? nullptr : shaped(opt.text, opt.font);
-        const QSizeF size = text ? text->size() : QSizeF();
+        QSizeF size = text ? text->size() : QSizeF();
         if (size.width() > textRect.width()) {
-            QStyledItemDelegate::paint(p, option, index);
-            return;
+            if (opt.textElideMode == Qt::ElideNone) {
+                QStyledItemDelegate::paint(p, option, index);
+                return;
+            }
+            text = elided(opt.text, opt.font, opt.textElideMode, textRect.width());
+            size = text->size();
         }
         p->save();
         p->setClipRect(opt.rect);
-        style->drawPrimitive(QStyle::PE_PanelItemViewItem, &opt, p, w);
+        if (!panelPaintsNothing(opt, style, p))
+            style->drawPrimitive(QStyle::PE_PanelItemViewItem, &opt, p, w);
         if (text) {
             QPalette::ColorGroup group =
                 opt.state & QStyle::State_Enabled ? QPalette::Normal : QPalette::Disabled;
@@ -125,29 +174,102 @@ public:
         p->restore();
     }
 
-    // The view asks for the first row's size at every layout (one per row added): a plain cell
-    // is measured once per text, as the style measures it.
+    // The size a cell of text asks for, kept per text: the tree asks for the first row's
+    // whenever it lays the rows out, and working it out shapes each text again.
     QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override {
         QStyleOptionViewItem opt = option;
         initStyleOption(&opt, index);
+        const QWidget* w = opt.widget;
+        const QStyle* style = w ? w->style() : QApplication::style();
         constexpr auto extras = QStyleOptionViewItem::HasCheckIndicator |
                                 QStyleOptionViewItem::HasDecoration |
                                 QStyleOptionViewItem::WrapText;
         if ((opt.features & extras) || index.data(Qt::SizeHintRole).isValid())
             return QStyledItemDelegate::sizeHint(option, index);
-        forFont(opt.font);
-        auto it = m_sizes.find(opt.text);
+        if (opt.font != m_sizeFont || style != m_sizeStyle || m_sizes.size() > 4096) {
+            m_sizes.clear();
+            m_sizeFont = opt.font;
+            m_sizeStyle = style;
+        }
+        const SizeKey key{opt.text, opt.rect.width(), opt.direction};
+        auto it = m_sizes.find(key);
         if (it == m_sizes.end())
-            it = m_sizes.insert(opt.text, QStyledItemDelegate::sizeHint(option, index));
+            it = m_sizes.insert(key, QStyledItemDelegate::sizeHint(option, index));
         return it.value();
     }
 
 private:
-    // The caches hold for one font.
+    // Whether the style leaves a cell's panel as it is: asked once per style, palette, state and
+    // size, by painting such a panel over a filled picture and finding it unchanged. Most
+    // styles paint nothing behind a cell that is neither selected nor under the pointer, and
+    // asking them costs a sixth of a repaint.
+    bool panelPaintsNothing(const QStyleOptionViewItem& opt, const QStyle* style,
+                            const QPainter* p) const {
+        if (opt.backgroundBrush.style() != Qt::NoBrush ||
+            (opt.state & (QStyle::State_Selected | QStyle::State_MouseOver)))
+            return false;
+        const qreal ratio = p->device() ? p->device()->devicePixelRatio() : 1.0;
+        const PanelKey key{style,
+                           opt.widget,
+                           opt.palette.cacheKey(),
+                           int(opt.state),
+                           int(opt.features),
+                           int(opt.viewItemPosition),
+                           int(opt.direction),
+                           opt.rect.size(),
+                           ratio};
+        auto it = m_panels.constFind(key);
+        if (it != m_panels.constEnd())
+            return it.value();
+        if (m_panels.size() > 256)
+            m_panels.clear();
+        const QColor ground(0x12, 0x34, 0x56);
+        QImage before(opt.rect.size() * ratio, QImage::Format_ARGB32_Premultiplied);
+        before.setDevicePixelRatio(ratio);
+        before.fill(ground);
+        QImage after = before;
+        {
+            QPainter probe(&after);
+            QStyleOptionViewItem at = opt;
+            at.rect.moveTo(0, 0);
+            style->drawPrimitive(QStyle::PE_PanelItemViewItem, &at, &probe, opt.widget);
+        }
+        const bool nothing = after == before;
+        m_panels.insert(key, nothing);
+        return nothing;
+    }
+    struct PanelKey {
+        const QStyle* style;
+        const QWidget* widget;
+        qint64 palette;
+        int state;
+        int features;
+        int position;
+        int direction;
+        QSize size;
+        qreal ratio;
+        bool operator==(const PanelKey&) const = default;
+        friend size_t qHash(const PanelKey& k, size_t seed = 0) {
+            return qHashMulti(seed, k.style, k.widget, k.palette, k.state, k.features, k.position,
+                              k.direction, k.size.width(), k.size.height(), k.ratio);
+        }
+    };
+
+    struct SizeKey {
+        QString text;
+        int width;
+        Qt::LayoutDirection direction;
+        bool operator==(const SizeKey&) const = default;
+        friend size_t qHash(const SizeKey& k, size_t seed = 0) {
+            return qHashMulti(seed, k.text, k.width, int(k.direction));
+        }
+    };
+
+    // The shaped and elided texts hold for one font.
     void forFont(const QFont& font) const {
-        if (font != m_font || m_texts.size() > 4096 || m_sizes.size() > 4096) {
+        if (font != m_font || m_texts.size() > 4096) {
             m_texts.clear();
-            m_sizes.clear();
+            m_elided.clear();
             m_font = font;
         }
     }
@@ -162,9 +284,37 @@ private:
         }
         return &it.value();
     }
+    // Called right after shaped() for the same font.
+    const QStaticText* elided(const QString& text, const QFont& font, Qt::TextElideMode mode,
+                              int width) const {
+        if (m_elided.size() > 1024)
+            m_elided.clear();
+        const ElidedKey key{text, width, mode};
+        auto it = m_elided.find(key);
+        if (it == m_elided.end()) {
+            QStaticText t(QFontMetrics(font).elidedText(text, mode, width));
+            t.setTextFormat(Qt::PlainText);
+            t.prepare(QTransform(), font);
+            it = m_elided.insert(key, t);
+        }
+        return &it.value();
+    }
+    struct ElidedKey {
+        QString text;
+        int width;
+        Qt::TextElideMode mode;
+        bool operator==(const ElidedKey&) const = default;
+        friend size_t qHash(const ElidedKey& k, size_t seed = 0) {
+            return qHashMulti(seed, k.text, k.width, int(k.mode));
+        }
+    };
     mutable QFont m_font;
     mutable QHash<QString, QStaticText> m_texts;
-    mutable QHash<QString, QSize> m_sizes;
+    mutable QHash<ElidedKey, QStaticText> m_elided;
+    mutable QFont m_sizeFont;
+    mutable const QStyle* m_sizeStyle = nullptr;
+    mutable QHash<SizeKey, QSize> m_sizes;
+    mutable QHash<PanelKey, bool> m_panels;
 };
 
 // Column headers whose caption gives way to the header picture instead of running under it.
@@ -189,6 +339,34 @@ public:
     void dataChanged(const QModelIndex&, const QModelIndex&, const QList<int>&) override {}
 
 protected:
+    // A section's size from its caption and picture, kept per caption and picture size: a
+    // change of a picture (the sort arrow) asks the header for its size again, which shapes
+    // every caption.
+    QSize sectionSizeFromContents(int logicalIndex) const override {
+        if (!model() || isSortIndicatorShown())
+            return QHeaderView::sectionSizeFromContents(logicalIndex);
+        const QVariant text = model()->headerData(logicalIndex, orientation(), Qt::DisplayRole);
+        const QVariant picture =
+            model()->headerData(logicalIndex, orientation(), Qt::DecorationRole);
+        if (model()->headerData(logicalIndex, orientation(), Qt::SizeHintRole).isValid() ||
+            model()->headerData(logicalIndex, orientation(), Qt::FontRole).isValid() ||
+            (picture.isValid() && !picture.canConvert<QIcon>()))
+            return QHeaderView::sectionSizeFromContents(logicalIndex);
+        if (font() != m_sizeFont || style() != m_sizeStyle || m_sizes.size() > 256) {
+            m_sizes.clear();
+            m_sizeFont = font();
+            m_sizeStyle = style();
+        }
+        // A picture counts by its size alone (each answer is a new icon of the same picture).
+        const QIcon icon = picture.value<QIcon>();
+        const SectionKey key{text.toString(),
+                             icon.isNull() ? QSize(-1, -1) : icon.actualSize(QSize(1024, 1024))};
+        auto it = m_sizes.find(key);
+        if (it == m_sizes.end())
+            it = m_sizes.insert(key, QHeaderView::sectionSizeFromContents(logicalIndex));
+        return it.value();
+    }
+
     void initStyleOptionForIndex(QStyleOptionHeader* option, int logicalIndex) const override {
         QHeaderView::initStyleOptionForIndex(option, logicalIndex);
         if (option->icon.isNull())
@@ -201,7 +379,18 @@ protected:
     }
 
 private:
+    struct SectionKey {
+        QString text;
+        QSize picture;
+        bool operator==(const SectionKey&) const = default;
+        friend size_t qHash(const SectionKey& k, size_t seed = 0) {
+            return qHashMulti(seed, k.text, k.picture.width(), k.picture.height());
+        }
+    };
     bool m_laidOut = false;
+    mutable QFont m_sizeFont;
+    mutable const QStyle* m_sizeStyle = nullptr;
+    mutable QHash<SectionKey, QSize> m_sizes;
 };
 
 } // namespace
@@ -216,6 +405,14 @@ public:
     }
     int columnCount(const QModelIndex& parent = {}) const override {
         return parent.isValid() ? 0 : m_lv->columnCount();
+    }
+    // The tree asks for every row's index whenever it lays the rows out: answered here without
+    // the two virtual calls of the table model's own check.
+    QModelIndex index(int row, int column, const QModelIndex& parent = {}) const override {
+        if (parent.isValid() || row < 0 || column < 0 || row >= m_lv->count() ||
+            column >= m_lv->columnCount())
+            return {};
+        return createIndex(row, column);
     }
     QVariant data(const QModelIndex& index, int role) const override {
         if (!index.isValid() || index.row() >= m_lv->count() ||
@@ -318,6 +515,11 @@ void ListItem::setSubItem(int i, const QString& text) {
     m_owner->cellChanged(this, i);
 }
 
+const QString& ListItem::cellText(int i) const {
+    static const QString empty;
+    return i >= 0 && i < int(m_cells.size()) ? m_cells[std::size_t(i)] : empty;
+}
+
 bool ListItem::selected() const {
     return m_owner->selectedItem() == this;
 }
@@ -343,7 +545,11 @@ ListView::ListView(QWidget* parent) : QWidget(parent), m_collation(std::make_uni
     auto* view = new ReportView(this);
     m_view = view;
     view->setHeader(new ReportHeader(Qt::Horizontal, view));
+    // Around the view's own handler, which asks for a layout of every row: that layout keeps
+    // the rows, and is done at once, with whatever else changes the list in the same step.
+    connect(m_model, &QAbstractItemModel::headerDataChanged, view, [view] { view->rowsKept(); });
     view->setModel(m_model);
+    connect(m_model, &QAbstractItemModel::headerDataChanged, view, [view] { view->layOutNow(); });
     view->setItemDelegate(new ReportDelegate(view));
     view->setRootIsDecorated(false);
     view->setItemsExpandable(false);
@@ -367,7 +573,19 @@ ListView::ListView(QWidget* parent) : QWidget(parent), m_collation(std::make_uni
     layout->addWidget(view);
     setFocusProxy(view);
 
+    for (const auto signal :
+         {&QAbstractItemModel::rowsInserted, &QAbstractItemModel::rowsRemoved,
+          &QAbstractItemModel::columnsInserted, &QAbstractItemModel::columnsRemoved})
+        connect(m_model, signal, view, [view] { view->structureChanged(); });
+    connect(m_model, &QAbstractItemModel::rowsMoved, view, [view] { view->structureChanged(); });
+    connect(m_model, &QAbstractItemModel::modelReset, view, [view] { view->structureChanged(); });
+
     view->viewport()->installEventFilter(this);
+    header->viewport()->installEventFilter(this);
+    connect(m_model, &QAbstractItemModel::headerDataChanged, this,
+            [this](Qt::Orientation, int first, int last) { headersChanged(first, last); });
+    connect(header, &QHeaderView::sectionResized, this, [this] { headersChanged(-1, -1); });
+    connect(header, &QHeaderView::sectionCountChanged, this, [this] { headersChanged(-1, -1); });
     view->onPress = [this](QMouseEvent* e) { emitMouseDown(e); };
     // A row chosen from the keyboard is a selected item too, as for the system's list.
     view->onKeySelect = [this](const QModelIndex& index) {
@@ -402,6 +620,10 @@ ListView::~ListView() {
 bool ListView::eventFilter(QObject* watched, QEvent* event) {
     if (event->type() == QEvent::Paint && m_view && watched == m_view->viewport())
         ++m_repaints;
+    if (event->type() == QEvent::Paint && m_view && watched == m_view->header()->viewport()) {
+        m_headersUnpainted.clear();
+        m_allHeadersUnpainted = false;
+    }
     return QWidget::eventFilter(watched, event);
 }
 
@@ -667,23 +889,60 @@ void ListView::moveRow(int from, int to) {
     m_model->endMoveRows();
 }
 
-// Reorders the rows by the sort column, stable, with one collation key per row.
+// Reorders the rows by the sort column, stable. A result column repeats a few texts (the
+// wheels, the outcomes): each distinct text is collated once, its place among the others
+// becomes a rank, and the rows are placed by rank. Equal texts collate equal, so the order is
+// the one a collation key per row gives.
 void ListView::sortRows() {
     if (!m_sorted || count() < 2)
         return;
     const int n = count();
+    QHash<QString, int> ids;
+    ids.reserve(n);
+    std::vector<QString> texts;
+    std::vector<int> idOf(static_cast<std::size_t>(n));
+    for (int i = 0; i < n; ++i) {
+        const QString& text = m_items[std::size_t(i)]->cellText(m_sortKey);
+        const auto found = ids.constFind(text);
+        if (found != ids.constEnd()) {
+            idOf[std::size_t(i)] = found.value();
+        } else {
+            idOf[std::size_t(i)] = int(texts.size());
+            ids.insert(text, int(texts.size()));
+            texts.push_back(text);
+        }
+    }
+
     const QCollator& coll = m_collation->collator;
     std::vector<QCollatorSortKey> keys;
-    keys.reserve(std::size_t(n));
-    for (const auto& it : m_items)
-        keys.push_back(coll.sortKey(it->cell(m_sortKey)));
+    keys.reserve(texts.size());
+    for (const QString& t : texts)
+        keys.push_back(coll.sortKey(t));
+    std::vector<int> byKey(texts.size());
+    std::iota(byKey.begin(), byKey.end(), 0);
+    std::sort(byKey.begin(), byKey.end(),
+              [&](int a, int b) { return keys[std::size_t(a)].compare(keys[std::size_t(b)]) < 0; });
+    // Texts that collate equal share a rank; descending reverses the ranks, not the rows.
+    std::vector<int> rank(texts.size());
+    int ranks = 0;
+    for (std::size_t i = 0; i < byKey.size(); ++i) {
+        if (i > 0 && keys[std::size_t(byKey[i - 1])].compare(keys[std::size_t(byKey[i])]) != 0)
+            ++ranks;
+        rank[std::size_t(byKey[i])] = ranks;
+    }
+    if (m_sortOrder == 1)
+        for (int& r : rank)
+            r = ranks - r;
+
+    // Rows counted into their ranks' places, each rank in the rows' present order.
+    std::vector<int> start(std::size_t(ranks) + 2, 0);
+    for (const int id : idOf)
+        ++start[std::size_t(rank[std::size_t(id)]) + 1];
+    for (std::size_t r = 1; r < start.size(); ++r)
+        start[r] += start[r - 1];
     std::vector<int> perm(static_cast<std::size_t>(n));
-    std::iota(perm.begin(), perm.end(), 0);
-    const bool descending = m_sortOrder == 1;
-    std::stable_sort(perm.begin(), perm.end(), [&](int a, int b) {
-        const int c = keys[std::size_t(a)].compare(keys[std::size_t(b)]);
-        return descending ? c > 0 : c < 0;
-    });
+    for (int i = 0; i < n; ++i)
+        perm[std::size_t(start[std::size_t(rank[std::size_t(idOf[std::size_t(i)])])]++)] = i;
     applyRowOrder(perm);
 }
 
@@ -719,6 +978,7 @@ void ListView::applyRowOrder(const std::vector<int>& perm) {
     if (identity)
         return;
 
+    static_cast<ReportView*>(m_view)->rowsKept();
     emit m_model->layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
     std::vector<int> newRow(static_cast<std::size_t>(n));
     for (int i = 0; i < n; ++i)
@@ -738,6 +998,33 @@ void ListView::applyRowOrder(const std::vector<int>& perm) {
     renumberRows();
     m_model->changePersistentIndexList(from, to);
     emit m_model->layoutChanged({}, QAbstractItemModel::VerticalSortHint);
+    static_cast<ReportView*>(m_view)->layOutNow();
+}
+
+std::vector<RepaintLock::Part> ListView::rowsAndChangedHeaders() const {
+    std::vector<RepaintLock::Part> parts{{m_view->viewport(), {}}};
+    QHeaderView* header = m_view->header();
+    if (m_allHeadersUnpainted) {
+        parts.push_back({header->viewport(), {}});
+    } else if (!m_headersUnpainted.empty()) {
+        QRegion sections;
+        for (const int c : m_headersUnpainted)
+            sections += QRect(header->sectionViewportPosition(c), 0, header->sectionSize(c),
+                              header->viewport()->height());
+        parts.push_back({header->viewport(), sections});
+    }
+    return parts;
+}
+
+// A header change while the headers cannot repaint is lost to them: kept until they paint.
+void ListView::headersChanged(int first, int last) {
+    if (m_view->header()->viewport()->updatesEnabled())
+        return;
+    if (first < 0 || last >= columnCount())
+        m_allHeadersUnpainted = true;
+    else
+        for (int c = first; c <= last; ++c)
+            m_headersUnpainted.insert(c);
 }
 
 // -- header pictures --

@@ -1,11 +1,14 @@
 #pragma once
 
+#include "platform/RepaintLock.h"
+
 #include <QCollator>
 #include <QString>
 #include <QVariant>
 #include <QWidget>
 
 #include <memory>
+#include <set>
 #include <vector>
 
 class QTreeView;
@@ -61,6 +64,9 @@ public:
     // i raises VbError 380. A sub-item never written reads "".
     QString subItem(int i) const;
     void setSubItem(int i, const QString& text);
+    // The text of column i + 1 (0 the item's text, i its sub-item i) as the row holds it, for
+    // reading a whole column without copies; "" for a cell never written or beyond the columns.
+    const QString& cellText(int i) const;
     bool selected() const;
     // The tool tip of one cell: 0 the item's text, i its sub-item i (the same range as
     // subItem). Empty = the list's own tool tip.
@@ -148,6 +154,9 @@ public:
 
     // The Qt view inside, for layout and tests.
     QTreeView* view() const { return m_view; }
+    // What shows the rows, and the column headers changed while the list could not repaint:
+    // all that a new row order and new header pictures need repainted.
+    std::vector<RepaintLock::Part> rowsAndChangedHeaders() const;
     // How many times the rows area has been painted so far (for measuring repaints).
     int repaintCount() const { return m_repaints; }
 
@@ -191,6 +200,10 @@ private:
     bool m_changesPending = false;
     bool m_applyingWidth = false;
     int m_repaints = 0;
+    // Header sections changed while the headers could not repaint, until they paint again.
+    std::set<int> m_headersUnpainted;
+    bool m_allHeadersUnpainted = false;
+    void headersChanged(int first, int last);
     struct Collation;
     std::unique_ptr<Collation> m_collation;
 };

@@ -8,6 +8,10 @@
 #include <QGuiApplication>
 #include <QHeaderView>
 #include <QItemSelectionModel>
+#include <QPainter>
+#include <QProxyStyle>
+#include <QRandomGenerator>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QStyledItemDelegate>
 #include <QTest>
@@ -15,7 +19,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
+#include <map>
+#include <numeric>
 #include <tuple>
 #include <vector>
 
@@ -93,6 +100,38 @@ TEST_F(ListViewTest, SortBySubItemIsStableAndOffLeavesOrder) {
     EXPECT_EQ(texts(), (std::vector<QString>{"r3", "r1", "r2", "r0"}));
     EXPECT_EQ(errorOf([&] { lv.setSortOrder(2); }), 380);
     EXPECT_EQ(errorOf([&] { lv.setSortKey(-1); }), 380);
+}
+
+// Many rows with few texts, as a result column has (the wheels, the outcomes), in every case and
+// accent, with empty and never written cells: the order is the one a collation key per row
+// gives, ties in the rows' order, both ways.
+TEST_F(ListViewTest, SortByTextIsTheOrderOfOneCollationKeyPerRow) {
+    const char* parole[] = {"Bari", "bari",  "BARI",  "Bàri",  "Roma",  "roma", "",      "Ambo",
+                            "ambo", "Èlite", "elite", "école", "Ecole", "10",   "9",     "a-b",
+                            "ab",   "a b",   "Ab",    "zeta",  "Zoo",   "à",    "Terno", "terno"};
+    QRandomGenerator rnd(2414);
+    for (int i = 0; i < 400; ++i) {
+        ListItem* it = lv.addItem(QString::number(i));
+        if (rnd.bounded(20) != 0) // else never written
+            it->setSubItem(1, QString::fromUtf8(parole[rnd.bounded(int(std::size(parole)))]));
+    }
+    for (const int order : {0, 1}) {
+        std::vector<std::pair<QString, QString>> expected; // (sort cell, row name)
+        for (int i = 1; i <= lv.count(); ++i)
+            expected.emplace_back(lv.item(i)->subItem(1), lv.item(i)->text());
+        std::stable_sort(expected.begin(), expected.end(), [&](const auto& a, const auto& b) {
+            const int c = lv.collator().compare(a.first, b.first);
+            return order == 1 ? c > 0 : c < 0;
+        });
+        lv.setSorted(false);
+        lv.setSortKey(1);
+        lv.setSortOrder(order);
+        lv.setSorted(true);
+        std::vector<QString> names;
+        for (const auto& e : expected)
+            names.push_back(e.second);
+        EXPECT_EQ(texts(), names) << "order " << order;
+    }
 }
 
 TEST_F(ListViewTest, ColumnsShiftTheirSubItems) {
@@ -175,6 +214,58 @@ TEST_F(ListViewTest, RowOrderFromOutsideMovesRowsInOneChange) {
         EXPECT_EQ(texts(), before);
     }
     EXPECT_EQ(layout.count(), 1);
+}
+
+// A new row order keeps the rows laid out as they were: what shows is what a layout of every
+// row gives, also when the new first row is two lines high (all rows take its height) and when
+// the first header picture makes the header taller in the same step.
+TEST_F(ListViewTest, ReorderedRowsAreLaidOutAsByAFullLayout) {
+    vb::ImageList frecce(16, 16);
+    QImage freccia(16, 16, QImage::Format_ARGB32);
+    freccia.fill(Qt::black);
+    frecce.add(freccia);
+    lv.setColumnHeaderIcons(&frecce);
+    for (int i = 0; i < 60; ++i)
+        add(QString::number(i), i == 30 ? "due\nrighe" : "una riga");
+    lv.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&lv));
+    QTreeView* view = lv.view();
+    auto rects = [&] {
+        QCoreApplication::processEvents();
+        std::vector<QRect> out{view->viewport()->geometry(), view->header()->geometry()};
+        for (int r = 0; r < lv.count(); ++r)
+            out.push_back(view->visualRect(view->model()->index(r, 1)));
+        return out;
+    };
+    auto reverse = [&] {
+        std::vector<int> order(std::size_t(lv.count()));
+        for (std::size_t i = 0; i < order.size(); ++i)
+            order[i] = int(order.size() - 1 - i);
+        return order;
+    };
+    auto twoLinesFirst = [&] {
+        std::vector<int> order(std::size_t(lv.count()));
+        std::iota(order.begin(), order.end(), 0);
+        for (int i = 1; i <= lv.count(); ++i)
+            if (lv.item(i)->subItem(1).contains(QLatin1Char('\n')))
+                std::swap(order[0], order[std::size_t(i - 1)]);
+        return order;
+    };
+    const int oneLine = rects()[2].height();
+    struct Step {
+        std::function<std::vector<int>()> order;
+        int icon;
+        bool tall;
+    };
+    for (const Step& step : {Step{reverse, 0, false}, Step{twoLinesFirst, 1, true},
+                             Step{reverse, 1, false}, Step{twoLinesFirst, 0, true}}) {
+        lv.setRowOrder(step.order(), 0, 0);
+        lv.column(1)->setIcon(step.icon);
+        const std::vector<QRect> shown = rects();
+        EXPECT_EQ(shown[2].height() > oneLine, step.tall);
+        view->doItemsLayout(); // every row laid out again
+        EXPECT_EQ(shown, rects());
+    }
 }
 
 TEST_F(ListViewTest, MouseEventsAfterTheSelectionMoved) {
@@ -277,23 +368,94 @@ TEST_F(ListViewTest, ToolTipsAndTagsFollowTheirCells) {
 }
 
 // The list paints its cells keeping each text shaped once; what shows is what the style paints:
-// texts aligned left, right and centred, a selected row, empty cells, and a text too long for
-// its column (elided).
+// texts aligned left, right and centred, a selected row, empty cells, and texts too long for
+// their columns (elided), whichever their alignment.
 TEST_F(ListViewTest, CellsLookAsTheStylePaintsThem) {
     lv.addColumn("d", "D", 900, Qt::AlignRight);
     lv.addColumn("e", "E", 900, Qt::AlignHCenter);
     add("Bari", "03-47-58-70-76-78-87-88-89-90", "1")->setSubItem(3, "12");
     add("Nazionale", "", "011010101010101110")->setSubItem(4, "Ambo");
     add("un testo molto più lungo della sua colonna, che va accorciato", "x", "y");
+    ListItem* lunghi = add("x", "0120010012001001201200100", "011010101010101110");
+    lunghi->setSubItem(3, "a destra, troppo lungo");
+    lunghi->setSubItem(4, "al centro, troppo lungo");
     lv.setSelectedItem(lv.item(2));
     lv.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&lv));
-    QWidget* rows = lv.view()->viewport();
-    const QImage ours = rows->grab().toImage();
-    lv.view()->setItemDelegate(new QStyledItemDelegate(lv.view()));
-    const QImage style = rows->grab().toImage();
-    ASSERT_FALSE(style.isNull());
-    EXPECT_EQ(ours, style);
+    QTreeView* view = lv.view();
+    QWidget* rows = view->viewport();
+    QAbstractItemDelegate* ourDelegate = view->itemDelegate();
+    auto* plain = new QStyledItemDelegate(view);
+    // Also a style that paints behind every cell, selected or not.
+    struct PanelStyle : QProxyStyle {
+        void drawPrimitive(PrimitiveElement pe, const QStyleOption* o, QPainter* p,
+                           const QWidget* w) const override {
+            if (pe == PE_PanelItemViewItem)
+                p->fillRect(o->rect.adjusted(1, 1, -1, -1), QColor(230, 240, 200));
+            QProxyStyle::drawPrimitive(pe, o, p, w);
+        }
+    } panelStyle;
+    for (const bool panels : {false, true}) {
+        SCOPED_TRACE(panels);
+        if (panels)
+            view->setStyle(&panelStyle);
+        view->setItemDelegate(ourDelegate);
+        const QImage ours = rows->grab().toImage();
+        view->setItemDelegate(plain);
+        const QImage style = rows->grab().toImage();
+        ASSERT_FALSE(style.isNull());
+        EXPECT_EQ(ours, style);
+    }
+    view->setStyle(nullptr);
+}
+
+// The sizes the headers ask for are those of plain headers of the same captions and pictures,
+// as pictures come and go and captions change.
+TEST_F(ListViewTest, HeadersAskForTheSizesOfPlainHeaders) {
+    vb::ImageList frecce(16, 16);
+    QImage freccia(16, 16, QImage::Format_ARGB32);
+    freccia.fill(Qt::black);
+    frecce.add(freccia);
+    lv.setColumnHeaderIcons(&frecce);
+    QHeaderView* ours = lv.view()->header();
+    QHeaderView plain(Qt::Horizontal);
+    plain.setModel(lv.view()->model());
+    plain.setMinimumSectionSize(ours->minimumSectionSize());
+    auto sizes = [&](const QHeaderView& h) {
+        std::vector<int> out;
+        for (int c = 0; c < lv.columnCount(); ++c)
+            out.push_back(h.sectionSizeHint(c));
+        out.push_back(h.sizeHint().height());
+        return out;
+    };
+    for (const auto& [col, icon, text] :
+         {std::tuple(1, 0, "A"), std::tuple(1, 1, "A"), std::tuple(2, 1, "una colonna larga"),
+          std::tuple(1, 0, "A"), std::tuple(2, 0, "B"), std::tuple(3, 1, "C")}) {
+        lv.column(col)->setIcon(icon);
+        lv.column(col)->setText(QString::fromUtf8(text));
+        EXPECT_EQ(sizes(*ours), sizes(plain)) << col << " " << icon << " " << text;
+    }
+}
+
+// The sizes the cells ask for (which give the rows' height and a column's width to fit) are
+// the style's, asked for once or many times.
+TEST_F(ListViewTest, CellsAskForTheSizesTheStyleGives) {
+    add("Bari", "03-47-58-70-76-78-87-88-89-90", "1");
+    add("", "due\nrighe", "");
+    add("un testo molto più lungo della sua colonna", "x", "011010101010101110");
+    QAbstractItemView* view = lv.view();
+    auto sizes = [&] {
+        std::vector<int> out;
+        for (int r = 0; r < lv.count(); ++r)
+            out.push_back(view->sizeHintForRow(r));
+        for (int c = 0; c < lv.columnCount(); ++c)
+            out.push_back(view->sizeHintForColumn(c));
+        return out;
+    };
+    const std::vector<int> ours = sizes();
+    EXPECT_EQ(sizes(), ours);
+    view->setItemDelegate(new QStyledItemDelegate(view));
+    EXPECT_EQ(sizes(), ours);
 }
 
 TEST(ImageList, MaskColourIsTransparent) {
@@ -330,6 +492,72 @@ TEST(RepaintLock, OneWindowAtATimeAndUnlockOnEveryExit) {
     }
     EXPECT_TRUE(b.updatesEnabled());
     EXPECT_EQ(vb::lockedWindow(), nullptr);
+}
+
+// A holder that names what it changed has only that repainted, unless something in the window
+// moved, resized or scrolled meanwhile; a part disabled on its own stays disabled.
+TEST(RepaintLock, NamedPartsAloneRepaintWhenNothingElseMoved) {
+    QWidget window;
+    window.resize(300, 200);
+    auto* changed = new QWidget(&window);
+    changed->setGeometry(0, 0, 100, 100);
+    auto* other = new QScrollBar(&window);
+    other->setGeometry(150, 0, 20, 200);
+    other->setRange(0, 10);
+    auto* off = new QWidget(&window);
+    off->setGeometry(200, 0, 50, 50);
+    std::map<QObject*, int> paints;
+    struct Counter : QObject {
+        std::map<QObject*, int>* paints = nullptr;
+        bool eventFilter(QObject* o, QEvent* e) override {
+            if (e->type() == QEvent::Paint)
+                ++(*paints)[o];
+            return false;
+        }
+    } counter;
+    counter.paints = &paints;
+    for (QWidget* w : {changed, static_cast<QWidget*>(other), off})
+        w->installEventFilter(&counter);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    QCoreApplication::processEvents();
+    off->setUpdatesEnabled(false);
+
+    struct Case {
+        std::function<void()> meanwhile;
+        bool whole;
+    };
+    const std::vector<Case> cases = {
+        {[] {}, false},
+        {[&] { other->setValue(other->value() + 1); }, true},
+        {[&] { other->move(other->x() + 1, 0); }, true},
+        {[&] { new QWidget(&window); }, true},
+    };
+    for (std::size_t i = 0; i < cases.size(); ++i) {
+        SCOPED_TRACE(i);
+        paints.clear();
+        {
+            vb::RepaintLock lock(&window);
+            ASSERT_TRUE(lock.locked());
+            cases[i].meanwhile();
+            lock.changedOnly({{changed, {}}});
+        }
+        EXPECT_EQ(vb::lockedWindow(), nullptr);
+        EXPECT_TRUE(window.updatesEnabled());
+        EXPECT_TRUE(changed->updatesEnabled());
+        EXPECT_TRUE(other->updatesEnabled());
+        EXPECT_FALSE(off->updatesEnabled());
+        QCoreApplication::processEvents();
+        // The whole window may take more than one pass; a named part alone takes one.
+        if (cases[i].whole) {
+            EXPECT_GE(paints[changed], 1);
+            EXPECT_GE(paints[other], 1);
+        } else {
+            EXPECT_EQ(paints[changed], 1);
+            EXPECT_EQ(paints[other], 0);
+        }
+        EXPECT_EQ(paints[off], 0);
+    }
 }
 
 TEST(Screen, BusyPointerIsOneOverrideAndGoesAway) {

@@ -4,10 +4,12 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <initializer_list>
+#include <memory>
 #include <mutex>
 #include <numeric>
 #include <string>
@@ -467,10 +469,66 @@ const char* const kCampioniData[] = {
 
 } // namespace
 
-ChiaviColonna::Esito ChiaviColonna::tipizza(const QString& cella, int tipo, ChiaveTipizzata& k) {
+namespace {
+
+int dueCifre(const QChar* p) {
+    const char16_t a = p[0].unicode();
+    const char16_t b = p[1].unicode();
+    return cifra(a) && cifra(b) ? (a - u'0') * 10 + (b - u'0') : -1;
+}
+
+// The date and time of a cell written "dd/mm/yyyy", "dd/mm/yyyy hh:mm" or "dd/mm/yyyy hh:mm:ss"
+// (the shape the result list writes), as YYYYMMDDhhmmss; nothing for any other text or an
+// impossible date, which the full reader then decides. Read in place, with no text built.
+std::optional<std::uint64_t> dataInForma(QStringView cella) {
+    const qsizetype n = cella.size();
+    if (n != 10 && n != 16 && n != 19)
+        return std::nullopt;
+    const QChar* c = cella.constData();
+    const int giorno = dueCifre(c);
+    const int mese = dueCifre(c + 3);
+    const int secoli = dueCifre(c + 6);
+    const int anni = dueCifre(c + 8);
+    if (giorno < 0 || mese < 0 || secoli < 0 || anni < 0 || c[2] != QLatin1Char('/') ||
+        c[5] != QLatin1Char('/'))
+        return std::nullopt;
+    int ora = 0;
+    int minuto = 0;
+    int secondo = 0;
+    if (n >= 16) {
+        ora = dueCifre(c + 11);
+        minuto = dueCifre(c + 14);
+        if (c[10] != QLatin1Char(' ') || c[13] != QLatin1Char(':') || ora < 0 || minuto < 0)
+            return std::nullopt;
+        if (n == 19) {
+            secondo = dueCifre(c + 17);
+            if (c[16] != QLatin1Char(':') || secondo < 0)
+                return std::nullopt;
+        }
+    }
+    const int anno = secoli * 100 + anni;
+    static constexpr int kGiorni[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    const bool bisestile = anno % 4 == 0 && (anno % 100 != 0 || anno % 400 == 0);
+    if (anno == 0 || mese < 1 || mese > 12 || giorno < 1 ||
+        giorno > kGiorni[mese - 1] + (mese == 2 && bisestile) || ora > 23 || minuto > 59 ||
+        secondo > 59)
+        return std::nullopt;
+    return std::uint64_t(anno) * 10000000000ULL + std::uint64_t(mese) * 100000000ULL +
+           std::uint64_t(giorno) * 1000000ULL + std::uint64_t(ora) * 10000ULL +
+           std::uint64_t(minuto) * 100ULL + std::uint64_t(secondo);
+}
+
+} // namespace
+
+ChiaviColonna::Esito ChiaviColonna::tipizza(QStringView cella, int tipo, ChiaveTipizzata& k) {
     k = ChiaveTipizzata();
     if (tipo == TipoData) {
-        QString t = cella;
+        if (const std::optional<std::uint64_t> v = dataInForma(cella)) {
+            k.valore = *v;
+            k.cifre = 14;
+            return Esito::Valore;
+        }
+        QString t = cella.toString();
         if (t.contains(QLatin1Char(',')))
             t.replace(QLatin1Char(','), QLatin1Char('.'));
         bool diviso = false;
@@ -565,7 +623,7 @@ ChiaviColonna::Esito ChiaviColonna::tipizza(const QString& cella, int tipo, Chia
             if (n < kCifreFrazione)
                 k.frazione *= kPotenze[std::size_t(kCifreFrazione - n)];
             else if (n > kCifreFrazione)
-                esteso.coda = cella.mid(p + 1 + kCifreFrazione);
+                esteso.coda = cella.mid(p + 1 + kCifreFrazione).toString();
         }
     }
     if (!esteso.cifre.isEmpty() || !esteso.coda.isEmpty()) {
@@ -645,11 +703,24 @@ bool ChiaviColonna::valoriComeCollazione(const QCollator& collazione) {
 
 bool ChiaviColonna::calcola(const std::vector<QString>& celle, int tipo,
                             const QCollator& collazione) {
-    m_chiavi.assign(celle.size(), ChiaveTipizzata());
+    return calcolaSulPosto(std::vector<QStringView>(celle.begin(), celle.end()), tipo, collazione);
+}
+
+bool ChiaviColonna::calcolaSulPosto(const std::vector<QStringView>& celle, int tipo,
+                                    const QCollator& collazione) {
+    const std::size_t n = celle.size();
+    m_chiavi.assign(n, ChiaveTipizzata());
     m_esteso.clear();
     m_collate.clear();
     bool tutteValori = valoriComeCollazione(collazione);
-    for (std::size_t i = 0; i < celle.size() && tutteValori; ++i) {
+    // Each cell's characters are asked for a few cells ahead: the texts of a list lie scattered
+    // in memory, and reading them is most of what a key costs.
+    constexpr std::size_t kAvanti = 8;
+    for (std::size_t i = 0; i < n && tutteValori; ++i) {
+#if defined(__GNUC__)
+        if (i + kAvanti < n)
+            __builtin_prefetch(celle[i + kAvanti].data());
+#endif
         const Esito e = tipizza(celle[i], tipo, m_chiavi[i]);
         if (e == Esito::Illeggibile)
             return false;
@@ -661,9 +732,9 @@ bool ChiaviColonna::calcola(const std::vector<QString>& celle, int tipo,
     // key texts, each collated once.
     m_chiavi.clear();
     m_esteso.clear();
-    m_collate.reserve(celle.size());
-    for (const QString& cella : celle) {
-        const std::optional<QString> testo = ChiaveOrdinamento(cella, tipo);
+    m_collate.reserve(n);
+    for (const QStringView cella : celle) {
+        const std::optional<QString> testo = ChiaveOrdinamento(cella.toString(), tipo);
         if (!testo)
             return false;
         m_collate.push_back(collazione.sortKey(*testo));
@@ -677,8 +748,132 @@ int ChiaviColonna::confronta(int a, int b) const {
     return confrontaTipizzate(m_chiavi[std::size_t(a)], m_chiavi[std::size_t(b)]);
 }
 
+namespace {
+
+// A key of a column with no negative and no long number: its value, then its fraction.
+struct Piatta {
+    std::uint64_t valore;
+    std::uint64_t frazione;
+    int cella;
+};
+
+// Sorts by (valore, frazione), stable, a byte at a time from the lowest: a byte that is the
+// same in every key takes no pass. Descending sorts the complemented keys, so that equal keys
+// still keep their order. Returns where the sorted keys are: v itself or the spare room.
+const Piatta* ordinaPerByte(Piatta* v, Piatta* spare, std::size_t n, bool discendente) {
+    std::uint64_t oValore = 0;
+    std::uint64_t eValore = ~std::uint64_t(0);
+    std::uint64_t oFrazione = 0;
+    std::uint64_t eFrazione = ~std::uint64_t(0);
+    for (std::size_t i = 0; i < n; ++i) {
+        Piatta& p = v[i];
+        if (discendente) {
+            p.valore = ~p.valore;
+            p.frazione = ~p.frazione;
+        }
+        oValore |= p.valore;
+        eValore &= p.valore;
+        oFrazione |= p.frazione;
+        eFrazione &= p.frazione;
+    }
+    const std::uint64_t variano[2] = {oFrazione ^ eFrazione, oValore ^ eValore};
+    std::array<std::uint32_t, 256> conti{};
+    for (int parte = 0; parte < 2; ++parte)
+        for (int spost = 0; spost < 64; spost += 8) {
+            if (((variano[parte] >> spost) & 0xFF) == 0)
+                continue;
+            auto byteDi = [&](const Piatta& p) {
+                return std::size_t(((parte == 0 ? p.frazione : p.valore) >> spost) & 0xFF);
+            };
+            conti.fill(0);
+            for (std::size_t i = 0; i < n; ++i)
+                ++conti[byteDi(v[i])];
+            std::uint32_t inizio = 0;
+            for (std::uint32_t& c : conti) {
+                const std::uint32_t quanti = c;
+                c = inizio;
+                inizio += quanti;
+            }
+            for (std::size_t i = 0; i < n; ++i)
+                spare[conti[byteDi(v[i])]++] = v[i];
+            std::swap(v, spare);
+        }
+    return v;
+}
+
+} // namespace
+
+// Keys with one fraction for all (dates, whole numbers) whose values and places fit one
+// machine word together: each is its value above its place, and the words are sorted by the
+// value's bytes that vary, from the lowest. Being stable, the sort keeps equal values in their
+// places' order; descending sorts the complemented values.
+std::optional<std::vector<int>> ChiaviColonna::ordinePerParola(bool discendente) const {
+    const std::size_t n = m_chiavi.size();
+    std::uint64_t oValore = 0;
+    std::uint64_t eValore = ~std::uint64_t(0);
+    for (const ChiaveTipizzata& k : m_chiavi) {
+        if (k.frazione != m_chiavi.front().frazione)
+            return std::nullopt;
+        oValore |= k.valore;
+        eValore &= k.valore;
+    }
+    const int bitsPosto = std::max(1, int(std::bit_width(n - 1)));
+    const int bitsValore = int(std::bit_width(oValore));
+    if (bitsValore + bitsPosto > 64)
+        return std::nullopt;
+    const std::uint64_t maschera = bitsValore == 0 ? 0 : (~std::uint64_t(0) >> (64 - bitsValore));
+    const std::unique_ptr<std::uint64_t[]> spazio(new std::uint64_t[2 * n]);
+    std::uint64_t* v = spazio.get();
+    std::uint64_t* altro = spazio.get() + n;
+    for (std::size_t i = 0; i < n; ++i) {
+        const std::uint64_t valore =
+            discendente ? (~m_chiavi[i].valore & maschera) : m_chiavi[i].valore;
+        v[i] = (valore << bitsPosto) | i;
+    }
+    const std::uint64_t variano = (oValore ^ eValore) << bitsPosto;
+    std::array<std::uint32_t, 256> conti{};
+    for (int spost = bitsPosto; spost < 64; spost += 8) {
+        if (((variano >> spost) & 0xFF) == 0)
+            continue;
+        conti.fill(0);
+        for (std::size_t i = 0; i < n; ++i)
+            ++conti[(v[i] >> spost) & 0xFF];
+        std::uint32_t inizio = 0;
+        for (std::uint32_t& c : conti) {
+            const std::uint32_t quanti = c;
+            c = inizio;
+            inizio += quanti;
+        }
+        for (std::size_t i = 0; i < n; ++i)
+            altro[conti[(v[i] >> spost) & 0xFF]++] = v[i];
+        std::swap(v, altro);
+    }
+    std::vector<int> perm(n);
+    const std::uint64_t posto = ~std::uint64_t(0) >> (64 - bitsPosto);
+    for (std::size_t i = 0; i < n; ++i)
+        perm[i] = int(v[i] & posto);
+    return perm;
+}
+
 std::vector<int> ChiaviColonna::ordine(bool discendente) const {
     std::vector<int> perm(m_collate.empty() ? m_chiavi.size() : m_collate.size());
+    // Without negatives and long numbers a key orders by its value, then its fraction: a
+    // magnitude has no leading zeros, so more digits make a larger value.
+    const bool piatte = m_collate.empty() && m_esteso.empty() && !perm.empty() &&
+                        std::none_of(m_chiavi.begin(), m_chiavi.end(),
+                                     [](const ChiaveTipizzata& k) { return k.negativo; });
+    if (piatte) {
+        const std::size_t n = m_chiavi.size();
+        if (const std::optional<std::vector<int>> p = ordinePerParola(discendente))
+            return *p;
+        const std::unique_ptr<Piatta[]> v(new Piatta[2 * n]);
+        for (std::size_t i = 0; i < n; ++i)
+            v[i] = {m_chiavi[i].valore, m_chiavi[i].frazione, int(i)};
+        const Piatta* ordinate = ordinaPerByte(v.get(), v.get() + n, n, discendente);
+        for (std::size_t i = 0; i < n; ++i)
+            perm[i] = ordinate[i].cella;
+        return perm;
+    }
     std::iota(perm.begin(), perm.end(), 0);
     if (!m_collate.empty()) {
         std::stable_sort(perm.begin(), perm.end(), [&](int a, int b) {

@@ -3,6 +3,7 @@
 #include <QCollator>
 #include <QDateTime>
 #include <QString>
+#include <QStringView>
 
 #include <cstdint>
 #include <optional>
@@ -65,6 +66,9 @@ public:
     // and the typed values are used only where they order as it does. False when a date cell
     // cannot be read as a date.
     bool calcola(const std::vector<QString>& celle, int tipo, const QCollator& collazione);
+    // The same for cells read where they are kept, none of them copied.
+    bool calcolaSulPosto(const std::vector<QStringView>& celle, int tipo,
+                         const QCollator& collazione);
 
     // For each place, the 0-based cell that goes there; equal keys keep their relative order,
     // also when descending.
@@ -83,8 +87,9 @@ private:
     };
     int confrontaTipizzate(const ChiaveTipizzata& a, const ChiaveTipizzata& b) const;
     enum class Esito { Valore, Testo, Illeggibile };
-    Esito tipizza(const QString& cella, int tipo, ChiaveTipizzata& k);
+    Esito tipizza(QStringView cella, int tipo, ChiaveTipizzata& k);
     static bool valoriComeCollazione(const QCollator& collazione);
+    std::optional<std::vector<int>> ordinePerParola(bool discendente) const;
 
     std::vector<ChiaveTipizzata> m_chiavi;
     std::vector<Esteso> m_esteso;

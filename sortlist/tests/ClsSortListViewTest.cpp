@@ -9,6 +9,7 @@
 #include <QCoreApplication>
 #include <QGuiApplication>
 #include <QHeaderView>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
 #include <QTreeView>
@@ -16,6 +17,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <map>
 #include <vector>
 
 namespace {
@@ -193,7 +195,8 @@ TEST_F(SortListShown, NumbersAndDatesMoveTheRowsInOneChange) {
     };
     const std::vector<Case> cases = {
         {3, {"18", "10", "9", "4", "0"}},
-        {6, {"12/05/2005 09:00", "12/05/2005", "01/06/2004 10:30", "1/1/2000", "31/12/1999"}}};
+        {6, {"12/05/2005 09:00", "12/05/2005", "01/06/2004 10:30", "1/1/2000", "31/12/1999"}},
+        {1, {"Milano", "Genova", "Firenze", "cagliari", "Bari"}}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.col);
         QAbstractItemModel* m = lv.view()->model();
@@ -221,6 +224,95 @@ TEST_F(SortListShown, NumbersAndDatesMoveTheRowsInOneChange) {
         EXPECT_EQ(lv.repaintCount() - paints, 1);
     }
     expectTidy();
+}
+
+// With nobody told of the sort while the list is locked, the sort repaints the rows and the
+// headers whose arrow changed once and leaves the rest of the list (its frame, its scroll bar,
+// the other headers) as painted; with someone told, the whole list repaints, as whatever they
+// did may show anywhere in it.
+TEST(ClsSortListView, WithNobodyListeningOnlyRowsAndHeadersRepaint) {
+    vb::ImageList frecce = sortlist::CreaImageListFrecce();
+    vb::ListView lv;
+    lv.resize(400, 200);
+    lv.addColumn(QString(), "Ruota", 1500);
+    lv.addColumn(QString(), "Colpi", 1000);
+    lv.setColumnHeaderIcons(&frecce);
+    const char* ruote[] = {"Bari", "Roma", "Napoli", "Torino", "Genova"};
+    for (int i = 0; i < 60; ++i)
+        lv.addItem(QString::fromLatin1(ruote[i % 5]))->setSubItem(1, QString::number(i * 7 % 23));
+    ClsSortListView sorter;
+    sorter.setListViewObj(&lv);
+    sorter.setEseguiOrdinamento(true);
+    lv.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&lv));
+    QWidget* scrollBar = lv.view()->verticalScrollBar();
+    ASSERT_TRUE(scrollBar->isVisible());
+    std::map<QObject*, int> paints;
+    std::map<QObject*, QRegion> painted;
+    struct Counter : QObject {
+        std::map<QObject*, int>* paints = nullptr;
+        std::map<QObject*, QRegion>* painted = nullptr;
+        bool eventFilter(QObject* o, QEvent* e) override {
+            if (e->type() == QEvent::Paint) {
+                ++(*paints)[o];
+                (*painted)[o] += static_cast<QPaintEvent*>(e)->region();
+            }
+            return false;
+        }
+    } counter;
+    counter.paints = &paints;
+    counter.painted = &painted;
+    QHeaderView* header = lv.view()->header();
+    auto section = [&](int col) {
+        return QRect(header->sectionViewportPosition(col - 1), 0, header->sectionSize(col - 1),
+                     header->viewport()->height());
+    };
+    QWidget* rowsArea = lv.view()->viewport();
+    QWidget* headers = lv.view()->header()->viewport();
+    for (QWidget* w : {rowsArea, headers, scrollBar})
+        w->installEventFilter(&counter);
+    // The first arrow shown makes the header taller: that sort repaints the whole list.
+    sorter.Ordina(2, 0);
+    QCoreApplication::processEvents();
+
+    int told = 0;
+    for (const bool listening : {false, true, false}) {
+        SCOPED_TRACE(listening);
+        QMetaObject::Connection c;
+        if (listening)
+            c = QObject::connect(&sorter, &ClsSortListView::OrdinamentoEseguito,
+                                 [&](qint16) { ++told; });
+        for (const int order : {1, 0}) {
+            for (const qint16 col : {qint16(1), qint16(2)}) {
+                paints.clear();
+                painted.clear();
+                sorter.Ordina(col, order);
+                QCoreApplication::processEvents();
+                EXPECT_EQ(paints[rowsArea], 1);
+                EXPECT_GE(paints[headers], 1);
+                EXPECT_EQ(paints[scrollBar] > 0, listening);
+                // The arrow moved between the two columns, or turned: both sections at most.
+                if (!listening)
+                    EXPECT_TRUE(painted[headers]
+                                    .subtracted(QRegion(section(1)).united(section(2)))
+                                    .isEmpty());
+                else
+                    EXPECT_EQ(painted[headers], QRegion(headers->rect()));
+                EXPECT_EQ(vb::lockedWindow(), nullptr);
+                EXPECT_TRUE(lv.updatesEnabled());
+                EXPECT_TRUE(scrollBar->updatesEnabled());
+                EXPECT_TRUE(rowsArea->updatesEnabled());
+            }
+        }
+        QObject::disconnect(c);
+    }
+    EXPECT_EQ(told, 4);
+    std::vector<QString> colpi;
+    for (int i = 1; i <= lv.count(); ++i)
+        colpi.push_back(lv.item(i)->subItem(1));
+    EXPECT_TRUE(std::is_sorted(colpi.begin(), colpi.end(), [](const QString& a, const QString& b) {
+        return a.toInt() < b.toInt();
+    }));
 }
 
 TEST_F(SortListShown, ClickOnAnotherColumnStartsAscending) {

@@ -376,6 +376,19 @@ TEST(ChiaviColonna, DatesOrderAsTheirKeyTexts) {
         "12/05/2005 10:30:05",
         "12/05/2005 10:30:00",
         "12/05/2005 10.30.04",
+        // The list's own shape, read without the full reader: its edges, and ties with the
+        // same time written another way.
+        "12/05/2005 10:30",
+        "29/02/2000 23:59:59",
+        "28/02/1900 00:00",
+        "01/03/1900",
+        "31/12/9999 23:59:59",
+        "01/01/0001",
+        "01/01/0001 00:00:01",
+        "30/04/2005",
+        "12/05/2005  10:30",
+        "12/05/2005 10.30",
+        "12/05/2005 10:30:00 ",
     };
     comeITesti(celle, TipoData, italianoSenzaMaiuscole(), true);
 }
@@ -430,6 +443,105 @@ TEST(ChiaviColonna, AnUnreadableDateHasNoOrder) {
     EXPECT_FALSE(chiavi.calcola({"12/05/2005", "31/02/2005", "01/01/2000"}, TipoData,
                                 italianoSenzaMaiuscole()));
     EXPECT_FALSE(chiavi.calcola({"12/05/2005", ""}, TipoData, italianoSenzaMaiuscole()));
+    // Impossible dates and times in the list's own shape.
+    for (const char* cella :
+         {"29/02/1900", "29/02/2100", "31/04/2005", "00/01/2000", "01/00/2000", "01/13/2000",
+          "32/01/2000", "01/01/0000", "12/05/2005 24:00", "12/05/2005 10:60", "12/05/2005 10:30:60",
+          "12/05/2005 1a:30", "1a/05/2005"}) {
+        SCOPED_TRACE(cella);
+        EXPECT_FALSE(ChiaveOrdinamento(QString::fromUtf8(cella), TipoData).has_value());
+        EXPECT_FALSE(chiavi.calcola({"12/05/2005", cella}, TipoData, italianoSenzaMaiuscole()));
+    }
     ASSERT_TRUE(chiavi.calcola({}, TipoData, italianoSenzaMaiuscole()));
     EXPECT_TRUE(chiavi.ordine(false).empty());
+}
+
+// Many dates in the list's own shape, possible or not, with and without a time: a cell has a
+// key exactly when the full reader gives it a key text, and the keys order as those texts.
+TEST(ChiaviColonna, GeneratedDatesInTheListsShapeOrderAsTheirKeyTexts) {
+    QRandomGenerator rnd(2412);
+    const int anni[] = {0, 1, 999, 1899, 1900, 1999, 2000, 2004, 2024, 2100, 2400, 9999};
+    std::vector<QString> leggibili;
+    for (int i = 0; i < 3000; ++i) {
+        const int anno = rnd.bounded(3) == 0 ? anni[rnd.bounded(int(std::size(anni)))]
+                                             : 1990 + int(rnd.bounded(40));
+        QString cella =
+            QString::asprintf("%02d/%02d/%04d", int(rnd.bounded(33)), int(rnd.bounded(14)), anno);
+        if (rnd.bounded(2))
+            cella += QString::asprintf(" %02d:%02d", int(rnd.bounded(25)), int(rnd.bounded(61)));
+        if (cella.size() > 10 && rnd.bounded(2))
+            cella += QString::asprintf(":%02d", int(rnd.bounded(61)));
+        SCOPED_TRACE(cella.toStdString());
+        ChiaviColonna chiavi;
+        if (!ChiaveOrdinamento(cella, TipoData)) {
+            ASSERT_FALSE(chiavi.calcola({"01/01/2000", cella}, TipoData, italianoSenzaMaiuscole()));
+            continue;
+        }
+        leggibili.push_back(cella);
+        // Now and then the same time again, to tie.
+        if (rnd.bounded(10) == 0)
+            leggibili.push_back(cella);
+    }
+    ASSERT_GT(leggibili.size(), 1000u);
+    const QCollator coll = italianoSenzaMaiuscole();
+    ChiaviColonna chiavi;
+    ASSERT_TRUE(chiavi.calcola(leggibili, TipoData, coll));
+    EXPECT_TRUE(chiavi.perValori());
+    EXPECT_EQ(chiavi.ordine(false), ordineDeiTesti(leggibili, TipoData, coll, false));
+    EXPECT_EQ(chiavi.ordine(true), ordineDeiTesti(leggibili, TipoData, coll, true));
+}
+
+// Columns with no negative number and no number beyond a machine word (the result list's):
+// integers of every length up to 19 digits, fractions up to 12 digits, zeros written in many
+// ways, blanks, words and empty cells, with many ties.
+TEST(ChiaviColonna, NumbersWithoutSignOrderAsTheirKeyTexts) {
+    QRandomGenerator rnd(2413);
+    std::vector<QString> celle = {"",
+                                  "0",
+                                  "-0",
+                                  "-0,000",
+                                  "+0",
+                                  "abc",
+                                  "1",
+                                  "01",
+                                  "1,0",
+                                  "1.000000000000",
+                                  "0,999999999999",
+                                  "0,000000000001",
+                                  "255",
+                                  "256",
+                                  "65535",
+                                  "65536",
+                                  "9223372036854775807",
+                                  "9223372036854775808",
+                                  "9999999999999999999",
+                                  "9999999999999999999,999999999999",
+                                  " 7",
+                                  "+7",
+                                  "35%"};
+    for (int i = 0; i < 3000; ++i) {
+        QString s;
+        if (rnd.bounded(10) == 0)
+            s += QLatin1Char(' ');
+        if (rnd.bounded(10) == 0)
+            s += QLatin1Char('+');
+        const int intere = int(rnd.bounded(rnd.bounded(4) == 0 ? 20 : 4));
+        for (int d = 0; d < intere; ++d)
+            s += QChar(u'0' + rnd.bounded(rnd.bounded(2) ? 10 : 2));
+        if (rnd.bounded(2)) {
+            s += rnd.bounded(2) ? QLatin1Char(',') : QLatin1Char('.');
+            const int decimali = int(rnd.bounded(13));
+            for (int d = 0; d < decimali; ++d)
+                s += QChar(u'0' + rnd.bounded(rnd.bounded(2) ? 10 : 2));
+        }
+        celle.push_back(s);
+    }
+    comeITesti(std::vector<QString>(celle.begin(), celle.begin() + 60), TipoNumero,
+               italianoSenzaMaiuscole(), true);
+    const QCollator coll = italianoSenzaMaiuscole();
+    ChiaviColonna chiavi;
+    ASSERT_TRUE(chiavi.calcola(celle, TipoNumero, coll));
+    EXPECT_TRUE(chiavi.perValori());
+    EXPECT_EQ(chiavi.ordine(false), ordineDeiTesti(celle, TipoNumero, coll, false));
+    EXPECT_EQ(chiavi.ordine(true), ordineDeiTesti(celle, TipoNumero, coll, true));
 }

@@ -6,6 +6,8 @@
 #include "platform/Screen.h"
 #include "sortlist/engine/SortKeys.h"
 
+#include <QMetaMethod>
+
 #include <limits>
 #include <vector>
 
@@ -91,6 +93,10 @@ void ClsSortListView::OrdinaColonna(qint16 col, bool toggle) {
         lv->setSorted(false);
         Riordina(*lv, col, tipo);
         ImpostaIconaHead(col);
+        // With nobody to hear of the sort while the list is locked, only the rows and the
+        // headers have changed: the rest of the list need not be painted again.
+        if (!isSignalConnected(QMetaMethod::fromSignal(&ClsSortListView::OrdinamentoEseguito)))
+            lock.changedOnly(lv->rowsAndChangedHeaders());
         emit OrdinamentoEseguito(col);
     } catch (const vb::VbError& e) {
         emit OrdinamentoNonRiuscito(col, QString::fromStdString(e.reportText()));
@@ -109,13 +115,12 @@ void ClsSortListView::Riordina(vb::ListView& lv, qint16 col, int tipo) {
         lv.setSorted(true);
         return;
     }
-    const int n = lv.count();
-    std::vector<QString> celle;
-    celle.reserve(std::size_t(n));
-    for (int i = 1; i <= n; ++i)
-        celle.push_back(testoCella(*lv.item(i), col));
+    // The cells are read where the rows keep them: a copy of each would cost as much as its key.
+    std::vector<QStringView> celle(std::size_t(lv.count()));
+    for (std::size_t i = 0; i < celle.size(); ++i)
+        celle[i] = lv.item(int(i) + 1)->cellText(col - 1);
     sortlist::ChiaviColonna chiavi;
-    if (!chiavi.calcola(celle, tipo, lv.collator()))
+    if (!chiavi.calcolaSulPosto(celle, tipo, lv.collator()))
         throw vb::VbError(vb::ErrTypeMismatch);
     lv.setRowOrder(chiavi.ordine(mvarTipoOrd == 1), lv.columnCount(), mvarTipoOrd);
 }
