@@ -757,6 +757,23 @@ struct Piatta {
     int cella;
 };
 
+// One stable pass of a sort by bytes: the items go to `dove` in the order of the byte `byteDi`
+// gives each, equal bytes keeping their order.
+template <typename T, typename Byte>
+void passaggioPerByte(const T* da, T* dove, std::size_t n, Byte byteDi) {
+    std::array<std::uint32_t, 256> conti{};
+    for (std::size_t i = 0; i < n; ++i)
+        ++conti[byteDi(da[i])];
+    std::uint32_t inizio = 0;
+    for (std::uint32_t& c : conti) {
+        const std::uint32_t quanti = c;
+        c = inizio;
+        inizio += quanti;
+    }
+    for (std::size_t i = 0; i < n; ++i)
+        dove[conti[byteDi(da[i])]++] = da[i];
+}
+
 // Sorts by (valore, frazione), stable, a byte at a time from the lowest: a byte that is the
 // same in every key takes no pass. Descending sorts the complemented keys, so that equal keys
 // still keep their order. Returns where the sorted keys are: v itself or the spare room.
@@ -777,25 +794,13 @@ const Piatta* ordinaPerByte(Piatta* v, Piatta* spare, std::size_t n, bool discen
         eFrazione &= p.frazione;
     }
     const std::uint64_t variano[2] = {oFrazione ^ eFrazione, oValore ^ eValore};
-    std::array<std::uint32_t, 256> conti{};
     for (int parte = 0; parte < 2; ++parte)
         for (int spost = 0; spost < 64; spost += 8) {
             if (((variano[parte] >> spost) & 0xFF) == 0)
                 continue;
-            auto byteDi = [&](const Piatta& p) {
+            passaggioPerByte(v, spare, n, [&](const Piatta& p) {
                 return std::size_t(((parte == 0 ? p.frazione : p.valore) >> spost) & 0xFF);
-            };
-            conti.fill(0);
-            for (std::size_t i = 0; i < n; ++i)
-                ++conti[byteDi(v[i])];
-            std::uint32_t inizio = 0;
-            for (std::uint32_t& c : conti) {
-                const std::uint32_t quanti = c;
-                c = inizio;
-                inizio += quanti;
-            }
-            for (std::size_t i = 0; i < n; ++i)
-                spare[conti[byteDi(v[i])]++] = v[i];
+            });
             std::swap(v, spare);
         }
     return v;
@@ -831,21 +836,11 @@ std::optional<std::vector<int>> ChiaviColonna::ordinePerParola(bool discendente)
         v[i] = (valore << bitsPosto) | i;
     }
     const std::uint64_t variano = (oValore ^ eValore) << bitsPosto;
-    std::array<std::uint32_t, 256> conti{};
     for (int spost = bitsPosto; spost < 64; spost += 8) {
         if (((variano >> spost) & 0xFF) == 0)
             continue;
-        conti.fill(0);
-        for (std::size_t i = 0; i < n; ++i)
-            ++conti[(v[i] >> spost) & 0xFF];
-        std::uint32_t inizio = 0;
-        for (std::uint32_t& c : conti) {
-            const std::uint32_t quanti = c;
-            c = inizio;
-            inizio += quanti;
-        }
-        for (std::size_t i = 0; i < n; ++i)
-            altro[conti[(v[i] >> spost) & 0xFF]++] = v[i];
+        passaggioPerByte(v, altro, n,
+                         [spost](std::uint64_t w) { return std::size_t((w >> spost) & 0xFF); });
         std::swap(v, altro);
     }
     std::vector<int> perm(n);
