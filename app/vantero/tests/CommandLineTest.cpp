@@ -253,6 +253,22 @@ TEST_F(CommandLine, FilesAreCheckedAgainstRealityBeforeAnythingIsWritten) {
     }
 }
 
+// Under a sanitizer the program also holds shadow memory (and AddressSanitizer keeps freed blocks
+// in quarantine), so its peak is larger; the fault guarded against, the whole body kept, still
+// shows in gigabytes.
+#if defined(__has_feature)
+#define ORVALIS_HA(x) __has_feature(x)
+#else
+#define ORVALIS_HA(x) 0
+#endif
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__) ||                               \
+    ORVALIS_HA(address_sanitizer) || ORVALIS_HA(thread_sanitizer)
+constexpr long kPiccoAmmessoMb = 600;
+#else
+constexpr long kPiccoAmmessoMb = 200;
+#endif
+#undef ORVALIS_HA
+
 TEST_F(CommandLine, AnEndlessBodyStopsAtTheLimitInLittleMemory) {
     struct Case {
         QByteArray path;
@@ -281,7 +297,8 @@ TEST_F(CommandLine, AnEndlessBodyStopsAtTheLimitInLittleMemory) {
         EXPECT_FALSE(QFile::exists(user() + ".bak"));
         // Once the whole endless body was kept: gigabytes.
         EXPECT_GT(peakKb, 0);
-        EXPECT_LT(peakKb, 200 * 1024) << "peak resident memory " << peakKb / 1024 << " MB";
+        EXPECT_LT(peakKb, kPiccoAmmessoMb * 1024)
+            << "peak resident memory " << peakKb / 1024 << " MB";
     }
 }
 
