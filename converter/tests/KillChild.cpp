@@ -1,6 +1,7 @@
 // A run over one folder, as the window makes it, for the tests that stop and kill it:
 //   frz_kill_child <folder> [<stop> [<count file> [<batch>]]]
-// <stop> is where the run stops itself (SIGSTOP) for the parent to kill or resume it: a number
+// <stop> is where the run stops itself for the parent to kill or resume it: it writes
+// "fermo" on its standard output and waits for a line on its standard input. A number
 // k, the k-th point of the run (every file operation, and the middle of every write), or
 // "<operation>:<k>", before the k-th call of that operation; "0" never stops. The count file
 // receives the number of points the run went through ("-" for none). <batch> is how many files
@@ -12,8 +13,9 @@
 #include "converter/tests/FaultyIo.h"
 
 #include <algorithm>
-#include <csignal>
+#include <cstdio>
 #include <fstream>
+#include <iostream>
 #include <map>
 #include <string>
 #include <vector>
@@ -32,8 +34,14 @@ int main(int argc, char** argv) {
     const auto point = [&](const std::string& op) {
         ++points;
         const long seen = stopOp.empty() ? points : (op == stopOp ? ++calls[op] : 0);
-        if (stopAt > 0 && seen == stopAt)
-            std::raise(SIGSTOP);
+        if (stopAt > 0 && seen == stopAt) {
+            // Stopped here as a signal would stop it, on every system: the parent kills it or
+            // lets it go on.
+            std::fputs("fermo\n", stdout);
+            std::fflush(stdout);
+            std::string riprendi;
+            std::getline(std::cin, riprendi);
+        }
     };
     FaultyIo io;
     io.before = point;

@@ -8,23 +8,15 @@
 
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
+#include <QProcess>
+#include <QStringList>
+
 #include <algorithm>
-#include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <map>
-
-#ifdef _WIN32
-TEST(KillTest, NotOnWindows) {
-    GTEST_SKIP() << "a child stopped at a chosen point (SIGSTOP) and killed there is POSIX";
-}
-#else
-
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
-extern char** environ;
+#include <memory>
 
 namespace fs = std::filesystem;
 using frzfix::Bytes;
@@ -36,37 +28,59 @@ struct Content {
     Bytes after;
 };
 
-pid_t startChild(const std::vector<std::string>& args) {
-    std::vector<std::string> all = {FRZ_KILL_CHILD};
-    all.insert(all.end(), args.begin(), args.end());
-    std::vector<char*> argv;
-    for (std::string& a : all)
-        argv.push_back(a.data());
-    argv.push_back(nullptr);
-    pid_t pid = -1;
-    if (::posix_spawn(&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0)
-        return -1;
-    return pid;
-}
-
-// A child that a failed assertion must not leave stopped behind: killed and reaped on leaving.
-class ChildGuard {
+// The child run. Killed as the system kills a program (SIGKILL, TerminateProcess) by
+// QProcess::kill, and killed on leaving whatever a failed assertion skipped.
+class Child {
 public:
-    explicit ChildGuard(pid_t pid) : m_pid(pid) {}
-    ~ChildGuard() {
-        if (m_pid <= 0)
-            return;
-        ::kill(m_pid, SIGKILL);
-        int status = 0;
-        ::waitpid(m_pid, &status, 0);
+    explicit Child(const std::vector<std::string>& args) {
+        QStringList list;
+        for (const std::string& a : args)
+            list << QString::fromStdString(a);
+        m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        m_process.start(QStringLiteral(FRZ_KILL_CHILD), list);
     }
-    void reaped() { m_pid = -1; }
-    ChildGuard(const ChildGuard&) = delete;
-    ChildGuard& operator=(const ChildGuard&) = delete;
+    ~Child() {
+        if (m_process.state() != QProcess::NotRunning) {
+            m_process.kill();
+            m_process.waitForFinished(-1);
+        }
+    }
+    Child(const Child&) = delete;
+    Child& operator=(const Child&) = delete;
+
+    bool started() { return m_process.waitForStarted(-1); }
+    // True once the run stands still at its point; false if it ended first.
+    bool stopped() {
+        while (!m_process.canReadLine()) {
+            if (!m_process.waitForReadyRead(-1))
+                return m_process.canReadLine();
+        }
+        return m_process.readLine().trimmed() == "fermo";
+    }
+    void resume() {
+        m_process.write("\n");
+        m_process.waitForBytesWritten(-1);
+    }
+    void kill() {
+        m_process.kill();
+        m_process.waitForFinished(-1);
+    }
+    // The exit status of a run that ended by itself, -1 for one that crashed or was killed.
+    int finished() {
+        m_process.closeWriteChannel();
+        m_process.waitForFinished(-1);
+        return m_process.exitStatus() == QProcess::NormalExit ? m_process.exitCode() : -1;
+    }
+    bool killed() const { return m_process.exitStatus() == QProcess::CrashExit; }
+    qint64 pid() const { return m_process.processId(); }
 
 private:
-    pid_t m_pid;
+    QProcess m_process;
 };
+
+std::string processTag() {
+    return std::to_string(QCoreApplication::applicationPid());
+}
 
 void resetFolder(const fs::path& folder, const std::map<std::string, Content>& files) {
     fs::remove_all(folder);
@@ -86,7 +100,7 @@ std::vector<std::string> namesIn(const fs::path& folder) {
 } // namespace
 
 TEST(KillTest, EveryFileEndsOldOrConvertedAfterAKill) {
-    const fs::path folder = fs::temp_directory_path() / ("frz-kill-" + std::to_string(::getpid()));
+    const fs::path folder = fs::temp_directory_path() / ("frz-kill-" + processTag());
     const fs::path countFile = folder.string() + ".conta";
     std::map<std::string, Content> files;
     for (int k = 0; k < 3; ++k) {
@@ -103,11 +117,11 @@ TEST(KillTest, EveryFileEndsOldOrConvertedAfterAKill) {
 
     // An uninterrupted run counts the points a kill can land on.
     resetFolder(folder, files);
-    const pid_t counted = startChild({folder.string(), "0", countFile.string()});
-    ASSERT_GT(counted, 0);
-    int status = 0;
-    ASSERT_EQ(::waitpid(counted, &status, 0), counted);
-    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    {
+        Child counted({folder.string(), "0", countFile.string()});
+        ASSERT_TRUE(counted.started());
+        ASSERT_EQ(counted.finished(), 0);
+    }
     for (const auto& [name, c] : files)
         ASSERT_EQ(frzfix::readBytes(folder / name), c.after) << name;
     long points = 0;
@@ -122,16 +136,14 @@ TEST(KillTest, EveryFileEndsOldOrConvertedAfterAKill) {
     for (long at = 1; at <= points; ++at) {
         SCOPED_TRACE("killed at point " + std::to_string(at));
         resetFolder(folder, files);
-        const pid_t pid = startChild({folder.string(), std::to_string(at)});
-        ASSERT_GT(pid, 0);
-        ChildGuard guard(pid);
-        ASSERT_EQ(::waitpid(pid, &status, WUNTRACED), pid);
-        ASSERT_TRUE(WIFSTOPPED(status)) << "the run reaches its point";
-        ::kill(pid, SIGKILL);
-        ASSERT_EQ(::waitpid(pid, &status, 0), pid);
-        guard.reaped();
-        if (WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL)
-            ++killedMidRun;
+        {
+            Child run({folder.string(), std::to_string(at)});
+            ASSERT_TRUE(run.started());
+            ASSERT_TRUE(run.stopped()) << "the run reaches its point";
+            run.kill();
+            if (run.killed())
+                ++killedMidRun;
+        }
 
         {
             // As the next run does: the dead run's lock is taken over, and goes at the end.
@@ -168,7 +180,7 @@ TEST(KillTest, EveryFileEndsOldOrConvertedAfterAKill) {
 // Two runs on one folder: the second, started while the first is half-way through a file,
 // refuses and touches nothing; the first then finishes every file.
 TEST(KillTest, ASecondRunOnAFolderInUseTouchesNothing) {
-    const fs::path folder = fs::temp_directory_path() / ("frz-due-" + std::to_string(::getpid()));
+    const fs::path folder = fs::temp_directory_path() / ("frz-due-" + processTag());
     std::map<std::string, Content> files;
     for (int k = 0; k < 3; ++k) {
         const Bytes old = frzfix::oldFile(5 + k, 120 + k);
@@ -185,24 +197,20 @@ TEST(KillTest, ASecondRunOnAFolderInUseTouchesNothing) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.where);
         resetFolder(folder, files);
-        const pid_t first = startChild({folder.string(), c.where});
-        ASSERT_GT(first, 0);
-        ChildGuard firstGuard(first);
-        int status = 0;
-        ASSERT_EQ(::waitpid(first, &status, WUNTRACED), first);
-        ASSERT_TRUE(WIFSTOPPED(status));
+        Child first({folder.string(), c.where});
+        ASSERT_TRUE(first.started());
+        ASSERT_TRUE(first.stopped());
 
         std::map<std::string, Bytes> before;
         for (const auto& e : fs::directory_iterator(folder))
             before[e.path().filename().string()] = frzfix::readBytes(e.path());
         ASSERT_GT(before.size(), files.size() + 1) << c.leftovers << " and the lock";
 
-        const pid_t second = startChild({folder.string()});
-        ASSERT_GT(second, 0);
-        ChildGuard secondGuard(second);
-        ASSERT_EQ(::waitpid(second, &status, 0), second);
-        secondGuard.reaped();
-        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 3) << "refused";
+        {
+            Child second({folder.string()});
+            ASSERT_TRUE(second.started());
+            EXPECT_EQ(second.finished(), 3) << "refused";
+        }
         std::map<std::string, Bytes> after;
         for (const auto& e : fs::directory_iterator(folder))
             after[e.path().filename().string()] = frzfix::readBytes(e.path());
@@ -212,14 +220,12 @@ TEST(KillTest, ASecondRunOnAFolderInUseTouchesNothing) {
         const auto third = FrzBloccoCartella::prendi(folder.string());
         ASSERT_FALSE(third);
         EXPECT_EQ(third.error().number(), kFrzErrCartellaOccupata);
-        EXPECT_NE(third.error().description().find("processo " + std::to_string(first)),
+        EXPECT_NE(third.error().description().find("processo " + std::to_string(first.pid())),
                   std::string::npos)
             << third.error().description();
 
-        ::kill(first, SIGCONT);
-        ASSERT_EQ(::waitpid(first, &status, 0), first);
-        firstGuard.reaped();
-        ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+        first.resume();
+        ASSERT_EQ(first.finished(), 0);
         for (const auto& [name, content] : files)
             EXPECT_EQ(frzfix::readBytes(folder / name), content.after) << name;
         std::vector<std::string> expected;
@@ -229,5 +235,3 @@ TEST(KillTest, ASecondRunOnAFolderInUseTouchesNothing) {
     }
     fs::remove_all(folder);
 }
-
-#endif // _WIN32
