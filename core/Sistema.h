@@ -32,4 +32,10 @@ QByteArray nomePerFopen(const QString& path);
 // and a letter outside it ("Niccol\u00f2") arrives as '?'.
 QStringList argomentiProgramma(int argc, char** argv);
 
+// Where the programs keep their settings, set once before the first QSettings: Qt's own place
+// on Linux (~/.config/orvalis); on Windows an INI file in the data folder
+// (%APPDATA%\orvalis\<program>.ini) rather than the registry, so that the settings are a file of
+// the user's beside the archive, and follow %APPDATA% as the data do.
+void preparaImpostazioni();
+
 } // namespace vb

@@ -10,6 +10,8 @@ QString cartellaDatiUtente() {
     return QDir::cleanPath(QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation));
 }
 
+void preparaImpostazioni() {}
+
 QByteArray nomeNativo(const QString& path) {
     return QFile::encodeName(path);
 }

@@ -1,6 +1,7 @@
 #include "core/Sistema.h"
 
 #include <QDir>
+#include <QSettings>
 
 #include <algorithm>
 
@@ -25,6 +26,11 @@ QString cartellaDatiUtente() {
     if (path.isEmpty())
         return QString();
     return QDir::cleanPath(QDir::fromNativeSeparators(path));
+}
+
+void preparaImpostazioni() {
+    QSettings::setDefaultFormat(QSettings::IniFormat);
+    QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, cartellaDatiUtente());
 }
 
 QByteArray nomeNativo(const QString& path) {

@@ -1,5 +1,6 @@
 #include "app/Console.h"
 #include "converter/ui/Form1.h"
+#include "core/Sistema.h"
 #include "platform/Events.h"
 
 #include <QString>
@@ -48,6 +49,7 @@ int main(int argc, char** argv) {
     QCoreApplication::setOrganizationName(QStringLiteral("orvalis"));
     QCoreApplication::setApplicationName(QStringLiteral("Frelando"));
     QCoreApplication::setApplicationVersion(frelando::Form1::versione());
+    vb::preparaImpostazioni();
     if (rispondeSenzaFinestra(argc, argv))
         return 0;
     vb::Application app(argc, argv);

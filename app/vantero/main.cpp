@@ -1,4 +1,5 @@
 #include "app/vantero/CommandLine.h"
+#include "core/Sistema.h"
 #include "platform/Events.h"
 #include "stats/ui/Form1.h"
 
@@ -8,6 +9,7 @@ int main(int argc, char** argv) {
     QCoreApplication::setOrganizationName(QStringLiteral("orvalis"));
     QCoreApplication::setApplicationName(QStringLiteral("Vantero"));
     QCoreApplication::setApplicationVersion(QStringLiteral(VANTERO_VERSION));
+    vb::preparaImpostazioni();
     if (const auto status = vantero::runCommandLine(argc, argv))
         return *status;
 

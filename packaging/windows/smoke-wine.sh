@@ -3,7 +3,7 @@
 #   1. installs it silently (/S) and checks the programs, the Start-menu entries and the
 #      uninstaller's entry are there;
 #   2. starts the installed Vantero on a virtual display, waits for its window and takes a
-#      screenshot;
+#      screenshot, at 100 %, 125 % and 150 % display scaling;
 #   3. runs the installed Vantero.exe --verifica (exact search, and random with a seed) on a
 #      small archive placed in Wine's %APPDATA%\orvalis\, and compares both CSV files byte for
 #      byte with the Linux build's on the same archive;
@@ -75,21 +75,36 @@ lnks=$(find "$drive/ProgramData" "$drive/users" -name '*.lnk' 2>/dev/null | grep
     grep -q "Vantero e Frelando" || fail "no entry in the list of installed programs"
 du -sh "$prog"
 
+# Starts the installed Vantero, waits for its window, takes a screenshot, closes it.
+vantero_window() {
+    "$wine" "C:\\Program Files\\Vantero\\Vantero.exe" >>"$out/vantero.log" 2>&1 &
+    # The first start in a new prefix is slow: Wine builds its font cache then.
+    t0=$(date +%s)
+    until xdotool search --onlyvisible --name 'Vantero - Versione' >/dev/null 2>&1; do
+        [ $(($(date +%s) - t0)) -lt 300 ] || fail "no Vantero window after 300 s"
+        sleep 0.2
+    done
+    echo "window after $(($(date +%s) - t0)) s"
+    # The first paint comes after the window maps.
+    sleep 3
+    import -window root "$1"
+    xdotool search --onlyvisible --name 'Vantero - Versione' windowclose >/dev/null 2>&1 || true
+    "$(dirname "$wine")/wineserver" -k
+    echo "screenshot: $1"
+}
+
 step "Vantero opens its window"
-"$wine" "C:\\Program Files\\Vantero\\Vantero.exe" >"$out/vantero.log" 2>&1 &
-# The first start in a new prefix is slow: Wine builds its font cache then.
-t0=$(date +%s)
-until xdotool search --onlyvisible --name 'Vantero - Versione' >/dev/null 2>&1; do
-    [ $(($(date +%s) - t0)) -lt 300 ] || fail "no Vantero window after 300 s"
-    sleep 0.2
+vantero_window "$out/vantero-wine.png"
+
+# Windows' display scaling is the desktop's dots per inch: 120 is 125 %, 144 is 150 %.
+for dpi in 120 144; do
+    step "Vantero at $((dpi * 100 / 96)) % display scaling"
+    "$wine" reg add 'HKCU\Control Panel\Desktop' /v LogPixels /t REG_DWORD /d $dpi /f >/dev/null
+    "$(dirname "$wine")/wineserver" -w
+    vantero_window "$out/vantero-wine-$((dpi * 100 / 96)).png"
 done
-echo "window after $(($(date +%s) - t0)) s"
-# The first paint comes after the window maps.
-sleep 3
-import -window root "$out/vantero-wine.png"
-xdotool search --onlyvisible --name 'Vantero - Versione' windowclose >/dev/null 2>&1 || true
-"$(dirname "$wine")/wineserver" -k
-echo "screenshot: $out/vantero-wine.png"
+"$wine" reg delete 'HKCU\Control Panel\Desktop' /v LogPixels /f >/dev/null 2>&1 || true
+"$(dirname "$wine")/wineserver" -w
 
 step "--verifica: the Windows and the Linux CSV files, byte for byte"
 mkdir -p "$appdata/orvalis" "$out/linux/home/.local/share/orvalis" "$drive/smoke"

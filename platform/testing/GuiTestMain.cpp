@@ -1,3 +1,4 @@
+#include "core/Sistema.h"
 #include "platform/Events.h"
 #include "platform/testing/GuiTestSupport.h"
 
@@ -46,6 +47,7 @@ int main(int argc, char** argv) {
     g_home = home.path();
     qputenv("XDG_CONFIG_HOME", (home.path() + "/.config").toLocal8Bit());
     QLocale::setDefault(QLocale(QLocale::Italian, QLocale::Italy));
+    vb::preparaImpostazioni();
 
     vb::Application app(argc, argv);
     app.setApplicationName("Test");
