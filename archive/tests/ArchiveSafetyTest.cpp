@@ -112,7 +112,8 @@ TEST_F(UserFolder, ASecondWriterWaitsThenNamesTheHolder) {
     const QString message = messageOf(r.error());
     EXPECT_TRUE(message.contains(QString::number(QCoreApplication::applicationPid())))
         << message.toStdString();
-    EXPECT_TRUE(message.contains(QSysInfo::machineHostName())) << message.toStdString();
+    EXPECT_TRUE(message.contains(QSysInfo::machineHostName(), Qt::CaseInsensitive))
+        << message.toStdString();
     EXPECT_TRUE(message.contains("in aggiornamento")) << message.toStdString();
     EXPECT_EQ(fileBytes(user()), fixtureArchive(30));
 

@@ -270,25 +270,29 @@ FrzLotto::Passo FrzLotto::prepara(FrzEsitoFile& esito, Attesa& a) {
     const std::string& fileShown = a.fileShown;
     const std::string& writing = a.writing;
 
-    // The backup is a second name of the old content, never a copy: it costs nothing and at
-    // no moment is it the only whole file. Without hard links the rename alone keeps the file
-    // whole.
-    const auto linked = io.linkNoReplace(target, a.backup);
-    if (!linked) {
-        if (linked.error().number() == vb::ErrFileExists)
-            return finito(about(vb::VbError(vb::ErrFileExists),
-                                a.backupShown + " (copia di riserva di " + shown + ")"));
-        return finito(about(linked.error(), fileShown));
-    }
-    a.haveBackup = *linked;
     const auto fail = [&](vb::VbError err) { return finito(lascia(a, std::move(err))); };
 
     // The file as it was read: any write after that is missing from the new content.
     try {
+        // Opened before anything is made beside it: a file another program holds is left
+        // alone with nothing added, even where that program's handle would also keep a second
+        // name from going.
         const auto opened = io.openRead(target);
         if (!opened)
             return fail(about(opened.error(), fileShown));
         a.in = *opened;
+
+        // The backup is a second name of the old content, never a copy: it costs nothing and
+        // at no moment is it the only whole file. Without hard links the rename alone keeps the
+        // file whole.
+        const auto linked = io.linkNoReplace(target, a.backup);
+        if (!linked) {
+            if (linked.error().number() == vb::ErrFileExists)
+                return fail(about(vb::VbError(vb::ErrFileExists),
+                                  a.backupShown + " (copia di riserva di " + shown + ")"));
+            return fail(about(linked.error(), fileShown));
+        }
+        a.haveBackup = *linked;
         const auto stamped = io.stampOpen(a.in);
         if (!stamped)
             return fail(about(stamped.error(), fileShown));

@@ -347,8 +347,34 @@ vb::Result<void> SystemFrzIo::replace(const std::string& from, const std::string
     }));
 }
 
+namespace {
+
+// True when no folder on the way to `path`, nor the name itself, is a link (a reparse point):
+// then the path as written is the file's own.
+bool noLinkOnTheWay(const std::wstring& path) {
+    // What is left when every folder is cut: \\?\C: or \\?\UNC\server\share.
+    const std::wstring unc = L"\\\\?\\UNC\\";
+    std::size_t root = 6; // \\?\C:
+    if (path.rfind(unc, 0) == 0) {
+        root = path.find(L'\\', path.find(L'\\', unc.size()) + 1);
+        if (root == std::wstring::npos)
+            root = path.size();
+    }
+    std::wstring at = path;
+    while (at.size() > root) {
+        const DWORD attributes = GetFileAttributesW(at.c_str());
+        if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_REPARSE_POINT))
+            return false;
+        at.resize(std::max(at.find_last_of(L'\\'), root));
+    }
+    return true;
+}
+
+} // namespace
+
 vb::Result<std::string> SystemFrzIo::resolve(const std::string& path) {
-    const HANDLE h = openMeta(frzWindowsPath(path));
+    const std::wstring wide = frzWindowsPath(path);
+    const HANDLE h = openMeta(wide);
     if (h == INVALID_HANDLE_VALUE)
         return lastError();
     std::wstring out(MAX_PATH, L'\0');
@@ -356,17 +382,23 @@ vb::Result<std::string> SystemFrzIo::resolve(const std::string& path) {
         const DWORD n = GetFinalPathNameByHandleW(h, out.data(), static_cast<DWORD>(out.size()),
                                                   FILE_NAME_NORMALIZED | VOLUME_NAME_DOS);
         if (n == 0) {
-            const vb::VbError e = lastError();
+            const DWORD code = GetLastError();
             CloseHandle(h);
-            return e;
+            // Some systems (Wine) give no final name past MAX_PATH characters; a path without
+            // any link on it is its own final name.
+            if (code == ERROR_MORE_DATA && noLinkOnTheWay(wide)) {
+                out = wide;
+                break;
+            }
+            return frzWindowsError(code);
         }
         if (n < out.size()) {
             out.resize(n);
+            CloseHandle(h);
             break;
         }
         out.resize(n);
     }
-    CloseHandle(h);
     // Back to the engine's form: no \\?\ prefix, forward slashes.
     QString p = QString::fromStdWString(out);
     if (p.startsWith(QLatin1String("\\\\?\\UNC\\")))

@@ -401,16 +401,19 @@ TEST(ConvertiFile, NewContentIsDurableBeforeTheBackupGoes) {
     const auto lastWrite =
         io.log.rend() - std::find(io.log.rbegin(), io.log.rend(), "write " + handle) - 1;
     const auto synced = at("sync " + handle);
-    const auto renamed = at("replace " + file.string() + ".frelando.tmp -> " + file.string());
-    const auto folderSynced = at("syncFolder " + dir.path().string());
-    const auto removed = at("remove " + file.string() + ".bak");
-    EXPECT_LT(at("link " + file.string() + " -> " + file.string() + ".bak"), renamed);
+    // The engine's form of a path: forward slashes on every system.
+    const std::string folder = dir.path().generic_string();
+    const std::string target = file.generic_string();
+    const auto renamed = at("replace " + target + ".frelando.tmp -> " + target);
+    const auto folderSynced = at("syncFolder " + folder);
+    const auto removed = at("remove " + target + ".bak");
+    EXPECT_LT(at("link " + target + " -> " + target + ".bak"), renamed);
     EXPECT_LT(lastWrite, synced);
     EXPECT_LT(synced, renamed);
     EXPECT_LT(renamed, folderSynced);
     EXPECT_LT(folderSynced, removed);
     EXPECT_EQ(created, io.log.at(at("create ")));
-    EXPECT_EQ(created.rfind("create " + file.string() + ".frelando.tmp #", 0), 0u) << created;
+    EXPECT_EQ(created.rfind("create " + target + ".frelando.tmp #", 0), 0u) << created;
     EXPECT_EQ(names(dir.path()), std::vector<std::string>{"a.frz"});
 }
 
@@ -455,6 +458,11 @@ TEST(ConvertiFile, FileChangedDuringTheConversionIsLeftAsItIs) {
         {"appended just before the rename", "replace", 0},
     };
     for (const auto& c : cases) {
+#ifdef _WIN32
+        // Windows puts no other file in the place of one the conversion holds open.
+        if (c.kind == 2)
+            continue;
+#endif
         SCOPED_TRACE(c.what);
         TempFolder dir;
         const fs::path file = dir.path() / "a.frz";
@@ -511,15 +519,15 @@ TEST(ConvertiFile, LongestNameConvertsThroughShortNames) {
         EXPECT_EQ(n, 1);
         EXPECT_EQ(frzfix::readBytes(file), frzfix::expectedFile(content));
         EXPECT_EQ(names(dir.path()), std::vector<std::string>{name});
-        const FrzNomiAppoggio a = NomiAppoggio(file.string());
+        // As the engine writes paths: forward slashes on every system.
+        const std::string target = file.generic_string();
+        const FrzNomiAppoggio a = NomiAppoggio(target);
         EXPECT_EQ(a.corti, size > 242);
         // The backup and the new content were made under the names recovery looks for.
-        EXPECT_NE(
-            std::find(io.log.begin(), io.log.end(), "link " + file.string() + " -> " + a.backup),
-            io.log.end());
-        EXPECT_NE(
-            std::find(io.log.begin(), io.log.end(), "replace " + a.temp + " -> " + file.string()),
-            io.log.end());
+        EXPECT_NE(std::find(io.log.begin(), io.log.end(), "link " + target + " -> " + a.backup),
+                  io.log.end());
+        EXPECT_NE(std::find(io.log.begin(), io.log.end(), "replace " + a.temp + " -> " + target),
+                  io.log.end());
     }
 }
 

@@ -38,6 +38,15 @@ namespace fs = std::filesystem;
 
 namespace {
 
+// The machine as a lock file names it: Windows gives its computer name in capitals.
+QString lockHost() {
+#ifdef _WIN32
+    return QSysInfo::machineHostName().toUpper();
+#else
+    return QSysInfo::machineHostName();
+#endif
+}
+
 QString dataHome() {
     return vbtest::datiUtente();
 }
@@ -133,7 +142,7 @@ TEST(Form1, LoadProposesTheFormationFolder) {
     frzfix::writeFixtureFolder(folder);
     Form1 f;
     EXPECT_EQ(QDir::fromNativeSeparators(f.Text1->text()), dataHome() + "/orvalis/formazioni/");
-    EXPECT_EQ(f.File1->Path(), QString::fromStdString(folder.string()));
+    EXPECT_EQ(f.File1->Path(), dataHome() + "/orvalis/formazioni");
     EXPECT_EQ(f.File1->ListCount(), frzCount());
     EXPECT_EQ(f.LabFrzTot->text(), QString::number(frzCount()));
     EXPECT_FALSE(listed(f).contains("leggimi.txt"));
@@ -148,7 +157,7 @@ TEST(Form1, MissingFormationFolderListsNothing) {
     ASSERT_TRUE(QDir::setCurrent(tmp.path()));
     Form1 f;
     QDir::setCurrent(before);
-    EXPECT_EQ(f.Text1->text(), dataHome() + "/orvalis/formazioni/");
+    EXPECT_EQ(f.Text1->text(), QDir::toNativeSeparators(dataHome() + "/orvalis/formazioni/"));
     EXPECT_EQ(f.File1->ListCount(), 0);
     EXPECT_EQ(f.LabFrzTot->text(), "");
 }
@@ -385,7 +394,13 @@ TEST(Form1, ListThatCannotBeReadAfterTheRecoveryIsReported) {
                        "percorso)\n\n")
             .arg(QDir::cleanPath(folder))))
         << text.toStdString();
+    // A file whose folder went away: Windows says the path is missing.
+#ifdef _WIN32
+    EXPECT_TRUE(text.contains("- 76- Impossibile trovare il percorso: b.frz"))
+        << text.toStdString();
+#else
     EXPECT_TRUE(text.contains("- 53- Impossibile trovare il file: b.frz")) << text.toStdString();
+#endif
     EXPECT_EQ(frzfix::readBytes((moved + "/a.frz").toStdString()), a);
 }
 
@@ -436,7 +451,7 @@ TEST(Form1, AFolderBeingConvertedElsewhereIsLeftAlone) {
                                  "Nessun file \u00e8 stato toccato.")
                       .arg(f.File1->Path())
                       .arg(QCoreApplication::applicationPid())
-                      .arg(QSysInfo::machineHostName()));
+                      .arg(lockHost()));
         std::map<std::string, frzfix::Bytes> after;
         for (const auto& e : fs::directory_iterator(dir))
             if (e.path().filename() != kFrzLockName)
@@ -495,6 +510,9 @@ TEST(Form1, FileWrittenDuringTheRunIsNamedAtTheEnd) {
 }
 
 TEST(Form1, NamesWithControlCharactersShowOnOneLine) {
+#ifdef _WIN32
+    GTEST_SKIP() << "a Windows name holds no control characters";
+#endif
     QTemporaryDir tmp;
     const fs::path dir = tmp.path().toStdString();
     const frzfix::Bytes a = frzfix::oldFile(2, 611);
@@ -542,7 +560,13 @@ TEST(Form1, RunStartsByRecoveringWhatAStoppedRunLeft) {
     frzfix::writeBytes(dir / "b.frz", frzfix::Bytes(bCut.begin(), bCut.begin() + 611 + 952));
     frzfix::writeBytes(dir / "c.frz", c);
     frzfix::writeBytes(dir / "c.frz.frelando.tmp", frzfix::Bytes(500, 7));
+#ifndef _WIN32
+    // Bytes that are no text: a name only POSIX systems have.
     frzfix::writeBytes(dir / "ab\xE9.frz", a);
+    const bool nonText = true;
+#else
+    const bool nonText = false;
+#endif
 
     Form1 f;
     f.Text1->setText(tmp.path());
@@ -556,19 +580,23 @@ TEST(Form1, RunStartsByRecoveringWhatAStoppedRunLeft) {
     for (int i : {0, 1, 2})
         EXPECT_TRUE(f.File1->item(i)->font().bold()) << i;
     ASSERT_EQ(boxes.boxes.size(), 1u);
-    EXPECT_EQ(
-        boxes.boxes[0].text,
-        "Fine\n\n"
-        "3 file convertiti\n0 file gi\u00e0 nel nuovo formato\n1 file non convertito\n"
+    const QString recovered =
         "3 file recuperati da un'esecuzione interrotta\n\n"
         "Recuperati da un'esecuzione interrotta:\n"
         "- a.frz: mancava: riportato da a.frz.bak (ancora da aggiornare)\n"
         "- b.frz: conversione interrotta (1563 byte su 4419): riportato il contenuto di "
         "b.frz.bak\n"
-        "- c.frz: tolta la conversione interrotta c.frz.frelando.tmp; il file \u00e8 intatto\n\n"
-        "Non convertiti:\n"
-        "- ab\\xE9.frz: nome non valido come testo (caratteri fuori codifica), non "
-        "convertito");
+        "- c.frz: tolta la conversione interrotta c.frz.frelando.tmp; il file \u00e8 intatto";
+    EXPECT_EQ(boxes.boxes[0].text,
+              nonText ? "Fine\n\n3 file convertiti\n0 file gi\u00e0 nel nuovo formato\n"
+                        "1 file non convertito\n" +
+                            recovered +
+                            "\n\nNon convertiti:\n"
+                            "- ab\\xE9.frz: nome non valido come testo (caratteri fuori "
+                            "codifica), non convertito"
+                      : "Fine\n\n3 file convertiti\n0 file gi\u00e0 nel nuovo formato\n"
+                        "0 file non convertiti\n" +
+                            recovered);
     EXPECT_EQ(frzfix::readBytes(dir / "a.frz"), frzfix::expectedFile(a));
     EXPECT_EQ(frzfix::readBytes(dir / "b.frz"), frzfix::expectedFile(b));
     EXPECT_EQ(frzfix::readBytes(dir / "c.frz"), frzfix::expectedFile(c));
@@ -576,7 +604,10 @@ TEST(Form1, RunStartsByRecoveringWhatAStoppedRunLeft) {
     for (const auto& e : fs::directory_iterator(dir))
         names.push_back(e.path().filename().string());
     std::sort(names.begin(), names.end());
-    EXPECT_EQ(names, (std::vector<std::string>{"a.frz", "ab\xE9.frz", "b.frz", "c.frz"}));
+    const std::vector<std::string> expected =
+        nonText ? std::vector<std::string>{"a.frz", "ab\xE9.frz", "b.frz", "c.frz"}
+                : std::vector<std::string>{"a.frz", "b.frz", "c.frz"};
+    EXPECT_EQ(names, expected);
 }
 
 TEST(Form1, EmptyListClearsTheLabelsAndShowsFine) {
@@ -681,14 +712,15 @@ TEST(Form1, TheLastFolderIsRememberedWhileItExists) {
         f.show();
         ASSERT_TRUE(f.close());
     }
-    EXPECT_EQ(Form1().Text1->text(), kept);
+    EXPECT_EQ(Form1().Text1->text(), QDir::toNativeSeparators(kept));
     {
         Form1 f;
         f.Text1->setText(tmp.filePath("gone"));
         f.show();
         ASSERT_TRUE(f.close());
     }
-    EXPECT_EQ(Form1().Text1->text(), kept) << "a name of no folder does not hide the last one";
+    EXPECT_EQ(Form1().Text1->text(), QDir::toNativeSeparators(kept))
+        << "a name of no folder does not hide the last one";
     ASSERT_TRUE(QDir(kept).removeRecursively());
     EXPECT_EQ(Form1().Text1->text(), proposed) << "a folder no longer there gives the default";
 }
@@ -707,7 +739,10 @@ TEST(Form1, TheFolderIsOnDiskAsSoonAsItIsNamed) {
         return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
     };
     const auto remembers = [&](const QString& folder) {
-        return onDisk().contains(QStringLiteral("cartella=%1\n").arg(folder));
+        // Windows ends the lines of the file with \r\n.
+        return onDisk()
+            .remove(QLatin1Char('\r'))
+            .contains(QStringLiteral("cartella=%1\n").arg(folder));
     };
 
     Form1 f;
@@ -721,7 +756,7 @@ TEST(Form1, TheFolderIsOnDiskAsSoonAsItIsNamed) {
     }
     EXPECT_TRUE(remembers(second)) << onDisk().toStdString();
     // Never closed, never shown: what a new start proposes.
-    EXPECT_EQ(Form1().Text1->text(), second);
+    EXPECT_EQ(Form1().Text1->text(), QDir::toNativeSeparators(second));
 }
 
 TEST(Form1, FolderButtonTakesTheChosenFolder) {

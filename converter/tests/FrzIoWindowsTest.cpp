@@ -183,7 +183,8 @@ TEST(FrzIoWindows, TheBackupIsASecondNameOfTheSameFile) {
     const auto again = io.linkNoReplace(file, second);
     ASSERT_FALSE(again);
     EXPECT_EQ(again.error().number(), vb::ErrFileExists);
-    // Replacing through the second name leaves one file under the first.
-    ASSERT_TRUE(io.replace(second, file));
+    // The second name goes, as a conversion's backup goes, and the file stays whole.
+    ASSERT_TRUE(io.remove(second));
     EXPECT_EQ(nomi(io, dir.percorso()), std::vector<std::string>{"a.frz"});
+    EXPECT_EQ(leggi(io, file), frzfix::oldFile(1, 303));
 }

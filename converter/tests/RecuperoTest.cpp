@@ -310,7 +310,11 @@ TEST(RecuperaCartella, AFolderThatCannotBeListedIsAnError) {
     Folder dir;
     const auto r = RecuperaCartella((dir.path() / "manca").string());
     ASSERT_FALSE(r);
+#ifdef _WIN32
+    EXPECT_EQ(r.error().reportText(), "76- Impossibile trovare il percorso");
+#else
     EXPECT_EQ(r.error().reportText(), "53- Impossibile trovare il file");
+#endif
 }
 
 // A name too long for ".bak" and ".frelando.tmp" converts through short names: the recovery

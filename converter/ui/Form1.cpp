@@ -146,7 +146,7 @@ void Form1::Form_Load() {
     // The folder of the last session, while it is still there.
     const QString ultima = QSettings().value(kChiaveCartella).toString();
     if (!ultima.isEmpty() && QFileInfo(ultima).isDir()) {
-        Text1->setText(ultima);
+        Text1->setText(QDir::toNativeSeparators(ultima));
         return;
     }
     // As the system writes it: C:\Users\...\orvalis\formazioni\ on Windows.
