@@ -5,6 +5,9 @@
 #include <QStringList>
 
 #include <string>
+#include <vector>
+
+class QCollator;
 
 // Where the two systems differ for every layer: the user's data folder and the form of a file
 // name handed to C and C++ libraries. SistemaPosix.cpp and SistemaWindows.cpp, one per system.
@@ -31,6 +34,12 @@ QByteArray nomePerFopen(const QString& path);
 // bytes on Linux; on Windows the wide command line, since argv holds them in the ANSI code page
 // and a letter outside it ("Niccol\u00f2") arrives as '?'.
 QStringList argomentiProgramma(int argc, char** argv);
+
+// The place of each text in the collation's order, 0 first, texts that collate equal sharing
+// one place; `ranghi` receives how many places there are. The order is the system's own
+// comparison of two texts, as a list control sorts them.
+std::vector<int> ranghiCollazione(const QCollator& collazione, const std::vector<QString>& testi,
+                                  int& ranghi);
 
 // Where the programs keep their settings, set once before the first QSettings: Qt's own place
 // on Linux (~/.config/orvalis); on Windows an INI file in the data folder

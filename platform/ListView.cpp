@@ -2,6 +2,7 @@
 
 #include <QKeyEvent>
 
+#include "core/Sistema.h"
 #include "core/VbError.h"
 #include "platform/ImageList.h"
 #include "platform/Twips.h"
@@ -913,23 +914,10 @@ void ListView::sortRows() {
         }
     }
 
-    const QCollator& coll = m_collation->collator;
-    std::vector<QCollatorSortKey> keys;
-    keys.reserve(texts.size());
-    for (const QString& t : texts)
-        keys.push_back(coll.sortKey(t));
-    std::vector<int> byKey(texts.size());
-    std::iota(byKey.begin(), byKey.end(), 0);
-    std::sort(byKey.begin(), byKey.end(),
-              [&](int a, int b) { return keys[std::size_t(a)].compare(keys[std::size_t(b)]) < 0; });
     // Texts that collate equal share a rank; descending reverses the ranks, not the rows.
-    std::vector<int> rank(texts.size());
     int ranks = 0;
-    for (std::size_t i = 0; i < byKey.size(); ++i) {
-        if (i > 0 && keys[std::size_t(byKey[i - 1])].compare(keys[std::size_t(byKey[i])]) != 0)
-            ++ranks;
-        rank[std::size_t(byKey[i])] = ranks;
-    }
+    std::vector<int> rank = vb::ranghiCollazione(m_collation->collator, texts, ranks);
+    --ranks; // the highest rank
     if (m_sortOrder == 1)
         for (int& r : rank)
             r = ranks - r;

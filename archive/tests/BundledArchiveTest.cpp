@@ -13,8 +13,15 @@ using orvalis::ScriptHost;
 
 TEST(BundledArchive, TheProgramStartsOnIt) {
     QTemporaryDir home; // no user archive: the built-in one is read
-    qputenv("XDG_DATA_HOME", home.path().toLocal8Bit());
-    const auto restore = qScopeGuard([] { qunsetenv("XDG_DATA_HOME"); });
+    // The user's data folder comes from %APPDATA% on Windows, $XDG_DATA_HOME elsewhere.
+#ifdef _WIN32
+    const char* const dati = "APPDATA";
+#else
+    const char* const dati = "XDG_DATA_HOME";
+#endif
+    const QByteArray before = qgetenv(dati);
+    qputenv(dati, home.path().toLocal8Bit());
+    const auto restore = qScopeGuard([&] { qputenv(dati, before); });
     ScriptHost host;
     ASSERT_NO_THROW(host.Startup());
     EXPECT_FALSE(host.usesUserArchive());

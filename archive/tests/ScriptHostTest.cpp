@@ -162,8 +162,15 @@ TEST(ScriptHost, RandomPicksAreRandomBetweenInTurn) {
 
 TEST(ScriptHost, StartupPrefersTheUserArchive) {
     QTemporaryDir home;
-    qputenv("XDG_DATA_HOME", home.path().toLocal8Bit());
-    const auto restore = qScopeGuard([] { qunsetenv("XDG_DATA_HOME"); });
+    // The user's data folder comes from %APPDATA% on Windows, $XDG_DATA_HOME elsewhere.
+#ifdef _WIN32
+    const char* const dati = "APPDATA";
+#else
+    const char* const dati = "XDG_DATA_HOME";
+#endif
+    const QByteArray before = qgetenv(dati);
+    qputenv(dati, home.path().toLocal8Bit());
+    const auto restore = qScopeGuard([&] { qputenv(dati, before); });
     ScriptHost host;
     host.Startup();
     // The built-in archive: in these tests the fixture of tests/data, 60 draws.

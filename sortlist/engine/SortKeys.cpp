@@ -1,5 +1,8 @@
 #include "sortlist/engine/SortKeys.h"
 
+#include "core/Sistema.h"
+
+#include <QHash>
 #include <QStringList>
 
 #include <algorithm>
@@ -711,7 +714,7 @@ bool ChiaviColonna::calcolaSulPosto(const std::vector<QStringView>& celle, int t
     const std::size_t n = celle.size();
     m_chiavi.assign(n, ChiaveTipizzata());
     m_esteso.clear();
-    m_collate.clear();
+    m_rango.clear();
     bool tutteValori = valoriComeCollazione(collazione);
     // Each cell's characters are asked for a few cells ahead: the texts of a list lie scattered
     // in memory, and reading them is most of what a key costs.
@@ -732,19 +735,35 @@ bool ChiaviColonna::calcolaSulPosto(const std::vector<QStringView>& celle, int t
     // key texts, each collated once.
     m_chiavi.clear();
     m_esteso.clear();
-    m_collate.reserve(n);
+    // Each distinct key text is placed once; the rows take their texts' places.
+    QHash<QString, int> ids;
+    std::vector<QString> testi;
+    std::vector<int> idDi;
+    idDi.reserve(n);
     for (const QStringView cella : celle) {
-        const std::optional<QString> testo = ChiaveOrdinamento(cella.toString(), tipo);
+        std::optional<QString> testo = ChiaveOrdinamento(cella.toString(), tipo);
         if (!testo)
             return false;
-        m_collate.push_back(collazione.sortKey(*testo));
+        const auto trovato = ids.constFind(*testo);
+        if (trovato != ids.constEnd()) {
+            idDi.push_back(trovato.value());
+        } else {
+            idDi.push_back(int(testi.size()));
+            ids.insert(*testo, int(testi.size()));
+            testi.push_back(std::move(*testo));
+        }
     }
+    int ranghi = 0;
+    const std::vector<int> rango = vb::ranghiCollazione(collazione, testi, ranghi);
+    m_rango.reserve(n);
+    for (const int id : idDi)
+        m_rango.push_back(rango[std::size_t(id)]);
     return true;
 }
 
 int ChiaviColonna::confronta(int a, int b) const {
-    if (!m_collate.empty())
-        return segno(m_collate[std::size_t(a)].compare(m_collate[std::size_t(b)]));
+    if (!m_rango.empty())
+        return segno(m_rango[std::size_t(a)] - m_rango[std::size_t(b)]);
     return confrontaTipizzate(m_chiavi[std::size_t(a)], m_chiavi[std::size_t(b)]);
 }
 
@@ -851,10 +870,10 @@ std::optional<std::vector<int>> ChiaviColonna::ordinePerParola(bool discendente)
 }
 
 std::vector<int> ChiaviColonna::ordine(bool discendente) const {
-    std::vector<int> perm(m_collate.empty() ? m_chiavi.size() : m_collate.size());
+    std::vector<int> perm(m_rango.empty() ? m_chiavi.size() : m_rango.size());
     // Without negatives and long numbers a key orders by its value, then its fraction: a
     // magnitude has no leading zeros, so more digits make a larger value.
-    const bool piatte = m_collate.empty() && m_esteso.empty() && !perm.empty() &&
+    const bool piatte = m_rango.empty() && m_esteso.empty() && !perm.empty() &&
                         std::none_of(m_chiavi.begin(), m_chiavi.end(),
                                      [](const ChiaveTipizzata& k) { return k.negativo; });
     if (piatte) {
@@ -870,9 +889,9 @@ std::vector<int> ChiaviColonna::ordine(bool discendente) const {
         return perm;
     }
     std::iota(perm.begin(), perm.end(), 0);
-    if (!m_collate.empty()) {
+    if (!m_rango.empty()) {
         std::stable_sort(perm.begin(), perm.end(), [&](int a, int b) {
-            const int c = m_collate[std::size_t(a)].compare(m_collate[std::size_t(b)]);
+            const int c = m_rango[std::size_t(a)] - m_rango[std::size_t(b)];
             return discendente ? c > 0 : c < 0;
         });
     } else {

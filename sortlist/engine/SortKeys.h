@@ -78,7 +78,7 @@ public:
     int confronta(int a, int b) const;
 
     // Whether the typed values order the column; else the collation of the key texts does.
-    bool perValori() const { return m_collate.empty(); }
+    bool perValori() const { return m_rango.empty(); }
 
 private:
     struct Esteso {
@@ -93,7 +93,7 @@ private:
 
     std::vector<ChiaveTipizzata> m_chiavi;
     std::vector<Esteso> m_esteso;
-    std::vector<QCollatorSortKey> m_collate; // the collation keys, when values cannot stand in
+    std::vector<int> m_rango; // each row's place in the collation, when values cannot stand in
 };
 
 } // namespace sortlist
