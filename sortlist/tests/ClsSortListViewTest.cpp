@@ -343,15 +343,22 @@ TEST_F(SortListShown, KindsSortByValueTimeAndText) {
         int col;
         std::vector<QString> cells;
         std::vector<QString> ascending;
+        bool text = false;
     };
     const std::vector<Case> cases = {
         {5, {"-3", "2", "-0,5", "10", "1,5"}, {"-3", "-0,5", "1,5", "2", "10"}},
         {6,
          {"12/05/2005", "01-06-2004", "3/1/2010 10:30", "12/05/2005 09:00", "31/12/1999"},
          {"31/12/1999", "01-06-2004", "12/05/2005", "12/05/2005 09:00", "3/1/2010 10:30"}},
-        {6, {"zeta", "Alfa", "beta", "Èlite", "delta"}, {"Alfa", "beta", "delta", "Èlite", "zeta"}},
+        {6,
+         {"zeta", "Alfa", "beta", "Èlite", "delta"},
+         {"Alfa", "beta", "delta", "Èlite", "zeta"},
+         true},
         // The first non-empty cell decides: 3-4-12 is too short to make a date column.
-        {6, {"", "3-4-12", "10-1-1", "1-2-3", "2-1-1"}, {"", "1-2-3", "10-1-1", "2-1-1", "3-4-12"}},
+        {6,
+         {"", "3-4-12", "10-1-1", "1-2-3", "2-1-1"},
+         {"", "1-2-3", "10-1-1", "2-1-1", "3-4-12"},
+         true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.col);
@@ -360,10 +367,22 @@ TEST_F(SortListShown, KindsSortByValueTimeAndText) {
         for (int i = 1; i <= 5; ++i)
             lv.item(i)->setSubItem(c.col - 1, c.cells[std::size_t(i - 1)]);
         auto before = rows();
+        std::vector<QString> ascending = c.ascending;
+#ifdef Q_OS_WIN
+        // Texts sort in the system's own order, which Windows does not share with the rest
+        // (it passes over hyphens, for one).
+        if (c.text) {
+            ascending = c.cells;
+            std::stable_sort(ascending.begin(), ascending.end(),
+                             [&](const QString& a, const QString& b) {
+                                 return lv.collator().compare(a, b) < 0;
+                             });
+        }
+#endif
         sorter.Ordina(qint16(c.col), 0);
-        EXPECT_EQ(column(c.col), c.ascending);
+        EXPECT_EQ(column(c.col), ascending);
         sorter.Ordina(qint16(c.col), 1);
-        EXPECT_EQ(column(c.col), std::vector<QString>(c.ascending.rbegin(), c.ascending.rend()));
+        EXPECT_EQ(column(c.col), std::vector<QString>(ascending.rbegin(), ascending.rend()));
         auto after = rows();
         std::sort(before.begin(), before.end());
         std::sort(after.begin(), after.end());

@@ -228,8 +228,30 @@ TEST_P(OrdineColonne, AsBefore) {
         EXPECT_FALSE(lv.sorted());
         return;
     }
-    EXPECT_EQ(crescente, caso.crescente) << elenco(crescente);
-    EXPECT_EQ(decrescente, caso.decrescente) << elenco(decrescente);
+    std::vector<int> attesoCrescente = caso.crescente;
+    std::vector<int> attesoDecrescente = caso.decrescente;
+#ifdef Q_OS_WIN
+    // Texts sort in the system's own order, which Windows does not share with the rest (it
+    // passes over hyphens, for one): the rows in the order of the list's collation, ties as
+    // they were.
+    const Colonna& colonna = colonne()[std::size_t(caso.col - 2)];
+    if (std::string(colonna.nome) == "Testi") {
+        const auto secondo = [&](bool discendente) {
+            std::vector<int> v = iniziale;
+            std::stable_sort(v.begin(), v.end(), [&](int a, int b) {
+                const int c =
+                    lv.collator().compare(QString::fromUtf8(colonna.celle[std::size_t(a - 1)]),
+                                          QString::fromUtf8(colonna.celle[std::size_t(b - 1)]));
+                return discendente ? c > 0 : c < 0;
+            });
+            return v;
+        };
+        attesoCrescente = secondo(false);
+        attesoDecrescente = secondo(true);
+    }
+#endif
+    EXPECT_EQ(crescente, attesoCrescente) << elenco(crescente);
+    EXPECT_EQ(decrescente, attesoDecrescente) << elenco(decrescente);
     EXPECT_EQ(eseguiti, 2);
     EXPECT_EQ(falliti, 0);
     EXPECT_TRUE(lv.sorted());
