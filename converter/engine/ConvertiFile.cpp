@@ -9,58 +9,13 @@
 #include <new>
 #include <vector>
 
-#if defined(__unix__) || defined(__APPLE__)
-#include <sys/mman.h>
-#define FRZ_HAVE_MMAP 1
-#endif
-
 namespace {
 
 constexpr int kErrBadRecordLength = 59;
 
-// The records of one file, held whole. Asked for in huge pages where the system allows: taking
-// a large file's memory one small page at a time costs more than its conversion (on a virtual
-// machine several times more).
-class RecordBuffer {
-public:
-    explicit RecordBuffer(std::size_t size) : m_size(size) {
-        if (size == 0)
-            return;
-#ifdef FRZ_HAVE_MMAP
-        void* p = ::mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-        if (p == MAP_FAILED)
-            throw std::bad_alloc();
-#ifdef MADV_HUGEPAGE
-        ::madvise(p, size, MADV_HUGEPAGE);
-#endif
-        m_data = static_cast<std::uint8_t*>(p);
-#else
-        m_data = new std::uint8_t[size];
-#endif
-    }
-    ~RecordBuffer() {
-        if (!m_data)
-            return;
-#ifdef FRZ_HAVE_MMAP
-        ::munmap(m_data, m_size);
-#else
-        delete[] m_data;
-#endif
-    }
-    RecordBuffer(const RecordBuffer&) = delete;
-    RecordBuffer& operator=(const RecordBuffer&) = delete;
-
-    std::uint8_t* data() {
-        return m_data;
-    }
-    std::size_t size() const {
-        return m_size;
-    }
-
-private:
-    std::uint8_t* m_data = nullptr;
-    std::size_t m_size;
-};
+// The records are converted this many at a time, through one buffer the batch keeps: a large
+// file never needs memory of its size, and the buffer's pages stay mapped from file to file.
+constexpr std::size_t kFrzRecordsPerPass = 512;
 
 // Reads a whole file (used only to look at the content of an ambiguous length).
 vb::Result<void> readWhole(FrzIo& io, const std::string& path, std::uint64_t length,
@@ -317,18 +272,28 @@ FrzLotto::Passo FrzLotto::prepara(FrzEsitoFile& esito, Attesa& a) {
             return fail(about(r.error(), fileShown));
         // One buffer for both: the old records are read into its tail and converted forward,
         // each new record landing only on old records already converted.
-        RecordBuffer records(count * kFrzRecordNewSize);
-        std::uint8_t* oldRecords = records.data() + count * (kFrzRecordNewSize - kFrzRecordOldSize);
-        if (const auto r = io.readAt(a.in, kFrzHeaderSize, oldRecords, count * kFrzRecordOldSize);
-            !r)
-            return fail(about(r.error(), fileShown));
-        ConvertiRecords(oldRecords, records.data(), count);
-
-        if (const auto r = io.writeAt(a.out, 0, header.bytes.data(), header.bytes.size()); !r)
-            return fail(about(r.error(), writing));
-        if (const auto r = io.writeAt(a.out, kFrzHeaderSize, records.data(), records.size()); !r)
-            return fail(about(r.error(), writing));
-        a.bytes = kFrzHeaderSize + records.size();
+        m_buffer.resize(std::min(count, kFrzRecordsPerPass) * kFrzRecordNewSize);
+        std::size_t done = 0;
+        do {
+            const std::size_t n = std::min(count - done, kFrzRecordsPerPass);
+            std::uint8_t* records = m_buffer.data();
+            std::uint8_t* oldRecords = records + n * (kFrzRecordNewSize - kFrzRecordOldSize);
+            if (const auto r = io.readAt(a.in, kFrzHeaderSize + done * kFrzRecordOldSize,
+                                         oldRecords, n * kFrzRecordOldSize);
+                !r)
+                return fail(about(r.error(), fileShown));
+            ConvertiRecords(oldRecords, records, n);
+            if (done == 0)
+                if (const auto r = io.writeAt(a.out, 0, header.bytes.data(), header.bytes.size());
+                    !r)
+                    return fail(about(r.error(), writing));
+            if (const auto r = io.writeAt(a.out, kFrzHeaderSize + done * kFrzRecordNewSize, records,
+                                          n * kFrzRecordNewSize);
+                !r)
+                return fail(about(r.error(), writing));
+            done += n;
+        } while (done < count);
+        a.bytes = kFrzHeaderSize + count * kFrzRecordNewSize;
     } catch (const std::bad_alloc&) {
         return fail(about(vb::VbError(vb::ErrOutOfMemory), fileShown));
     }

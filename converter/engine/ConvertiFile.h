@@ -96,6 +96,7 @@ private:
     // Every file given and not yet given back, those waiting among them.
     std::vector<FrzEsitoFile> m_esiti;
     std::vector<std::unique_ptr<Attesa>> m_attese;
+    std::vector<std::uint8_t> m_buffer;
 };
 
 // Deletes a file; every error is ignored.
