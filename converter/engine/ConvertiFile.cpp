@@ -137,6 +137,7 @@ FrzLotto::FrzLotto(FrzIo& io, std::size_t maxFile, std::uint64_t maxByte)
 FrzLotto::~FrzLotto() {
     for (auto& a : m_attese)
         (void)lascia(*a, vb::VbError(vb::ErrPathAccess));
+    m_io.removeWait();
 }
 
 // Before the rename the file under its own name was never touched: dropping what its
@@ -228,6 +229,11 @@ FrzLotto::Passo FrzLotto::prepara(FrzEsitoFile& esito, Attesa& a) {
     // The backup is a second name of the old content, never a copy: it costs nothing and at
     // no moment is it the only whole file. Without hard links the rename alone keeps the file
     // whole.
+    // The same file, converted again since its batch: its old backup must be gone first.
+    if (std::binary_search(m_removing.begin(), m_removing.end(), a.backup)) {
+        io.removeWait();
+        m_removing.clear();
+    }
     const auto linked = io.linkNoReplace(target, a.backup);
     if (!linked) {
         if (linked.error().number() == vb::ErrFileExists)
@@ -324,6 +330,8 @@ std::vector<FrzEsitoFile> FrzLotto::aggiungi(const std::string& sFile) {
 
 std::vector<FrzEsitoFile> FrzLotto::concludi() {
     chiudiLotto();
+    m_io.removeWait();
+    m_removing.clear();
     return pronti();
 }
 
@@ -441,11 +449,13 @@ void FrzLotto::chiudiLotto() {
         }
         m_esiti[a->esito].convertito = true;
     }
-    // Their new contents are in place for good: the old ones go, every error ignored.
-    if (backups.size() == 1)
-        EliminaFile(backups.front(), io);
-    else if (!backups.empty())
-        (void)io.removeAll(backups);
+    // Their new contents are in place for good: the old ones go, every error ignored, while the
+    // next batch is made (freeing a file's blocks may wait on the device).
+    if (!backups.empty()) {
+        io.removeLater(backups);
+        std::sort(backups.begin(), backups.end());
+    }
+    m_removing = std::move(backups);
     m_attese.clear();
     m_byte = 0;
 }

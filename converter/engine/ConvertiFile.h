@@ -97,6 +97,8 @@ private:
     std::vector<FrzEsitoFile> m_esiti;
     std::vector<std::unique_ptr<Attesa>> m_attese;
     std::vector<std::uint8_t> m_buffer;
+    // The backups of the last batch, perhaps still being removed (sorted).
+    std::vector<std::string> m_removing;
 };
 
 // Deletes a file; every error is ignored.

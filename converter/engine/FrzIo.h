@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -58,6 +59,11 @@ public:
     // Removes several files: one outcome per path, in their order. Freeing the blocks of a file
     // already on disk may wait on the device, so the removals need not come one at a time.
     virtual std::vector<vb::Result<void>> removeAll(const std::vector<std::string>& paths) = 0;
+    // Removes files no one waits for (old contents whose new ones are in place for good), every
+    // error ignored: the removals may go on while the caller carries on, until removeWait.
+    virtual void removeLater(const std::vector<std::string>& paths) = 0;
+    // Returns once every removal asked of removeLater is done.
+    virtual void removeWait() = 0;
     // Gives `to` the owner and group (as far as the user may) and the permission bits of `from`.
     virtual vb::Result<void> copyAccess(Handle from, Handle to) = 0;
     // A second name for the same file, refusing when `to` already exists (error 58). False when
@@ -84,6 +90,11 @@ vb::Result<bool> frzLinkRefused(int errnoValue);
 // paths, the long-path form, and a file held open by another program waited for briefly).
 class SystemFrzIo : public FrzIo {
 public:
+    SystemFrzIo();
+    ~SystemFrzIo() override;
+    SystemFrzIo(const SystemFrzIo&) = delete;
+    SystemFrzIo& operator=(const SystemFrzIo&) = delete;
+
     vb::Result<std::uint64_t> length(const std::string& path) override;
     vb::Result<void> moveNoReplace(const std::string& from, const std::string& to) override;
     vb::Result<Handle> openRead(const std::string& path) override;
@@ -98,6 +109,8 @@ public:
     vb::Result<void> syncFolder(const std::string& folder) override;
     vb::Result<void> remove(const std::string& path) override;
     std::vector<vb::Result<void>> removeAll(const std::vector<std::string>& paths) override;
+    void removeLater(const std::vector<std::string>& paths) override;
+    void removeWait() override;
     vb::Result<void> copyAccess(Handle from, Handle to) override;
     vb::Result<bool> linkNoReplace(const std::string& from, const std::string& to) override;
     vb::Result<void> replace(const std::string& from, const std::string& to) override;
@@ -106,6 +119,10 @@ public:
     vb::Result<FrzFileStamp> stampOpen(Handle h) override;
     vb::Result<FrzFileStamp> stamp(const std::string& path) override;
     vb::Result<std::vector<std::string>> listFolder(const std::string& folder) override;
+
+private:
+    struct Later; // the removals still going
+    std::unique_ptr<Later> m_later;
 };
 
 FrzIo& defaultFrzIo();

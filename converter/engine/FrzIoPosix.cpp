@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <dirent.h>
 #include <fcntl.h>
+#include <mutex>
 #include <sys/stat.h>
 #include <system_error>
 #include <thread>
@@ -54,6 +55,30 @@ bool syncfsReportsErrors() {
     return reports;
 }
 #endif
+
+// Unlinks every path, giving each one's errno (0 when removed). Some devices take milliseconds
+// to free a file's blocks (a discard on each): a few removals at once wait for them together.
+std::vector<int> unlinkAll(const std::vector<std::string>& paths) {
+    constexpr std::size_t kAtOnce = 32;
+    std::vector<int> errors(paths.size(), 0);
+    std::atomic<std::size_t> next{0};
+    const auto work = [&] {
+        for (std::size_t i = next++; i < paths.size(); i = next++)
+            if (::unlink(paths[i].c_str()) != 0)
+                errors[i] = errno;
+    };
+    std::vector<std::thread> helpers;
+    try {
+        for (std::size_t k = 1; k < std::min(paths.size(), kAtOnce); ++k)
+            helpers.emplace_back(work);
+    } catch (const std::system_error&) {
+        // No thread to be had: this one does them all.
+    }
+    work();
+    for (std::thread& t : helpers)
+        t.join();
+    return errors;
+}
 
 } // namespace
 
@@ -188,31 +213,40 @@ vb::Result<void> SystemFrzIo::remove(const std::string& path) {
 }
 
 std::vector<vb::Result<void>> SystemFrzIo::removeAll(const std::vector<std::string>& paths) {
+    const std::vector<int> errors = unlinkAll(paths);
     std::vector<vb::Result<void>> out(paths.size());
-    // Some devices take milliseconds to free a file's blocks (a discard on each): a few
-    // removals at once wait for them together.
-    constexpr std::size_t kAtOnce = 32;
-    std::vector<int> errors(paths.size(), 0);
-    std::atomic<std::size_t> next{0};
-    const auto work = [&] {
-        for (std::size_t i = next++; i < paths.size(); i = next++)
-            if (::unlink(paths[i].c_str()) != 0)
-                errors[i] = errno;
-    };
-    std::vector<std::thread> helpers;
-    try {
-        for (std::size_t k = 1; k < std::min(paths.size(), kAtOnce); ++k)
-            helpers.emplace_back(work);
-    } catch (const std::system_error&) {
-        // No thread to be had: this one does them all.
-    }
-    work();
-    for (std::thread& t : helpers)
-        t.join();
     for (std::size_t i = 0; i < paths.size(); ++i)
         if (errors[i] != 0)
             out[i] = frzError(errors[i]);
     return out;
+}
+
+struct SystemFrzIo::Later {
+    std::mutex mutex;
+    std::thread worker;
+};
+
+SystemFrzIo::SystemFrzIo() : m_later(std::make_unique<Later>()) {}
+
+SystemFrzIo::~SystemFrzIo() {
+    removeWait();
+}
+
+void SystemFrzIo::removeLater(const std::vector<std::string>& paths) {
+    const std::lock_guard lock(m_later->mutex);
+    if (m_later->worker.joinable())
+        m_later->worker.join();
+    try {
+        m_later->worker = std::thread([paths] { (void)unlinkAll(paths); });
+    } catch (const std::system_error&) {
+        (void)unlinkAll(paths);
+    }
+}
+
+void SystemFrzIo::removeWait() {
+    const std::lock_guard lock(m_later->mutex);
+    if (m_later->worker.joinable())
+        m_later->worker.join();
 }
 
 vb::Result<void> SystemFrzIo::copyAccess(Handle from, Handle to) {

@@ -301,6 +301,19 @@ std::vector<vb::Result<void>> SystemFrzIo::removeAll(const std::vector<std::stri
     return out;
 }
 
+// Nothing kept between calls: the removals are done before removeLater returns.
+struct SystemFrzIo::Later {};
+
+SystemFrzIo::SystemFrzIo() : m_later(std::make_unique<Later>()) {}
+
+SystemFrzIo::~SystemFrzIo() = default;
+
+void SystemFrzIo::removeLater(const std::vector<std::string>& paths) {
+    (void)SystemFrzIo::removeAll(paths);
+}
+
+void SystemFrzIo::removeWait() {}
+
 vb::Result<void> SystemFrzIo::copyAccess(Handle from, Handle to) {
     // Access on Windows is the folder's, inherited by every new file; what a file carries of
     // its own are its attributes. Read-only is left out: it would stop the new content from

@@ -139,6 +139,12 @@ std::vector<vb::Result<void>> FaultyIo::removeAll(const std::vector<std::string>
     return out;
 }
 
+void FaultyIo::removeLater(const std::vector<std::string>& paths) {
+    (void)removeAll(paths);
+}
+
+void FaultyIo::removeWait() {}
+
 vb::Result<void> FaultyIo::copyAccess(Handle from, Handle to) {
     if (fails("copyAccess"))
         return frzError(failErrno);

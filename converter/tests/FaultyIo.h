@@ -44,6 +44,9 @@ public:
     vb::Result<void> remove(const std::string& path) override;
     // Each path is a "remove" of its own, in order.
     std::vector<vb::Result<void>> removeAll(const std::vector<std::string>& paths) override;
+    // The same, done before it returns: the log holds each removal where the run asked for it.
+    void removeLater(const std::vector<std::string>& paths) override;
+    void removeWait() override;
     vb::Result<void> copyAccess(Handle from, Handle to) override;
     vb::Result<bool> linkNoReplace(const std::string& from, const std::string& to) override;
     vb::Result<void> replace(const std::string& from, const std::string& to) override;
