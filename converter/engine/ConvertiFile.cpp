@@ -164,10 +164,10 @@ FrzLotto::Passo FrzLotto::prepara(FrzEsitoFile& esito, Attesa& a) {
         esito.esito = std::move(r);
         return Passo::Finito;
     };
-    const auto measured = io.length(sFile);
+    const auto measured = io.info(sFile);
     if (!measured)
         return finito(about(measured.error(), shown));
-    const std::uint64_t length = *measured;
+    const std::uint64_t length = measured->size;
     // A header alone is the same in both layouts: nothing to rewrite.
     if (!IsOldLayoutLength(length) || length == kFrzHeaderSize) {
         if (!IsNewLayoutLength(length))
@@ -199,19 +199,37 @@ FrzLotto::Passo FrzLotto::prepara(FrzEsitoFile& esito, Attesa& a) {
 
     // A symbolic link stays a link: the file it points at is the one rewritten, and its
     // backup and new content are made beside it.
-    const auto resolved = io.resolve(sFile);
-    if (!resolved)
-        return finito(about(resolved.error(), shown));
-    a.target = *resolved;
+    // The folder is resolved once a batch: a name that is no link names a file of that folder.
+    // Windows gives back the name as the folder spells it (its letter case), so there every
+    // name is resolved.
+    const std::string listed = FrzFolderOf(sFile);
+    if (m_cartellaReale.empty() || m_cartella != listed) {
+        const auto r = io.resolve(listed);
+        m_cartella = listed;
+        m_cartellaReale = r ? *r : std::string();
+    }
+    const std::string& realFolder = m_cartellaReale;
+#ifdef _WIN32
+    constexpr bool kOgniNome = true;
+#else
+    constexpr bool kOgniNome = false;
+#endif
+    if (measured->isLink || realFolder.empty() || kOgniNome) {
+        const auto resolved = io.resolve(sFile);
+        if (!resolved)
+            return finito(about(resolved.error(), shown));
+        a.target = *resolved;
+    } else {
+        a.target = (realFolder == "/" ? realFolder : realFolder + "/") + FrzBaseName(sFile);
+    }
     const std::string& target = a.target;
     // Two names of one file in a batch: the second is looked at once the first is done, when
     // it reads as the new layout, as it would after the first in a run of single files.
     for (const auto& other : m_attese)
         if (other->target == target)
             return Passo::DopoIlLotto;
-    const auto realFolder = io.resolve(FrzFolderOf(sFile));
     a.folder = FrzFolderOf(target);
-    const bool besideList = realFolder && a.folder == *realFolder;
+    const bool besideList = !realFolder.empty() && a.folder == realFolder;
     const auto nameOf = [&](const std::string& path) {
         return NomeLeggibile(besideList ? FrzBaseName(path) : path);
     };
@@ -458,6 +476,7 @@ void FrzLotto::chiudiLotto() {
     m_removing = std::move(backups);
     m_attese.clear();
     m_byte = 0;
+    m_cartellaReale.clear();
 }
 
 vb::Result<void> ConvertiFile(const std::string& sFile, std::int32_t& n, std::int32_t& nn,

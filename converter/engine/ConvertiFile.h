@@ -97,6 +97,9 @@ private:
     std::vector<FrzEsitoFile> m_esiti;
     std::vector<std::unique_ptr<Attesa>> m_attese;
     std::vector<std::uint8_t> m_buffer;
+    // The folder of the last file given, as given and with every link followed ("" until known).
+    std::string m_cartella;
+    std::string m_cartellaReale;
     // The backups of the last batch, perhaps still being removed (sorted).
     std::vector<std::string> m_removing;
 };
