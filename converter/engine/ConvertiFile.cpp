@@ -135,8 +135,12 @@ FrzLotto::FrzLotto(FrzIo& io, std::size_t maxFile, std::uint64_t maxByte)
     : m_io(io), m_maxFile(std::max<std::size_t>(maxFile, 1)), m_maxByte(maxByte) {}
 
 FrzLotto::~FrzLotto() {
-    for (auto& a : m_attese)
-        (void)lascia(*a, vb::VbError(vb::ErrPathAccess));
+    // A flush still going uses the handles: it ends before they are closed.
+    if (!m_inVolo.empty())
+        (void)m_io.syncAllWait();
+    for (auto* waiting : {&m_inVolo, &m_attese})
+        for (auto& a : *waiting)
+            (void)lascia(*a, vb::VbError(vb::ErrPathAccess));
     m_io.removeWait();
 }
 
@@ -225,9 +229,10 @@ FrzLotto::Passo FrzLotto::prepara(FrzEsitoFile& esito, Attesa& a) {
     const std::string& target = a.target;
     // Two names of one file in a batch: the second is looked at once the first is done, when
     // it reads as the new layout, as it would after the first in a run of single files.
-    for (const auto& other : m_attese)
-        if (other->target == target)
-            return Passo::DopoIlLotto;
+    for (const auto* waiting : {&m_inVolo, &m_attese})
+        for (const auto& other : *waiting)
+            if (other->target == target)
+                return Passo::DopoIlLotto;
     a.folder = FrzFolderOf(target);
     const bool besideList = !realFolder.empty() && a.folder == realFolder;
     const auto nameOf = [&](const std::string& path) {
@@ -325,6 +330,10 @@ FrzLotto::Passo FrzLotto::prepara(FrzEsitoFile& esito, Attesa& a) {
 }
 
 std::vector<FrzEsitoFile> FrzLotto::aggiungi(const std::string& sFile) {
+    // The batch flushed meanwhile takes its names now, and its old contents go while this one
+    // is made.
+    if (!m_inVolo.empty() && m_io.syncAllReady())
+        finisciLotto();
     FrzEsitoFile esito;
     esito.file = sFile;
     m_esiti.push_back(std::move(esito));
@@ -341,7 +350,7 @@ std::vector<FrzEsitoFile> FrzLotto::aggiungi(const std::string& sFile) {
         m_byte += a->bytes;
         m_attese.push_back(std::move(a));
         if (m_attese.size() >= m_maxFile || m_byte >= m_maxByte)
-            chiudiLotto();
+            avviaLotto();
     }
     return pronti();
 }
@@ -355,22 +364,47 @@ std::vector<FrzEsitoFile> FrzLotto::concludi() {
 
 std::vector<FrzEsitoFile> FrzLotto::pronti() {
     // Given back in order: a file done is held until every file before it is.
-    const std::size_t ready = m_attese.empty() ? m_esiti.size() : m_attese.front()->esito;
+    const std::size_t ready = !m_inVolo.empty()   ? m_inVolo.front()->esito
+                              : !m_attese.empty() ? m_attese.front()->esito
+                                                  : m_esiti.size();
     std::vector<FrzEsitoFile> out(std::make_move_iterator(m_esiti.begin()),
                                   std::make_move_iterator(m_esiti.begin() + ready));
     m_esiti.erase(m_esiti.begin(), m_esiti.begin() + ready);
-    for (auto& a : m_attese)
-        a->esito -= ready;
+    for (auto* waiting : {&m_inVolo, &m_attese})
+        for (auto& a : *waiting)
+            a->esito -= ready;
     return out;
 }
 
 void FrzLotto::chiudiLotto() {
+    avviaLotto();
+    finisciLotto();
+}
+
+void FrzLotto::avviaLotto() {
+    // One flush at a time: the batch before takes its names first.
+    finisciLotto();
     if (m_attese.empty())
+        return;
+    m_inVolo = std::move(m_attese);
+    m_attese.clear();
+    m_byte = 0;
+    m_cartellaReale.clear();
+    // The new contents must be on stable storage before they take their files' names; the next
+    // batch is made meanwhile.
+    std::vector<FrzIo::Handle> outs;
+    for (const auto& a : m_inVolo)
+        outs.push_back(a->out);
+    m_io.syncAllLater(outs);
+}
+
+void FrzLotto::finisciLotto() {
+    if (m_inVolo.empty())
         return;
     FrzIo& io = m_io;
     const auto esito = [&](const Attesa& a) -> vb::Result<void>& { return m_esiti[a.esito].esito; };
     std::vector<Attesa*> alive;
-    for (auto& a : m_attese)
+    for (auto& a : m_inVolo)
         alive.push_back(a.get());
     const auto keep = [&](auto stillAlive) {
         alive.erase(
@@ -378,11 +412,7 @@ void FrzLotto::chiudiLotto() {
             alive.end());
     };
 
-    // The new contents must be on stable storage before they take their files' names.
-    std::vector<FrzIo::Handle> outs;
-    for (const Attesa* a : alive)
-        outs.push_back(a->out);
-    const std::vector<vb::Result<void>> synced = io.syncAll(outs);
+    const std::vector<vb::Result<void>> synced = io.syncAllWait();
     for (std::size_t i = 0; i < alive.size(); ++i)
         if (!synced[i])
             esito(*alive[i]) = lascia(*alive[i], about(synced[i].error(), alive[i]->writing));
@@ -474,9 +504,7 @@ void FrzLotto::chiudiLotto() {
         std::sort(backups.begin(), backups.end());
     }
     m_removing = std::move(backups);
-    m_attese.clear();
-    m_byte = 0;
-    m_cartellaReale.clear();
+    m_inVolo.clear();
 }
 
 vb::Result<void> ConvertiFile(const std::string& sFile, std::int32_t& n, std::int32_t& nn,

@@ -52,6 +52,13 @@ public:
     // Flushes the data of several files at once, far cheaper than a sync of each: one outcome
     // per handle, in their order, so that a failure still names its file.
     virtual std::vector<vb::Result<void>> syncAll(const std::vector<Handle>& handles) = 0;
+    // Starts flushing files as syncAll does and returns at once, so that the caller can go on
+    // with other files meanwhile. The handles stay in use until syncAllWait; one flush at a time.
+    virtual void syncAllLater(const std::vector<Handle>& handles) = 0;
+    // Whether the flush started by syncAllLater is over: syncAllWait would not wait.
+    virtual bool syncAllReady() = 0;
+    // Waits for the flush started by syncAllLater and gives what syncAll would have given.
+    virtual std::vector<vb::Result<void>> syncAllWait() = 0;
     virtual vb::Result<void> close(Handle h) = 0;
     // Makes the folder's entries (a new or renamed name) durable.
     virtual vb::Result<void> syncFolder(const std::string& folder) = 0;
@@ -105,6 +112,9 @@ public:
                              std::size_t size) override;
     vb::Result<void> sync(Handle h) override;
     std::vector<vb::Result<void>> syncAll(const std::vector<Handle>& handles) override;
+    void syncAllLater(const std::vector<Handle>& handles) override;
+    bool syncAllReady() override;
+    std::vector<vb::Result<void>> syncAllWait() override;
     vb::Result<void> close(Handle h) override;
     vb::Result<void> syncFolder(const std::string& folder) override;
     vb::Result<void> remove(const std::string& path) override;
@@ -121,7 +131,7 @@ public:
     vb::Result<std::vector<std::string>> listFolder(const std::string& folder) override;
 
 private:
-    struct Later; // the removals still going
+    struct Later; // the flush and the removals still going
     std::unique_ptr<Later> m_later;
 };
 

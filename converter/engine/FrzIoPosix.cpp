@@ -224,12 +224,44 @@ std::vector<vb::Result<void>> SystemFrzIo::removeAll(const std::vector<std::stri
 struct SystemFrzIo::Later {
     std::mutex mutex;
     std::thread worker;
+    std::thread flusher;
+    std::atomic<bool> flushed{true};
+    std::vector<vb::Result<void>> outcome;
 };
 
 SystemFrzIo::SystemFrzIo() : m_later(std::make_unique<Later>()) {}
 
 SystemFrzIo::~SystemFrzIo() {
+    if (m_later->flusher.joinable())
+        m_later->flusher.join();
     removeWait();
+}
+
+void SystemFrzIo::syncAllLater(const std::vector<Handle>& handles) {
+    Later& l = *m_later;
+    if (l.flusher.joinable())
+        l.flusher.join();
+    l.flushed = false;
+    try {
+        l.flusher = std::thread([&l, handles, this] {
+            l.outcome = SystemFrzIo::syncAll(handles);
+            l.flushed = true;
+        });
+    } catch (const std::system_error&) {
+        l.outcome = SystemFrzIo::syncAll(handles);
+        l.flushed = true;
+    }
+}
+
+bool SystemFrzIo::syncAllReady() {
+    return m_later->flushed;
+}
+
+std::vector<vb::Result<void>> SystemFrzIo::syncAllWait() {
+    Later& l = *m_later;
+    if (l.flusher.joinable())
+        l.flusher.join();
+    return std::move(l.outcome);
 }
 
 void SystemFrzIo::removeLater(const std::vector<std::string>& paths) {

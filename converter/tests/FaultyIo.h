@@ -39,6 +39,11 @@ public:
     // Each file of the batch is a "sync" of its own (logged, and failing, one by one); those
     // that pass are flushed together.
     std::vector<vb::Result<void>> syncAll(const std::vector<Handle>& handles) override;
+    // The same, done before syncAllLater returns: the log holds each flush where the run asked
+    // for it.
+    void syncAllLater(const std::vector<Handle>& handles) override;
+    bool syncAllReady() override;
+    std::vector<vb::Result<void>> syncAllWait() override;
     vb::Result<void> close(Handle h) override;
     vb::Result<void> syncFolder(const std::string& folder) override;
     vb::Result<void> remove(const std::string& path) override;
@@ -62,6 +67,7 @@ private:
     // Logs a change, unless the run is stopped.
     void note(std::string line);
     std::vector<std::pair<std::string, int>> m_calls;
+    std::vector<vb::Result<void>> m_synced;
     long m_points = 0;
     bool m_stopped = false;
 };
