@@ -143,6 +143,7 @@ vb::Result<void> SystemFrzIo::readAt(Handle h, std::uint64_t offset, void* buffe
 vb::Result<void> SystemFrzIo::writeAt(Handle h, std::uint64_t offset, const void* buffer,
                                       std::size_t size) {
     const auto* p = static_cast<const char*>(buffer);
+    const std::uint64_t start = offset;
     while (size > 0) {
         const ssize_t put = ::pwrite(h, p, size, static_cast<off_t>(offset));
         if (put < 0) {
@@ -154,6 +155,16 @@ vb::Result<void> SystemFrzIo::writeAt(Handle h, std::uint64_t offset, const void
         offset += static_cast<std::uint64_t>(put);
         size -= static_cast<std::size_t>(put);
     }
+#ifdef __linux__
+    // A large file's data is sent to the disk a megabyte at a time while the rest is still being
+    // made, so the flush that follows has only the last of it to wait for.
+    constexpr std::uint64_t kAvvio = 1u << 20;
+    if (offset / kAvvio != start / kAvvio) {
+        const std::uint64_t from = start / kAvvio * kAvvio;
+        (void)::sync_file_range(h, static_cast<off_t>(from), static_cast<off_t>(offset - from),
+                                SYNC_FILE_RANGE_WRITE);
+    }
+#endif
     return vb::success();
 }
 
