@@ -498,7 +498,9 @@ void FrzLotto::finisciLotto() {
         m_esiti[a->esito].convertito = true;
     }
     // Their new contents are in place for good: the old ones go, every error ignored, while the
-    // next batch is made (freeing a file's blocks may wait on the device).
+    // next batch is made (freeing a file's blocks may wait on the device). Those of the batch
+    // before are gone first.
+    io.removeWait();
     if (!backups.empty()) {
         io.removeLater(backups);
         std::sort(backups.begin(), backups.end());
