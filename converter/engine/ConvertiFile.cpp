@@ -136,7 +136,7 @@ FrzLotto::FrzLotto(FrzIo& io, std::size_t maxFile, std::uint64_t maxByte)
 
 FrzLotto::~FrzLotto() {
     // A flush still going uses the handles: it ends before they are closed.
-    if (!m_inVolo.empty())
+    if (!m_inVolo.empty() && !m_subito)
         (void)m_io.syncAllWait();
     for (auto* waiting : {&m_inVolo, &m_attese})
         for (auto& a : *waiting)
@@ -333,7 +333,7 @@ std::vector<FrzEsitoFile> FrzLotto::aggiungi(const std::string& sFile) {
     // The batch flushed meanwhile takes its names now, and its old contents go while this one
     // is made.
     if (!m_inVolo.empty() && m_io.syncAllReady())
-        finisciLotto();
+        finisciLotto(false);
     FrzEsitoFile esito;
     esito.file = sFile;
     m_esiti.push_back(std::move(esito));
@@ -341,7 +341,7 @@ std::vector<FrzEsitoFile> FrzLotto::aggiungi(const std::string& sFile) {
     a->esito = m_esiti.size() - 1;
     Passo passo = prepara(m_esiti.back(), *a);
     if (passo == Passo::DopoIlLotto) {
-        chiudiLotto();
+        chiudiLotto(false);
         *a = Attesa();
         a->esito = m_esiti.size() - 1;
         passo = prepara(m_esiti.back(), *a);
@@ -350,13 +350,13 @@ std::vector<FrzEsitoFile> FrzLotto::aggiungi(const std::string& sFile) {
         m_byte += a->bytes;
         m_attese.push_back(std::move(a));
         if (m_attese.size() >= m_maxFile || m_byte >= m_maxByte)
-            avviaLotto();
+            avviaLotto(false);
     }
     return pronti();
 }
 
 std::vector<FrzEsitoFile> FrzLotto::concludi() {
-    chiudiLotto();
+    chiudiLotto(true);
     m_io.removeWait();
     m_removing.clear();
     return pronti();
@@ -376,14 +376,14 @@ std::vector<FrzEsitoFile> FrzLotto::pronti() {
     return out;
 }
 
-void FrzLotto::chiudiLotto() {
-    avviaLotto();
-    finisciLotto();
+void FrzLotto::chiudiLotto(bool ultimo) {
+    avviaLotto(true);
+    finisciLotto(ultimo);
 }
 
-void FrzLotto::avviaLotto() {
+void FrzLotto::avviaLotto(bool subito) {
     // One flush at a time: the batch before takes its names first.
-    finisciLotto();
+    finisciLotto(false);
     if (m_attese.empty())
         return;
     m_inVolo = std::move(m_attese);
@@ -391,14 +391,18 @@ void FrzLotto::avviaLotto() {
     m_byte = 0;
     m_cartellaReale.clear();
     // The new contents must be on stable storage before they take their files' names; the next
-    // batch is made meanwhile.
+    // batch is made meanwhile, unless the flush is waited for at once.
     std::vector<FrzIo::Handle> outs;
     for (const auto& a : m_inVolo)
         outs.push_back(a->out);
-    m_io.syncAllLater(outs);
+    m_subito = subito;
+    if (subito)
+        m_flush = m_io.syncAll(outs);
+    else
+        m_io.syncAllLater(outs);
 }
 
-void FrzLotto::finisciLotto() {
+void FrzLotto::finisciLotto(bool ultimo) {
     if (m_inVolo.empty())
         return;
     FrzIo& io = m_io;
@@ -412,7 +416,7 @@ void FrzLotto::finisciLotto() {
             alive.end());
     };
 
-    const std::vector<vb::Result<void>> synced = io.syncAllWait();
+    const std::vector<vb::Result<void>> synced = m_subito ? std::move(m_flush) : io.syncAllWait();
     for (std::size_t i = 0; i < alive.size(); ++i)
         if (!synced[i])
             esito(*alive[i]) = lascia(*alive[i], about(synced[i].error(), alive[i]->writing));
@@ -498,15 +502,20 @@ void FrzLotto::finisciLotto() {
         m_esiti[a->esito].convertito = true;
     }
     // Their new contents are in place for good: the old ones go, every error ignored, while the
-    // next batch is made (freeing a file's blocks may wait on the device). Those of the batch
-    // before are gone first.
-    io.removeWait();
-    if (!backups.empty()) {
-        io.removeLater(backups);
-        std::sort(backups.begin(), backups.end());
-    }
-    m_removing = std::move(backups);
+    // next batch is made (freeing a file's blocks may wait on the device); those of the batch
+    // before are gone first. The run's last batch has nothing left to do meanwhile.
     m_inVolo.clear();
+    io.removeWait();
+    m_removing.clear();
+    if (backups.empty())
+        return;
+    if (ultimo) {
+        (void)io.removeAll(backups);
+        return;
+    }
+    io.removeLater(backups);
+    std::sort(backups.begin(), backups.end());
+    m_removing = std::move(backups);
 }
 
 vb::Result<void> ConvertiFile(const std::string& sFile, std::int32_t& n, std::int32_t& nn,

@@ -87,12 +87,15 @@ private:
     enum class Passo { Finito, InAttesa, DopoIlLotto };
 
     Passo prepara(FrzEsitoFile& esito, Attesa& a);
-    // Flushes the batch being made and waits for it to be done.
-    void chiudiLotto();
-    // Starts flushing the batch being made (once the one before is done).
-    void avviaLotto();
-    // Waits for the batch being flushed and gives its files their new contents.
-    void finisciLotto();
+    // Flushes the batch being made and waits for it to be done (with its removals, when it is
+    // the run's last).
+    void chiudiLotto(bool ultimo);
+    // Starts flushing the batch being made, once the one before is done; `subito` waits for
+    // the flush.
+    void avviaLotto(bool subito);
+    // Waits for the batch being flushed and gives its files their new contents; the old ones
+    // are removed in the background, or at once for the run's last batch.
+    void finisciLotto(bool ultimo);
     vb::VbError lascia(Attesa& a, vb::VbError err);
     std::vector<FrzEsitoFile> pronti();
 
@@ -105,6 +108,9 @@ private:
     std::vector<FrzEsitoFile> m_esiti;
     std::vector<std::unique_ptr<Attesa>> m_inVolo;
     std::vector<std::unique_ptr<Attesa>> m_attese;
+    // Whether the batch being flushed was flushed at once, and the outcome then.
+    bool m_subito = false;
+    std::vector<vb::Result<void>> m_flush;
     std::vector<std::uint8_t> m_buffer;
     // The folder of the last file given, as given and with every link followed ("" until known).
     std::string m_cartella;
