@@ -58,8 +58,9 @@ bool syncfsReportsErrors() {
 
 // Unlinks every path, giving each one's errno (0 when removed). Some devices take milliseconds
 // to free a file's blocks (a discard on each): a few removals at once wait for them together.
+// Not too many: each holds the folder for a moment, and the next batch is being made in it.
 std::vector<int> unlinkAll(const std::vector<std::string>& paths) {
-    constexpr std::size_t kAtOnce = 32;
+    constexpr std::size_t kAtOnce = 16;
     std::vector<int> errors(paths.size(), 0);
     std::atomic<std::size_t> next{0};
     const auto work = [&] {
