@@ -202,10 +202,9 @@ FrzLotto::Passo FrzLotto::prepara(FrzEsitoFile& esito, Attesa& a) {
     }
 
     // A symbolic link stays a link: the file it points at is the one rewritten, and its
-    // backup and new content are made beside it.
-    // The folder is resolved once a batch: a name that is no link names a file of that folder.
-    // Windows gives back the name as the folder spells it (its letter case), so there every
-    // name is resolved.
+    // backup and new content are made beside it. The folder is resolved once a batch, and a
+    // name that is no link names a file of that folder; Windows gives a name back as the folder
+    // spells it (its letter case), so there every name is resolved.
     const std::string listed = FrzFolderOf(sFile);
     if (m_cartellaReale.empty() || m_cartella != listed) {
         const auto r = io.resolve(listed);
@@ -249,14 +248,14 @@ FrzLotto::Passo FrzLotto::prepara(FrzEsitoFile& esito, Attesa& a) {
     const std::string& fileShown = a.fileShown;
     const std::string& writing = a.writing;
 
-    // The backup is a second name of the old content, never a copy: it costs nothing and at
-    // no moment is it the only whole file. Without hard links the rename alone keeps the file
-    // whole.
     // The same file, converted again since its batch: its old backup must be gone first.
     if (std::binary_search(m_removing.begin(), m_removing.end(), a.backup)) {
         io.removeWait();
         m_removing.clear();
     }
+    // The backup is a second name of the old content, never a copy: it costs nothing and at
+    // no moment is it the only whole file. Without hard links the rename alone keeps the file
+    // whole.
     const auto linked = io.linkNoReplace(target, a.backup);
     if (!linked) {
         if (linked.error().number() == vb::ErrFileExists)

@@ -53,7 +53,8 @@ public:
     // per handle, in their order, so that a failure still names its file.
     virtual std::vector<vb::Result<void>> syncAll(const std::vector<Handle>& handles) = 0;
     // Starts flushing files as syncAll does and returns at once, so that the caller can go on
-    // with other files meanwhile. The handles stay in use until syncAllWait; one flush at a time.
+    // with other files meanwhile. The handles stay in use until syncAllWait; one flush at a time,
+    // and this and the removals below for one caller at a time.
     virtual void syncAllLater(const std::vector<Handle>& handles) = 0;
     // Whether the flush started by syncAllLater is over: syncAllWait would not wait.
     virtual bool syncAllReady() = 0;

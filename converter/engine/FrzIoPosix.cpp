@@ -10,7 +10,6 @@
 #include <cstdlib>
 #include <dirent.h>
 #include <fcntl.h>
-#include <mutex>
 #include <sys/stat.h>
 #include <system_error>
 #include <thread>
@@ -234,7 +233,6 @@ std::vector<vb::Result<void>> SystemFrzIo::removeAll(const std::vector<std::stri
 }
 
 struct SystemFrzIo::Later {
-    std::mutex mutex;
     std::thread worker;
     std::thread flusher;
     std::atomic<bool> flushed{true};
@@ -277,7 +275,6 @@ std::vector<vb::Result<void>> SystemFrzIo::syncAllWait() {
 }
 
 void SystemFrzIo::removeLater(const std::vector<std::string>& paths) {
-    const std::lock_guard lock(m_later->mutex);
     if (m_later->worker.joinable())
         m_later->worker.join();
     try {
@@ -288,7 +285,6 @@ void SystemFrzIo::removeLater(const std::vector<std::string>& paths) {
 }
 
 void SystemFrzIo::removeWait() {
-    const std::lock_guard lock(m_later->mutex);
     if (m_later->worker.joinable())
         m_later->worker.join();
 }
