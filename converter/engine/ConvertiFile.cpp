@@ -521,7 +521,8 @@ vb::Result<void> ConvertiFile(const std::string& sFile, std::int32_t& n, std::in
                               FrzIo& io, std::string* skipped) {
     if (skipped)
         skipped->clear();
-    FrzLotto lotto(io, 1);
+    // A batch of one, flushed by concludi on the spot: nothing to do meanwhile.
+    FrzLotto lotto(io, 2);
     std::vector<FrzEsitoFile> done = lotto.aggiungi(sFile);
     for (FrzEsitoFile& e : lotto.concludi())
         done.push_back(std::move(e));
