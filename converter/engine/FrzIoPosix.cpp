@@ -293,10 +293,18 @@ vb::Result<void> SystemFrzIo::copyAccess(Handle from, Handle to) {
     struct stat st {};
     if (::fstat(from, &st) != 0)
         return frzError(errno);
+    // Most new files already have the owner and modes of the old: each change would be one
+    // more write of the new file's inode.
+    struct stat now {};
+    const bool known = ::fstat(to, &now) == 0;
     // Only the super-user may give a file away; anyone else keeps what the system allows, and
     // a file system without owners keeps its own.
-    (void)::fchown(to, st.st_uid, st.st_gid);
+    const bool owned = known && now.st_uid == st.st_uid && now.st_gid == st.st_gid;
+    if (!owned)
+        (void)::fchown(to, st.st_uid, st.st_gid);
     // After the owner: a change of owner clears the set-id bits.
+    if (owned && (now.st_mode & 07777) == (st.st_mode & 07777))
+        return vb::success();
     return checked(::fchmod(to, st.st_mode & 07777) == 0);
 }
 
