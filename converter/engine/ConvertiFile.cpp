@@ -9,58 +9,13 @@
 #include <new>
 #include <vector>
 
-#if defined(__unix__) || defined(__APPLE__)
-#include <sys/mman.h>
-#define FRZ_HAVE_MMAP 1
-#endif
-
 namespace {
 
 constexpr int kErrBadRecordLength = 59;
 
-// The records of one file, held whole. Asked for in huge pages where the system allows: taking
-// a large file's memory one small page at a time costs more than its conversion (on a virtual
-// machine several times more).
-class RecordBuffer {
-public:
-    explicit RecordBuffer(std::size_t size) : m_size(size) {
-        if (size == 0)
-            return;
-#ifdef FRZ_HAVE_MMAP
-        void* p = ::mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-        if (p == MAP_FAILED)
-            throw std::bad_alloc();
-#ifdef MADV_HUGEPAGE
-        ::madvise(p, size, MADV_HUGEPAGE);
-#endif
-        m_data = static_cast<std::uint8_t*>(p);
-#else
-        m_data = new std::uint8_t[size];
-#endif
-    }
-    ~RecordBuffer() {
-        if (!m_data)
-            return;
-#ifdef FRZ_HAVE_MMAP
-        ::munmap(m_data, m_size);
-#else
-        delete[] m_data;
-#endif
-    }
-    RecordBuffer(const RecordBuffer&) = delete;
-    RecordBuffer& operator=(const RecordBuffer&) = delete;
-
-    std::uint8_t* data() {
-        return m_data;
-    }
-    std::size_t size() const {
-        return m_size;
-    }
-
-private:
-    std::uint8_t* m_data = nullptr;
-    std::size_t m_size;
-};
+// The records are converted this many at a time, through one buffer the batch keeps: a large
+// file never needs memory of its size, and the buffer's pages stay mapped from file to file.
+constexpr std::size_t kFrzRecordsPerPass = 512;
 
 // Reads a whole file (used only to look at the content of an ambiguous length).
 vb::Result<void> readWhole(FrzIo& io, const std::string& path, std::uint64_t length,
@@ -180,8 +135,13 @@ FrzLotto::FrzLotto(FrzIo& io, std::size_t maxFile, std::uint64_t maxByte)
     : m_io(io), m_maxFile(std::max<std::size_t>(maxFile, 1)), m_maxByte(maxByte) {}
 
 FrzLotto::~FrzLotto() {
-    for (auto& a : m_attese)
-        (void)lascia(*a, vb::VbError(vb::ErrPathAccess));
+    // A flush still going uses the handles: it ends before they are closed.
+    if (!m_inVolo.empty() && !m_subito)
+        (void)m_io.syncAllWait();
+    for (auto* waiting : {&m_inVolo, &m_attese})
+        for (auto& a : *waiting)
+            (void)lascia(*a, vb::VbError(vb::ErrPathAccess));
+    m_io.removeWait();
 }
 
 // Before the rename the file under its own name was never touched: dropping what its
@@ -208,10 +168,10 @@ FrzLotto::Passo FrzLotto::prepara(FrzEsitoFile& esito, Attesa& a) {
         esito.esito = std::move(r);
         return Passo::Finito;
     };
-    const auto measured = io.length(sFile);
+    const auto measured = io.info(sFile);
     if (!measured)
         return finito(about(measured.error(), shown));
-    const std::uint64_t length = *measured;
+    const std::uint64_t length = measured->size;
     // A header alone is the same in both layouts: nothing to rewrite.
     if (!IsOldLayoutLength(length) || length == kFrzHeaderSize) {
         if (!IsNewLayoutLength(length))
@@ -242,20 +202,38 @@ FrzLotto::Passo FrzLotto::prepara(FrzEsitoFile& esito, Attesa& a) {
     }
 
     // A symbolic link stays a link: the file it points at is the one rewritten, and its
-    // backup and new content are made beside it.
-    const auto resolved = io.resolve(sFile);
-    if (!resolved)
-        return finito(about(resolved.error(), shown));
-    a.target = *resolved;
+    // backup and new content are made beside it. The folder is resolved once a batch, and a
+    // name that is no link names a file of that folder; Windows gives a name back as the folder
+    // spells it (its letter case), so there every name is resolved.
+    const std::string listed = FrzFolderOf(sFile);
+    if (m_cartellaReale.empty() || m_cartella != listed) {
+        const auto r = io.resolve(listed);
+        m_cartella = listed;
+        m_cartellaReale = r ? *r : std::string();
+    }
+    const std::string& realFolder = m_cartellaReale;
+#ifdef _WIN32
+    constexpr bool kOgniNome = true;
+#else
+    constexpr bool kOgniNome = false;
+#endif
+    if (measured->isLink || realFolder.empty() || kOgniNome) {
+        const auto resolved = io.resolve(sFile);
+        if (!resolved)
+            return finito(about(resolved.error(), shown));
+        a.target = *resolved;
+    } else {
+        a.target = (realFolder == "/" ? realFolder : realFolder + "/") + FrzBaseName(sFile);
+    }
     const std::string& target = a.target;
     // Two names of one file in a batch: the second is looked at once the first is done, when
     // it reads as the new layout, as it would after the first in a run of single files.
-    for (const auto& other : m_attese)
-        if (other->target == target)
-            return Passo::DopoIlLotto;
-    const auto realFolder = io.resolve(FrzFolderOf(sFile));
+    for (const auto* waiting : {&m_inVolo, &m_attese})
+        for (const auto& other : *waiting)
+            if (other->target == target)
+                return Passo::DopoIlLotto;
     a.folder = FrzFolderOf(target);
-    const bool besideList = realFolder && a.folder == *realFolder;
+    const bool besideList = !realFolder.empty() && a.folder == realFolder;
     const auto nameOf = [&](const std::string& path) {
         return NomeLeggibile(besideList ? FrzBaseName(path) : path);
     };
@@ -270,6 +248,11 @@ FrzLotto::Passo FrzLotto::prepara(FrzEsitoFile& esito, Attesa& a) {
     const std::string& fileShown = a.fileShown;
     const std::string& writing = a.writing;
 
+    // The same file, converted again since its batch: its old backup must be gone first.
+    if (std::binary_search(m_removing.begin(), m_removing.end(), a.backup)) {
+        io.removeWait();
+        m_removing.clear();
+    }
     const auto fail = [&](vb::VbError err) { return finito(lascia(a, std::move(err))); };
 
     // The file as it was read: any write after that is missing from the new content.
@@ -321,18 +304,28 @@ FrzLotto::Passo FrzLotto::prepara(FrzEsitoFile& esito, Attesa& a) {
             return fail(about(r.error(), fileShown));
         // One buffer for both: the old records are read into its tail and converted forward,
         // each new record landing only on old records already converted.
-        RecordBuffer records(count * kFrzRecordNewSize);
-        std::uint8_t* oldRecords = records.data() + count * (kFrzRecordNewSize - kFrzRecordOldSize);
-        if (const auto r = io.readAt(a.in, kFrzHeaderSize, oldRecords, count * kFrzRecordOldSize);
-            !r)
-            return fail(about(r.error(), fileShown));
-        ConvertiRecords(oldRecords, records.data(), count);
-
-        if (const auto r = io.writeAt(a.out, 0, header.bytes.data(), header.bytes.size()); !r)
-            return fail(about(r.error(), writing));
-        if (const auto r = io.writeAt(a.out, kFrzHeaderSize, records.data(), records.size()); !r)
-            return fail(about(r.error(), writing));
-        a.bytes = kFrzHeaderSize + records.size();
+        m_buffer.resize(std::min(count, kFrzRecordsPerPass) * kFrzRecordNewSize);
+        std::size_t done = 0;
+        do {
+            const std::size_t n = std::min(count - done, kFrzRecordsPerPass);
+            std::uint8_t* records = m_buffer.data();
+            std::uint8_t* oldRecords = records + n * (kFrzRecordNewSize - kFrzRecordOldSize);
+            if (const auto r = io.readAt(a.in, kFrzHeaderSize + done * kFrzRecordOldSize,
+                                         oldRecords, n * kFrzRecordOldSize);
+                !r)
+                return fail(about(r.error(), fileShown));
+            ConvertiRecords(oldRecords, records, n);
+            if (done == 0)
+                if (const auto r = io.writeAt(a.out, 0, header.bytes.data(), header.bytes.size());
+                    !r)
+                    return fail(about(r.error(), writing));
+            if (const auto r = io.writeAt(a.out, kFrzHeaderSize + done * kFrzRecordNewSize, records,
+                                          n * kFrzRecordNewSize);
+                !r)
+                return fail(about(r.error(), writing));
+            done += n;
+        } while (done < count);
+        a.bytes = kFrzHeaderSize + count * kFrzRecordNewSize;
     } catch (const std::bad_alloc&) {
         return fail(about(vb::VbError(vb::ErrOutOfMemory), fileShown));
     }
@@ -340,6 +333,10 @@ FrzLotto::Passo FrzLotto::prepara(FrzEsitoFile& esito, Attesa& a) {
 }
 
 std::vector<FrzEsitoFile> FrzLotto::aggiungi(const std::string& sFile) {
+    // The batch flushed meanwhile takes its names now, and its old contents go while this one
+    // is made.
+    if (!m_inVolo.empty() && m_io.syncAllReady())
+        finisciLotto(false);
     FrzEsitoFile esito;
     esito.file = sFile;
     m_esiti.push_back(std::move(esito));
@@ -347,7 +344,7 @@ std::vector<FrzEsitoFile> FrzLotto::aggiungi(const std::string& sFile) {
     a->esito = m_esiti.size() - 1;
     Passo passo = prepara(m_esiti.back(), *a);
     if (passo == Passo::DopoIlLotto) {
-        chiudiLotto();
+        chiudiLotto(false);
         *a = Attesa();
         a->esito = m_esiti.size() - 1;
         passo = prepara(m_esiti.back(), *a);
@@ -356,34 +353,65 @@ std::vector<FrzEsitoFile> FrzLotto::aggiungi(const std::string& sFile) {
         m_byte += a->bytes;
         m_attese.push_back(std::move(a));
         if (m_attese.size() >= m_maxFile || m_byte >= m_maxByte)
-            chiudiLotto();
+            avviaLotto(false);
     }
     return pronti();
 }
 
 std::vector<FrzEsitoFile> FrzLotto::concludi() {
-    chiudiLotto();
+    chiudiLotto(true);
+    m_io.removeWait();
+    m_removing.clear();
     return pronti();
 }
 
 std::vector<FrzEsitoFile> FrzLotto::pronti() {
     // Given back in order: a file done is held until every file before it is.
-    const std::size_t ready = m_attese.empty() ? m_esiti.size() : m_attese.front()->esito;
+    const std::size_t ready = !m_inVolo.empty()   ? m_inVolo.front()->esito
+                              : !m_attese.empty() ? m_attese.front()->esito
+                                                  : m_esiti.size();
     std::vector<FrzEsitoFile> out(std::make_move_iterator(m_esiti.begin()),
                                   std::make_move_iterator(m_esiti.begin() + ready));
     m_esiti.erase(m_esiti.begin(), m_esiti.begin() + ready);
-    for (auto& a : m_attese)
-        a->esito -= ready;
+    for (auto* waiting : {&m_inVolo, &m_attese})
+        for (auto& a : *waiting)
+            a->esito -= ready;
     return out;
 }
 
-void FrzLotto::chiudiLotto() {
+void FrzLotto::chiudiLotto(bool ultimo) {
+    avviaLotto(true);
+    finisciLotto(ultimo);
+}
+
+void FrzLotto::avviaLotto(bool subito) {
+    // One flush at a time: the batch before takes its names first.
+    finisciLotto(false);
     if (m_attese.empty())
+        return;
+    m_inVolo = std::move(m_attese);
+    m_attese.clear();
+    m_byte = 0;
+    m_cartellaReale.clear();
+    // The new contents must be on stable storage before they take their files' names; the next
+    // batch is made meanwhile, unless the flush is waited for at once.
+    std::vector<FrzIo::Handle> outs;
+    for (const auto& a : m_inVolo)
+        outs.push_back(a->out);
+    m_subito = subito;
+    if (subito)
+        m_flush = m_io.syncAll(outs);
+    else
+        m_io.syncAllLater(outs);
+}
+
+void FrzLotto::finisciLotto(bool ultimo) {
+    if (m_inVolo.empty())
         return;
     FrzIo& io = m_io;
     const auto esito = [&](const Attesa& a) -> vb::Result<void>& { return m_esiti[a.esito].esito; };
     std::vector<Attesa*> alive;
-    for (auto& a : m_attese)
+    for (auto& a : m_inVolo)
         alive.push_back(a.get());
     const auto keep = [&](auto stillAlive) {
         alive.erase(
@@ -391,11 +419,7 @@ void FrzLotto::chiudiLotto() {
             alive.end());
     };
 
-    // The new contents must be on stable storage before they take their files' names.
-    std::vector<FrzIo::Handle> outs;
-    for (const Attesa* a : alive)
-        outs.push_back(a->out);
-    const std::vector<vb::Result<void>> synced = io.syncAll(outs);
+    const std::vector<vb::Result<void>> synced = m_subito ? std::move(m_flush) : io.syncAllWait();
     for (std::size_t i = 0; i < alive.size(); ++i)
         if (!synced[i])
             esito(*alive[i]) = lascia(*alive[i], about(synced[i].error(), alive[i]->writing));
@@ -480,20 +504,29 @@ void FrzLotto::chiudiLotto() {
         }
         m_esiti[a->esito].convertito = true;
     }
-    // Their new contents are in place for good: the old ones go, every error ignored.
-    if (backups.size() == 1)
-        EliminaFile(backups.front(), io);
-    else if (!backups.empty())
+    // Their new contents are in place for good: the old ones go, every error ignored, while the
+    // next batch is made (freeing a file's blocks may wait on the device); those of the batch
+    // before are gone first. The run's last batch has nothing left to do meanwhile.
+    m_inVolo.clear();
+    io.removeWait();
+    m_removing.clear();
+    if (backups.empty())
+        return;
+    if (ultimo) {
         (void)io.removeAll(backups);
-    m_attese.clear();
-    m_byte = 0;
+        return;
+    }
+    io.removeLater(backups);
+    std::sort(backups.begin(), backups.end());
+    m_removing = std::move(backups);
 }
 
 vb::Result<void> ConvertiFile(const std::string& sFile, std::int32_t& n, std::int32_t& nn,
                               FrzIo& io, std::string* skipped) {
     if (skipped)
         skipped->clear();
-    FrzLotto lotto(io, 1);
+    // A batch of one, flushed by concludi on the spot: nothing to do meanwhile.
+    FrzLotto lotto(io, 2);
     std::vector<FrzEsitoFile> done = lotto.aggiungi(sFile);
     for (FrzEsitoFile& e : lotto.concludi())
         done.push_back(std::move(e));

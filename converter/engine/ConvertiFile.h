@@ -57,14 +57,16 @@ struct FrzEsitoFile {
 };
 
 // How many files, and how many bytes of new content, a batch takes at most before it is
-// flushed: every file waiting holds two handles open.
-inline constexpr std::size_t kFrzLottoFile = 256;
+// flushed: every file waiting holds two handles open, and the next batch is made while one is
+// flushed.
+inline constexpr std::size_t kFrzLottoFile = 128;
 inline constexpr std::uint64_t kFrzLottoByte = 64ull << 20;
 
 // Converts files as ConvertiFile does, a batch at a time: the new contents of a batch are
 // written beside their files, flushed to stable storage together, then each takes its file's
-// name, and each folder is flushed once for the whole batch. Every file still ends whole, old
-// or new, and each one is reported on its own, exactly as ConvertiFile reports it.
+// name, and each folder is flushed once for the whole batch. The next batch is made while one
+// is flushed, and while the old contents of the one before are removed. Every file still ends
+// whole, old or new, and each one is reported on its own, exactly as ConvertiFile reports it.
 class FrzLotto {
 public:
     explicit FrzLotto(FrzIo& io = defaultFrzIo(), std::size_t maxFile = kFrzLottoFile,
@@ -85,7 +87,15 @@ private:
     enum class Passo { Finito, InAttesa, DopoIlLotto };
 
     Passo prepara(FrzEsitoFile& esito, Attesa& a);
-    void chiudiLotto();
+    // Flushes the batch being made and waits for it to be done (with its removals, when it is
+    // the run's last).
+    void chiudiLotto(bool ultimo);
+    // Starts flushing the batch being made, once the one before is done; `subito` waits for
+    // the flush.
+    void avviaLotto(bool subito);
+    // Waits for the batch being flushed and gives its files their new contents; the old ones
+    // are removed in the background, or at once for the run's last batch.
+    void finisciLotto(bool ultimo);
     vb::VbError lascia(Attesa& a, vb::VbError err);
     std::vector<FrzEsitoFile> pronti();
 
@@ -93,9 +103,20 @@ private:
     std::size_t m_maxFile;
     std::uint64_t m_maxByte;
     std::uint64_t m_byte = 0;
-    // Every file given and not yet given back, those waiting among them.
+    // Every file given and not yet given back; those of the batch being flushed, and those of
+    // the batch being made, come after it.
     std::vector<FrzEsitoFile> m_esiti;
+    std::vector<std::unique_ptr<Attesa>> m_inVolo;
     std::vector<std::unique_ptr<Attesa>> m_attese;
+    // Whether the batch being flushed was flushed at once, and the outcome then.
+    bool m_subito = false;
+    std::vector<vb::Result<void>> m_flush;
+    std::vector<std::uint8_t> m_buffer;
+    // The folder of the last file given, as given and with every link followed ("" until known).
+    std::string m_cartella;
+    std::string m_cartellaReale;
+    // The backups of the last batch, perhaps still being removed (sorted).
+    std::vector<std::string> m_removing;
 };
 
 // Deletes a file; every error is ignored.

@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -51,6 +52,14 @@ public:
     // Flushes the data of several files at once, far cheaper than a sync of each: one outcome
     // per handle, in their order, so that a failure still names its file.
     virtual std::vector<vb::Result<void>> syncAll(const std::vector<Handle>& handles) = 0;
+    // Starts flushing files as syncAll does and returns at once, so that the caller can go on
+    // with other files meanwhile. The handles stay in use until syncAllWait; one flush at a time,
+    // and this and the removals below for one caller at a time.
+    virtual void syncAllLater(const std::vector<Handle>& handles) = 0;
+    // Whether the flush started by syncAllLater is over: syncAllWait would not wait.
+    virtual bool syncAllReady() = 0;
+    // Waits for the flush started by syncAllLater and gives what syncAll would have given.
+    virtual std::vector<vb::Result<void>> syncAllWait() = 0;
     virtual vb::Result<void> close(Handle h) = 0;
     // Makes the folder's entries (a new or renamed name) durable.
     virtual vb::Result<void> syncFolder(const std::string& folder) = 0;
@@ -58,6 +67,11 @@ public:
     // Removes several files: one outcome per path, in their order. Freeing the blocks of a file
     // already on disk may wait on the device, so the removals need not come one at a time.
     virtual std::vector<vb::Result<void>> removeAll(const std::vector<std::string>& paths) = 0;
+    // Removes files no one waits for (old contents whose new ones are in place for good), every
+    // error ignored: the removals may go on while the caller carries on, until removeWait.
+    virtual void removeLater(const std::vector<std::string>& paths) = 0;
+    // Returns once every removal asked of removeLater is done.
+    virtual void removeWait() = 0;
     // Gives `to` the owner and group (as far as the user may) and the permission bits of `from`.
     virtual vb::Result<void> copyAccess(Handle from, Handle to) = 0;
     // A second name for the same file, refusing when `to` already exists (error 58). False when
@@ -84,6 +98,11 @@ vb::Result<bool> frzLinkRefused(int errnoValue);
 // paths, the long-path form, and a file held open by another program waited for briefly).
 class SystemFrzIo : public FrzIo {
 public:
+    SystemFrzIo();
+    ~SystemFrzIo() override;
+    SystemFrzIo(const SystemFrzIo&) = delete;
+    SystemFrzIo& operator=(const SystemFrzIo&) = delete;
+
     vb::Result<std::uint64_t> length(const std::string& path) override;
     vb::Result<void> moveNoReplace(const std::string& from, const std::string& to) override;
     vb::Result<Handle> openRead(const std::string& path) override;
@@ -94,10 +113,15 @@ public:
                              std::size_t size) override;
     vb::Result<void> sync(Handle h) override;
     std::vector<vb::Result<void>> syncAll(const std::vector<Handle>& handles) override;
+    void syncAllLater(const std::vector<Handle>& handles) override;
+    bool syncAllReady() override;
+    std::vector<vb::Result<void>> syncAllWait() override;
     vb::Result<void> close(Handle h) override;
     vb::Result<void> syncFolder(const std::string& folder) override;
     vb::Result<void> remove(const std::string& path) override;
     std::vector<vb::Result<void>> removeAll(const std::vector<std::string>& paths) override;
+    void removeLater(const std::vector<std::string>& paths) override;
+    void removeWait() override;
     vb::Result<void> copyAccess(Handle from, Handle to) override;
     vb::Result<bool> linkNoReplace(const std::string& from, const std::string& to) override;
     vb::Result<void> replace(const std::string& from, const std::string& to) override;
@@ -106,6 +130,10 @@ public:
     vb::Result<FrzFileStamp> stampOpen(Handle h) override;
     vb::Result<FrzFileStamp> stamp(const std::string& path) override;
     vb::Result<std::vector<std::string>> listFolder(const std::string& folder) override;
+
+private:
+    struct Later; // the flush and the removals still going
+    std::unique_ptr<Later> m_later;
 };
 
 FrzIo& defaultFrzIo();

@@ -55,6 +55,31 @@ bool syncfsReportsErrors() {
 }
 #endif
 
+// Unlinks every path, giving each one's errno (0 when removed). Some devices take milliseconds
+// to free a file's blocks (a discard on each): a few removals at once wait for them together.
+// Not too many: each holds the folder for a moment, and the next batch is being made in it.
+std::vector<int> unlinkAll(const std::vector<std::string>& paths) {
+    constexpr std::size_t kAtOnce = 16;
+    std::vector<int> errors(paths.size(), 0);
+    std::atomic<std::size_t> next{0};
+    const auto work = [&] {
+        for (std::size_t i = next++; i < paths.size(); i = next++)
+            if (::unlink(paths[i].c_str()) != 0)
+                errors[i] = errno;
+    };
+    std::vector<std::thread> helpers;
+    try {
+        for (std::size_t k = 1; k < std::min(paths.size(), kAtOnce); ++k)
+            helpers.emplace_back(work);
+    } catch (const std::system_error&) {
+        // No thread to be had: this one does them all.
+    }
+    work();
+    for (std::thread& t : helpers)
+        t.join();
+    return errors;
+}
+
 } // namespace
 
 vb::Result<std::uint64_t> SystemFrzIo::length(const std::string& path) {
@@ -118,6 +143,7 @@ vb::Result<void> SystemFrzIo::readAt(Handle h, std::uint64_t offset, void* buffe
 vb::Result<void> SystemFrzIo::writeAt(Handle h, std::uint64_t offset, const void* buffer,
                                       std::size_t size) {
     const auto* p = static_cast<const char*>(buffer);
+    const std::uint64_t start = offset;
     while (size > 0) {
         const ssize_t put = ::pwrite(h, p, size, static_cast<off_t>(offset));
         if (put < 0) {
@@ -129,6 +155,16 @@ vb::Result<void> SystemFrzIo::writeAt(Handle h, std::uint64_t offset, const void
         offset += static_cast<std::uint64_t>(put);
         size -= static_cast<std::size_t>(put);
     }
+#ifdef __linux__
+    // A large file's data is sent to the disk a megabyte at a time while the rest is still being
+    // made, so the flush that follows has only the last of it to wait for.
+    constexpr std::uint64_t kAvvio = 1u << 20;
+    if (offset / kAvvio != start / kAvvio) {
+        const std::uint64_t from = start / kAvvio * kAvvio;
+        (void)::sync_file_range(h, static_cast<off_t>(from), static_cast<off_t>(offset - from),
+                                SYNC_FILE_RANGE_WRITE);
+    }
+#endif
     return vb::success();
 }
 
@@ -188,41 +224,87 @@ vb::Result<void> SystemFrzIo::remove(const std::string& path) {
 }
 
 std::vector<vb::Result<void>> SystemFrzIo::removeAll(const std::vector<std::string>& paths) {
+    const std::vector<int> errors = unlinkAll(paths);
     std::vector<vb::Result<void>> out(paths.size());
-    // Some devices take milliseconds to free a file's blocks (a discard on each): a few
-    // removals at once wait for them together.
-    constexpr std::size_t kAtOnce = 32;
-    std::vector<int> errors(paths.size(), 0);
-    std::atomic<std::size_t> next{0};
-    const auto work = [&] {
-        for (std::size_t i = next++; i < paths.size(); i = next++)
-            if (::unlink(paths[i].c_str()) != 0)
-                errors[i] = errno;
-    };
-    std::vector<std::thread> helpers;
-    try {
-        for (std::size_t k = 1; k < std::min(paths.size(), kAtOnce); ++k)
-            helpers.emplace_back(work);
-    } catch (const std::system_error&) {
-        // No thread to be had: this one does them all.
-    }
-    work();
-    for (std::thread& t : helpers)
-        t.join();
     for (std::size_t i = 0; i < paths.size(); ++i)
         if (errors[i] != 0)
             out[i] = frzError(errors[i]);
     return out;
 }
 
+struct SystemFrzIo::Later {
+    std::thread worker;
+    std::thread flusher;
+    std::atomic<bool> flushed{true};
+    std::vector<vb::Result<void>> outcome;
+};
+
+SystemFrzIo::SystemFrzIo() : m_later(std::make_unique<Later>()) {}
+
+SystemFrzIo::~SystemFrzIo() {
+    if (m_later->flusher.joinable())
+        m_later->flusher.join();
+    removeWait();
+}
+
+void SystemFrzIo::syncAllLater(const std::vector<Handle>& handles) {
+    Later& l = *m_later;
+    if (l.flusher.joinable())
+        l.flusher.join();
+    l.flushed = false;
+    try {
+        l.flusher = std::thread([&l, handles, this] {
+            l.outcome = SystemFrzIo::syncAll(handles);
+            l.flushed = true;
+        });
+    } catch (const std::system_error&) {
+        l.outcome = SystemFrzIo::syncAll(handles);
+        l.flushed = true;
+    }
+}
+
+bool SystemFrzIo::syncAllReady() {
+    return m_later->flushed;
+}
+
+std::vector<vb::Result<void>> SystemFrzIo::syncAllWait() {
+    Later& l = *m_later;
+    if (l.flusher.joinable())
+        l.flusher.join();
+    return std::move(l.outcome);
+}
+
+void SystemFrzIo::removeLater(const std::vector<std::string>& paths) {
+    if (m_later->worker.joinable())
+        m_later->worker.join();
+    try {
+        m_later->worker = std::thread([paths] { (void)unlinkAll(paths); });
+    } catch (const std::system_error&) {
+        (void)unlinkAll(paths);
+    }
+}
+
+void SystemFrzIo::removeWait() {
+    if (m_later->worker.joinable())
+        m_later->worker.join();
+}
+
 vb::Result<void> SystemFrzIo::copyAccess(Handle from, Handle to) {
     struct stat st {};
     if (::fstat(from, &st) != 0)
         return frzError(errno);
+    // Most new files already have the owner and modes of the old: each change would be one
+    // more write of the new file's inode.
+    struct stat now {};
+    const bool known = ::fstat(to, &now) == 0;
     // Only the super-user may give a file away; anyone else keeps what the system allows, and
     // a file system without owners keeps its own.
-    (void)::fchown(to, st.st_uid, st.st_gid);
+    const bool owned = known && now.st_uid == st.st_uid && now.st_gid == st.st_gid;
+    if (!owned)
+        (void)::fchown(to, st.st_uid, st.st_gid);
     // After the owner: a change of owner clears the set-id bits.
+    if (owned && (now.st_mode & 07777) == (st.st_mode & 07777))
+        return vb::success();
     return checked(::fchmod(to, st.st_mode & 07777) == 0);
 }
 

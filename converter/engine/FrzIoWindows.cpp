@@ -301,6 +301,34 @@ std::vector<vb::Result<void>> SystemFrzIo::removeAll(const std::vector<std::stri
     return out;
 }
 
+// The flush and the removals are done before syncAllLater and removeLater return: only the
+// flush's outcome is kept, for syncAllWait.
+struct SystemFrzIo::Later {
+    std::vector<vb::Result<void>> outcome;
+};
+
+SystemFrzIo::SystemFrzIo() : m_later(std::make_unique<Later>()) {}
+
+SystemFrzIo::~SystemFrzIo() = default;
+
+void SystemFrzIo::removeLater(const std::vector<std::string>& paths) {
+    (void)SystemFrzIo::removeAll(paths);
+}
+
+void SystemFrzIo::removeWait() {}
+
+void SystemFrzIo::syncAllLater(const std::vector<Handle>& handles) {
+    m_later->outcome = SystemFrzIo::syncAll(handles);
+}
+
+bool SystemFrzIo::syncAllReady() {
+    return true;
+}
+
+std::vector<vb::Result<void>> SystemFrzIo::syncAllWait() {
+    return std::move(m_later->outcome);
+}
+
 vb::Result<void> SystemFrzIo::copyAccess(Handle from, Handle to) {
     // Access on Windows is the folder's, inherited by every new file; what a file carries of
     // its own are its attributes. Read-only is left out: it would stop the new content from

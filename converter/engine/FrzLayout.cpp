@@ -1,5 +1,6 @@
 #include "converter/engine/FrzLayout.h"
 
+#include <bit>
 #include <cstring>
 #include <type_traits>
 
@@ -14,19 +15,31 @@ constexpr std::size_t kOffPairs = 468;
 constexpr std::size_t kOldTail = 688;
 constexpr std::size_t kNewTail = 908;
 
+// Little-endian values. On a little-endian machine a value is its bytes as they lie: one load
+// or store each, which lets a whole record's pairs be widened at once.
 template <typename T> T get(const std::uint8_t* p) {
-    using U = std::make_unsigned_t<T>;
-    U v = 0;
-    for (std::size_t k = 0; k < sizeof(T); ++k)
-        v |= static_cast<U>(static_cast<U>(p[k]) << (8 * k));
-    return static_cast<T>(v);
+    if constexpr (std::endian::native == std::endian::little) {
+        T v;
+        std::memcpy(&v, p, sizeof v);
+        return v;
+    } else {
+        using U = std::make_unsigned_t<T>;
+        U v = 0;
+        for (std::size_t k = 0; k < sizeof(T); ++k)
+            v |= static_cast<U>(static_cast<U>(p[k]) << (8 * k));
+        return static_cast<T>(v);
+    }
 }
 
 template <typename T> void put(std::uint8_t* p, T value) {
-    using U = std::make_unsigned_t<T>;
-    const U v = static_cast<U>(value);
-    for (std::size_t k = 0; k < sizeof(T); ++k)
-        p[k] = static_cast<std::uint8_t>(v >> (8 * k));
+    if constexpr (std::endian::native == std::endian::little) {
+        std::memcpy(p, &value, sizeof value);
+    } else {
+        using U = std::make_unsigned_t<T>;
+        const U v = static_cast<U>(value);
+        for (std::size_t k = 0; k < sizeof(T); ++k)
+            p[k] = static_cast<std::uint8_t>(v >> (8 * k));
+    }
 }
 
 FrzRecordHead readHead(const std::uint8_t* p) {

@@ -107,6 +107,18 @@ std::vector<vb::Result<void>> FaultyIo::syncAll(const std::vector<Handle>& handl
     return out;
 }
 
+void FaultyIo::syncAllLater(const std::vector<Handle>& handles) {
+    m_synced = syncAll(handles);
+}
+
+bool FaultyIo::syncAllReady() {
+    return true;
+}
+
+std::vector<vb::Result<void>> FaultyIo::syncAllWait() {
+    return std::move(m_synced);
+}
+
 vb::Result<void> FaultyIo::close(Handle h) {
     const bool failing = fails("close");
     note("close #" + std::to_string(h));
@@ -138,6 +150,12 @@ std::vector<vb::Result<void>> FaultyIo::removeAll(const std::vector<std::string>
         out.push_back(remove(path));
     return out;
 }
+
+void FaultyIo::removeLater(const std::vector<std::string>& paths) {
+    (void)removeAll(paths);
+}
+
+void FaultyIo::removeWait() {}
 
 vb::Result<void> FaultyIo::copyAccess(Handle from, Handle to) {
     if (fails("copyAccess"))

@@ -39,11 +39,19 @@ public:
     // Each file of the batch is a "sync" of its own (logged, and failing, one by one); those
     // that pass are flushed together.
     std::vector<vb::Result<void>> syncAll(const std::vector<Handle>& handles) override;
+    // The same, done before syncAllLater returns: the log holds each flush where the run asked
+    // for it.
+    void syncAllLater(const std::vector<Handle>& handles) override;
+    bool syncAllReady() override;
+    std::vector<vb::Result<void>> syncAllWait() override;
     vb::Result<void> close(Handle h) override;
     vb::Result<void> syncFolder(const std::string& folder) override;
     vb::Result<void> remove(const std::string& path) override;
     // Each path is a "remove" of its own, in order.
     std::vector<vb::Result<void>> removeAll(const std::vector<std::string>& paths) override;
+    // The same, done before it returns: the log holds each removal where the run asked for it.
+    void removeLater(const std::vector<std::string>& paths) override;
+    void removeWait() override;
     vb::Result<void> copyAccess(Handle from, Handle to) override;
     vb::Result<bool> linkNoReplace(const std::string& from, const std::string& to) override;
     vb::Result<void> replace(const std::string& from, const std::string& to) override;
@@ -59,6 +67,7 @@ private:
     // Logs a change, unless the run is stopped.
     void note(std::string line);
     std::vector<std::pair<std::string, int>> m_calls;
+    std::vector<vb::Result<void>> m_synced;
     long m_points = 0;
     bool m_stopped = false;
 };

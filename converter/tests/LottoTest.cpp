@@ -242,6 +242,84 @@ TEST(FrzLotto, TwoNamesOfOneFileInABatchConvertItOnce) {
 #endif
 }
 
+// The file system itself, its flushes and removals going on while the next batch is made: every
+// file ends converted, reported in the order given, and nothing else is left, whichever batch
+// finishes first.
+TEST(FrzLotto, BatchesFlushedWhileTheNextIsMadeEndAsOneAtATime) {
+    for (const std::size_t batch : {1u, 2u, 128u}) {
+        SCOPED_TRACE("batch of " + std::to_string(batch));
+        Folder dir;
+        const auto files = someFiles();
+        write(dir, files);
+        SystemFrzIo io;
+        const std::vector<FrzEsitoFile> done = run(dir, files, io, batch);
+        ASSERT_EQ(done.size(), files.size());
+        auto it = files.begin();
+        for (const FrzEsitoFile& e : done) {
+            EXPECT_EQ(e.file, dir.file(it->first)) << "in the order given";
+            ASSERT_TRUE(e.esito) << e.esito.error().reportText();
+            EXPECT_EQ(e.convertito, it->second.before != it->second.after) << it->first;
+            EXPECT_EQ(frzfix::readBytes(dir.path() / it->first), it->second.after) << it->first;
+            ++it;
+        }
+        EXPECT_EQ(dir.names(), namesOf(files)) << "no backup, nothing else left";
+    }
+}
+
+namespace {
+
+// Removals asked for later are only done when waited for: as a slow disk would leave them.
+class LazyRemovalIo : public FaultyIo {
+public:
+    void removeLater(const std::vector<std::string>& paths) override {
+        m_pending.insert(m_pending.end(), paths.begin(), paths.end());
+    }
+    void removeWait() override {
+        (void)removeAll(m_pending);
+        m_pending.clear();
+    }
+
+private:
+    std::vector<std::string> m_pending;
+};
+
+} // namespace
+
+// A file written in the old layout again once its batch is done, and given again while its old
+// backup is still being removed: it waits for that removal and is converted again.
+TEST(FrzLotto, AFileGivenAgainWaitsForTheRemovalOfItsLastBackup) {
+    Folder dir;
+    const Bytes first = frzfix::oldFile(3, 350);
+    const Bytes second = frzfix::oldFile(4, 351);
+    const Bytes other = frzfix::oldFile(2, 352);
+    frzfix::writeBytes(dir.path() / "a.frz", first);
+    frzfix::writeBytes(dir.path() / "b.frz", other);
+    LazyRemovalIo io;
+    std::vector<FrzEsitoFile> done;
+    {
+        FrzLotto lotto(io, 1);
+        const auto take = [&](std::vector<FrzEsitoFile> some) {
+            for (FrzEsitoFile& e : some)
+                done.push_back(std::move(e));
+        };
+        take(lotto.aggiungi(dir.file("a.frz")));
+        take(lotto.aggiungi(dir.file("b.frz"))); // a.frz takes its new content meanwhile
+        if (!fs::exists(dir.path() / "a.frz.bak"))
+            GTEST_SKIP() << "no second names on this file system: no backup to wait for";
+        frzfix::writeBytes(dir.path() / "a.frz", second);
+        take(lotto.aggiungi(dir.file("a.frz")));
+        take(lotto.concludi());
+    }
+    ASSERT_EQ(done.size(), 3u);
+    for (const FrzEsitoFile& e : done) {
+        ASSERT_TRUE(e.esito) << e.file << ": " << e.esito.error().reportText();
+        EXPECT_TRUE(e.convertito) << e.file;
+    }
+    EXPECT_EQ(frzfix::readBytes(dir.path() / "a.frz"), frzfix::expectedFile(second));
+    EXPECT_EQ(frzfix::readBytes(dir.path() / "b.frz"), frzfix::expectedFile(other));
+    EXPECT_EQ(dir.names(), (std::vector<std::string>{"a.frz", "b.frz"}));
+}
+
 namespace {
 
 // What a power cut takes from a run stopped where `io` stopped: what was not flushed. New
