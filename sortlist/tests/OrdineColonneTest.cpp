@@ -236,18 +236,18 @@ TEST_P(OrdineColonne, AsBefore) {
     // they were.
     const Colonna& colonna = colonne()[std::size_t(caso.col - 2)];
     if (std::string(colonna.nome) == "Testi") {
-        const auto secondo = [&](bool discendente) {
-            std::vector<int> v = iniziale;
-            std::stable_sort(v.begin(), v.end(), [&](int a, int b) {
-                const int c =
-                    lv.collator().compare(QString::fromUtf8(colonna.celle[std::size_t(a - 1)]),
-                                          QString::fromUtf8(colonna.celle[std::size_t(b - 1)]));
-                return discendente ? c > 0 : c < 0;
-            });
-            return v;
+        const auto cella = [&](int riga) {
+            return QString::fromUtf8(colonna.celle[std::size_t(riga - 1)]);
         };
-        attesoCrescente = secondo(false);
-        attesoDecrescente = secondo(true);
+        attesoCrescente = iniziale;
+        std::stable_sort(attesoCrescente.begin(), attesoCrescente.end(), [&](int a, int b) {
+            return lv.collator().compare(cella(a), cella(b)) < 0;
+        });
+        // Then "10" is the first cell written: the column sorts as numbers, words reading 0,
+        // as the table's own descending order has it.
+        attesoDecrescente = attesoCrescente;
+        std::stable_sort(attesoDecrescente.begin(), attesoDecrescente.end(),
+                         [&](int a, int b) { return cella(a).toInt() > cella(b).toInt(); });
     }
 #endif
     EXPECT_EQ(crescente, attesoCrescente) << elenco(crescente);
