@@ -6,6 +6,7 @@
 
 #include <QFontMetrics>
 #include <QPainter>
+#include <QPainterPath>
 
 namespace vb {
 
@@ -57,9 +58,19 @@ bool TextOutA(DrawingDevice& dev, const GdiFont& font, int x, int y, const QByte
         p.setFont(font.font);
         p.setPen(toQColor(dev.ForeColor()));
         p.translate(x, y);
-        p.rotate(-font.lf.lfEscapement / 10.0);
         const QFontMetrics fm(font.font);
-        p.drawText(0, fm.ascent(), QString::fromLatin1(text));
+        if (font.lf.lfEscapement == 0) {
+            p.drawText(0, fm.ascent(), QString::fromLatin1(text));
+        } else {
+            // Turned text is filled from the glyphs' outlines: every system's font engine
+            // gives those alike, where turned glyphs drawn by the engine itself land
+            // differently (under Wine, well below their place).
+            p.setRenderHint(QPainter::Antialiasing, true);
+            p.rotate(-font.lf.lfEscapement / 10.0);
+            QPainterPath path;
+            path.addText(0, fm.ascent(), font.font, QString::fromLatin1(text));
+            p.fillPath(path, toQColor(dev.ForeColor()));
+        }
     }
     dev.surfaceChanged();
     return true;
