@@ -1,5 +1,6 @@
 // The picture the chart draws, read back from its surface.
 #include "chart/tests/ChartTestSupport.h"
+#include "platform/testing/Wine.h"
 
 #include <QGuiApplication>
 #include <QScreen>
@@ -186,7 +187,10 @@ TEST_F(ChartDrawing, YHeadingReadsUpwardsOnePixelFromTheLeftCentredOnThePlotHeig
     EXPECT_LE(ink.left(), 4);
     EXPECT_GT(ink.height(), 3 * ink.width()); // it runs along the height
     EXPECT_NEAR((ink.top() + ink.bottom()) / 2.0, (py(a.top) + py(a.bottom)) / 2.0, 3.0);
-    // The capitals come first, so they are at the bottom when it reads upwards.
+    // The capitals come first, so they are at the bottom when it reads upwards. Wine's
+    // stand-in faces ink the dots as heavily as the capitals: nothing to tell there.
+    if (vbtest::sottoWine())
+        return;
     double sum = 0;
     int n = 0;
     for (int y = ink.top(); y <= ink.bottom(); ++y)

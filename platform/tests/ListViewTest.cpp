@@ -4,6 +4,7 @@
 #include "platform/RepaintLock.h"
 #include "platform/Screen.h"
 #include "platform/Twips.h"
+#include "platform/testing/Wine.h"
 
 #include <QGuiApplication>
 #include <QHeaderView>
@@ -395,6 +396,9 @@ TEST_F(ListViewTest, CellsLookAsTheStylePaintsThem) {
             QProxyStyle::drawPrimitive(pe, o, p, w);
         }
     } panelStyle;
+    if (vbtest::sottoWine())
+        GTEST_SKIP() << "under Wine the Windows style paints cells with Wine's theme, which the "
+                        "cells' own painter does not follow";
     for (const bool panels : {false, true}) {
         SCOPED_TRACE(panels);
         if (panels)

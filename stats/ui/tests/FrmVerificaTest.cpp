@@ -5,6 +5,7 @@
 #include "platform/testing/GuiTestSupport.h"
 #include "stats/ui/Form1.h"
 #include "stats/ui/ModOrvalisScript.h"
+#include "stats/ui/tests/Disegno.h"
 #include "stats/verifica/Tabelle.h"
 #include "stats/verifica/tests/ArchivioProva.h"
 
@@ -315,9 +316,12 @@ struct VanteroEVerifica : ::testing::Test {
 
 TEST_F(VanteroEVerifica, ButtonOpensTheCheckWithVanterosChoices) {
     EXPECT_EQ(form->PbVerifica->toolTip(), "Verifica storica…");
-    EXPECT_EQ(form->PbVerifica->geometry(),
-              QRect(vb::twipsToPixelsX(13300), vb::twipsToPixelsY(600), vb::twipsToPixelsX(950),
-                    vb::twipsToPixelsY(270)));
+    // Else the corner, this button with it, lies below the band.
+    if (testiNelDisegno(*form)) {
+        EXPECT_EQ(form->PbVerifica->geometry(),
+                  QRect(vb::twipsToPixelsX(13300), vb::twipsToPixelsY(600), vb::twipsToPixelsX(950),
+                        vb::twipsToPixelsY(270)));
+    }
     form->ChkRuota[8]->setValue(1);
     form->ChkRuota[1]->setValue(1);
     form->CmbQuantita->setCurrentText("5");
