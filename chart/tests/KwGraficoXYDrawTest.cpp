@@ -1,7 +1,7 @@
 // The picture the chart draws, read back from its surface.
 #include "chart/tests/ChartTestSupport.h"
-#include "platform/testing/Wine.h"
 
+#include <QFontDatabase>
 #include <QGuiApplication>
 #include <QScreen>
 
@@ -187,9 +187,9 @@ TEST_F(ChartDrawing, YHeadingReadsUpwardsOnePixelFromTheLeftCentredOnThePlotHeig
     EXPECT_LE(ink.left(), 4);
     EXPECT_GT(ink.height(), 3 * ink.width()); // it runs along the height
     EXPECT_NEAR((ink.top() + ink.bottom()) / 2.0, (py(a.top) + py(a.bottom)) / 2.0, 3.0);
-    // The capitals come first, so they are at the bottom when it reads upwards. Wine's
-    // stand-in faces ink the dots as heavily as the capitals: nothing to tell there.
-    if (vbtest::sottoWine())
+    // The capitals come first, so they are at the bottom when it reads upwards. Without faces
+    // (off screen on Windows) every glyph is the same box: nothing to tell them apart.
+    if (QFontDatabase::families().isEmpty())
         return;
     double sum = 0;
     int n = 0;

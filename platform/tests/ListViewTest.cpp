@@ -4,8 +4,8 @@
 #include "platform/RepaintLock.h"
 #include "platform/Screen.h"
 #include "platform/Twips.h"
-#include "platform/testing/Wine.h"
 
+#include <QFontDatabase>
 #include <QGuiApplication>
 #include <QHeaderView>
 #include <QItemSelectionModel>
@@ -396,9 +396,10 @@ TEST_F(ListViewTest, CellsLookAsTheStylePaintsThem) {
             QProxyStyle::drawPrimitive(pe, o, p, w);
         }
     } panelStyle;
-    if (vbtest::sottoWine())
-        GTEST_SKIP() << "under Wine the Windows style paints cells with Wine's theme, which the "
-                        "cells' own painter does not follow";
+    // Off screen, Qt on Windows has no faces at all: every glyph is a box, placed a pixel apart
+    // by the two painters, and nothing tells how a cell looks.
+    if (QFontDatabase::families().isEmpty())
+        GTEST_SKIP() << "no faces on this platform";
     for (const bool panels : {false, true}) {
         SCOPED_TRACE(panels);
         if (panels)
