@@ -2,9 +2,9 @@
 // every release, so nothing here depends on its size or its draws: only that the program can
 // start on it.
 #include "archive/ScriptHost.h"
+#include "archive/tests/support/CartellaDati.h"
 
 #include <QDate>
-#include <QScopeGuard>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -13,15 +13,7 @@ using orvalis::ScriptHost;
 
 TEST(BundledArchive, TheProgramStartsOnIt) {
     QTemporaryDir home; // no user archive: the built-in one is read
-    // The user's data folder comes from %APPDATA% on Windows, $XDG_DATA_HOME elsewhere.
-#ifdef _WIN32
-    const char* const dati = "APPDATA";
-#else
-    const char* const dati = "XDG_DATA_HOME";
-#endif
-    const QByteArray before = qgetenv(dati);
-    qputenv(dati, home.path().toLocal8Bit());
-    const auto restore = qScopeGuard([&] { qputenv(dati, before); });
+    const orvalistest::CartellaDatiSpostata dati(home.path());
     ScriptHost host;
     ASSERT_NO_THROW(host.Startup());
     EXPECT_FALSE(host.usesUserArchive());

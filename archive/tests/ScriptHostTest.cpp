@@ -1,8 +1,8 @@
 #include "archive/ScriptHost.h"
+#include "archive/tests/support/CartellaDati.h"
 
 #include <QDir>
 #include <QFile>
-#include <QScopeGuard>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 
@@ -162,15 +162,7 @@ TEST(ScriptHost, RandomPicksAreRandomBetweenInTurn) {
 
 TEST(ScriptHost, StartupPrefersTheUserArchive) {
     QTemporaryDir home;
-    // The user's data folder comes from %APPDATA% on Windows, $XDG_DATA_HOME elsewhere.
-#ifdef _WIN32
-    const char* const dati = "APPDATA";
-#else
-    const char* const dati = "XDG_DATA_HOME";
-#endif
-    const QByteArray before = qgetenv(dati);
-    qputenv(dati, home.path().toLocal8Bit());
-    const auto restore = qScopeGuard([&] { qputenv(dati, before); });
+    const orvalistest::CartellaDatiSpostata dati(home.path());
     ScriptHost host;
     host.Startup();
     // The built-in archive: in these tests the fixture of tests/data, 60 draws.
