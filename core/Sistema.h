@@ -35,10 +35,10 @@ QByteArray nomePerFopen(const QString& path);
 // and a letter outside it ("Niccol\u00f2") arrives as '?'.
 QStringList argomentiProgramma(int argc, char** argv);
 
-// The place of each text in the collation's order, 0 first, texts that collate equal sharing
-// one place; `ranghi` receives how many places there are. The order is the system's own
+// The place of each row's text in the collation's order, 0 first, texts that collate equal
+// sharing one place; `ranghi` receives how many places there are. The order is the system's own
 // comparison of two texts, as a list control sorts them.
-std::vector<int> ranghiCollazione(const QCollator& collazione, const std::vector<QString>& testi,
+std::vector<int> ranghiCollazione(const QCollator& collazione, const std::vector<QString>& righe,
                                   int& ranghi);
 
 // Where the programs keep their settings, set once before the first QSettings: Qt's own place

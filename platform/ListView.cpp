@@ -24,7 +24,6 @@
 #include <algorithm>
 #include <cmath>
 #include <functional>
-#include <numeric>
 
 namespace vb {
 
@@ -898,39 +897,27 @@ void ListView::sortRows() {
     if (!m_sorted || count() < 2)
         return;
     const int n = count();
-    QHash<QString, int> ids;
-    ids.reserve(n);
     std::vector<QString> texts;
-    std::vector<int> idOf(static_cast<std::size_t>(n));
-    for (int i = 0; i < n; ++i) {
-        const QString& text = m_items[std::size_t(i)]->cellText(m_sortKey);
-        const auto found = ids.constFind(text);
-        if (found != ids.constEnd()) {
-            idOf[std::size_t(i)] = found.value();
-        } else {
-            idOf[std::size_t(i)] = int(texts.size());
-            ids.insert(text, int(texts.size()));
-            texts.push_back(text);
-        }
-    }
+    texts.reserve(std::size_t(n));
+    for (int i = 0; i < n; ++i)
+        texts.push_back(m_items[std::size_t(i)]->cellText(m_sortKey));
 
     // Texts that collate equal share a rank; descending reverses the ranks, not the rows.
     int ranks = 0;
     std::vector<int> rank = vb::ranghiCollazione(m_collation->collator, texts, ranks);
-    --ranks; // the highest rank
     if (m_sortOrder == 1)
         for (int& r : rank)
-            r = ranks - r;
+            r = ranks - 1 - r;
 
     // Rows counted into their ranks' places, each rank in the rows' present order.
-    std::vector<int> start(std::size_t(ranks) + 2, 0);
-    for (const int id : idOf)
-        ++start[std::size_t(rank[std::size_t(id)]) + 1];
+    std::vector<int> start(std::size_t(ranks) + 1, 0);
+    for (const int r : rank)
+        ++start[std::size_t(r) + 1];
     for (std::size_t r = 1; r < start.size(); ++r)
         start[r] += start[r - 1];
     std::vector<int> perm(static_cast<std::size_t>(n));
     for (int i = 0; i < n; ++i)
-        perm[std::size_t(start[std::size_t(rank[std::size_t(idOf[std::size_t(i)])])]++)] = i;
+        perm[std::size_t(start[std::size_t(rank[std::size_t(i)])]++)] = i;
     applyRowOrder(perm);
 }
 

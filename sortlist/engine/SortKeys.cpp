@@ -2,7 +2,6 @@
 
 #include "core/Sistema.h"
 
-#include <QHash>
 #include <QStringList>
 
 #include <algorithm>
@@ -735,29 +734,16 @@ bool ChiaviColonna::calcolaSulPosto(const std::vector<QStringView>& celle, int t
     // key texts, each collated once.
     m_chiavi.clear();
     m_esteso.clear();
-    // Each distinct key text is placed once; the rows take their texts' places.
-    QHash<QString, int> ids;
     std::vector<QString> testi;
-    std::vector<int> idDi;
-    idDi.reserve(n);
+    testi.reserve(n);
     for (const QStringView cella : celle) {
         std::optional<QString> testo = ChiaveOrdinamento(cella.toString(), tipo);
         if (!testo)
             return false;
-        const auto trovato = ids.constFind(*testo);
-        if (trovato != ids.constEnd()) {
-            idDi.push_back(trovato.value());
-        } else {
-            idDi.push_back(int(testi.size()));
-            ids.insert(*testo, int(testi.size()));
-            testi.push_back(std::move(*testo));
-        }
+        testi.push_back(std::move(*testo));
     }
     int ranghi = 0;
-    const std::vector<int> rango = vb::ranghiCollazione(collazione, testi, ranghi);
-    m_rango.reserve(n);
-    for (const int id : idDi)
-        m_rango.push_back(rango[std::size_t(id)]);
+    m_rango = vb::ranghiCollazione(collazione, testi, ranghi);
     return true;
 }
 
