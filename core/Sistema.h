@@ -30,6 +30,11 @@ QString daNomeNativo(const std::string& path);
 // form, which is ASCII throughout.
 QByteArray nomePerFopen(const QString& path);
 
+// The folder of the running program's own file, without a trailing separator, found from the
+// system (no QCoreApplication needed): /proc/self/exe on Linux, the module file name on
+// Windows. Empty when the system cannot say.
+QString cartellaProgramma();
+
 // The program's arguments as the user typed them, before any QCoreApplication exists: argv's
 // bytes on Linux; on Windows the wide command line, since argv holds them in the ANSI code page
 // and a letter outside it ("Niccol\u00f2") arrives as '?'.

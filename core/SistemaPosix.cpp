@@ -2,6 +2,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QStandardPaths>
 
 namespace vb {
@@ -22,6 +23,11 @@ QByteArray nomePerFopen(const QString& path) {
 
 QString daNomeNativo(const std::string& path) {
     return QFile::decodeName(QByteArray::fromStdString(path));
+}
+
+QString cartellaProgramma() {
+    const QString file = QFile::symLinkTarget(QStringLiteral("/proc/self/exe"));
+    return file.isEmpty() ? QString() : QFileInfo(file).absolutePath();
 }
 
 QStringList argomentiProgramma(int argc, char** argv) {

@@ -4,6 +4,7 @@
 #include <QSettings>
 
 #include <algorithm>
+#include <string>
 
 #include <windows.h>
 
@@ -65,6 +66,27 @@ QByteArray nomePerFopen(const QString& path) {
 
 QString daNomeNativo(const std::string& path) {
     return QString::fromStdString(path);
+}
+
+QString cartellaProgramma() {
+    // Grown until the name fits: a program installed deep may have one past MAX_PATH.
+    std::wstring nome(MAX_PATH, L'\0');
+    for (;;) {
+        const DWORD n = GetModuleFileNameW(nullptr, nome.data(), static_cast<DWORD>(nome.size()));
+        if (n == 0)
+            return QString();
+        if (n < nome.size()) {
+            nome.resize(n);
+            break;
+        }
+        if (nome.size() >= 32768)
+            return QString();
+        nome.resize(nome.size() * 2);
+    }
+    QString file = QDir::fromNativeSeparators(QString::fromStdWString(nome));
+    if (file.startsWith(QLatin1String("//?/")))
+        file.remove(0, 4);
+    return QDir::cleanPath(file.left(file.lastIndexOf(QLatin1Char('/'))));
 }
 
 QStringList argomentiProgramma(int argc, char** argv) {

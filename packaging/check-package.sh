@@ -82,6 +82,16 @@ for p in vantero frelando; do
     [ "$status" = 124 ] || fail "$p ended with status $status instead of staying open"
 done
 
+step "the exchange module, loaded at the first zip"
+# An empty zip (its end record alone): only libzip, through the module, can tell it holds no text.
+printf 'PK\005\006\000\000\000\000\000\000\000\000\000\000\000\000\000\000\000\000\000\000' >"$root/tmp/vuoto.zip"
+status=0
+out=$(in_root env HOME=/tmp/home vantero --aggiorna-archivio /tmp/vuoto.zip 2>&1) || status=$?
+echo "$out" | grep -q "non contiene un file di testo" ||
+    fail "vantero --aggiorna-archivio on an empty zip ($status): $out"
+[ "$status" = 1 ] || fail "vantero --aggiorna-archivio on an empty zip ended with $status"
+echo "the module read the zip: $(echo "$out" | head -n 1)"
+
 step "menu entries and icons"
 for id in io.github.orvalis.Vantero io.github.orvalis.Frelando; do
     desktop=$root/usr/share/applications/$id.desktop

@@ -10,12 +10,16 @@
 namespace vb {
 
 namespace {
+bool installed(const QString& family) {
+    static const QStringList all = QFontDatabase::families();
+    return all.contains(family, Qt::CaseInsensitive) && QFontDatabase::isSmoothlyScalable(family);
+}
+
 QString lookupFamily(const QString& name) {
     const QString n = name.trimmed().toLower();
     auto first = [](std::initializer_list<const char*> families) {
         for (const char* f : families)
-            if (QFontDatabase::hasFamily(QString::fromLatin1(f)) &&
-                QFontDatabase::isSmoothlyScalable(QString::fromLatin1(f)))
+            if (installed(QString::fromLatin1(f)))
                 return QString::fromLatin1(f);
         return QFontDatabase::systemFont(QFontDatabase::GeneralFont).family();
     };
@@ -23,7 +27,7 @@ QString lookupFamily(const QString& name) {
     // successor has the same metrics and scales with the display.
     if (n == "ms sans serif")
         return first({"Microsoft Sans Serif", "Tahoma", "Liberation Sans", "DejaVu Sans"});
-    if (QFontDatabase::hasFamily(name) && QFontDatabase::isSmoothlyScalable(name))
+    if (installed(name))
         return name;
     if (n == "arial" || n == "helvetica")
         return first({"Liberation Sans", "DejaVu Sans"});

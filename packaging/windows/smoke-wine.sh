@@ -66,7 +66,7 @@ step "silent install"
 "$(dirname "$wine")/wineserver" -w
 prog=$drive/Program\ Files/Vantero
 for f in Vantero.exe Frelando.exe Uninstall.exe qt.conf platforms/qwindows.dll \
-    styles/qwindowsvistastyle.dll translations/qtbase_it.qm; do
+    styles/qwindowsvistastyle.dll translations/qtbase_it.qm vantero_scambio.dll; do
     [ -f "$prog/$f" ] || fail "not installed: $f"
 done
 lnks=$(find "$drive/ProgramData" "$drive/users" -name '*.lnk' 2>/dev/null | grep -ci -e vantero -e frelando || true)
@@ -131,6 +131,17 @@ for run in "esatta --esatta" "seme --seme 20261217"; do
         echo "$name-$part.csv: identical ($(wc -c <"$out/linux/$name-$part.csv") bytes)"
     done
 done
+
+step "the exchange module, loaded at the first zip"
+# An empty zip (its end record alone): only libzip, through the module, can tell it holds no text.
+printf 'PK\005\006\000\000\000\000\000\000\000\000\000\000\000\000\000\000\000\000\000\000' >"$drive/smoke/vuoto.zip"
+status=0
+"$wine" "C:\\Program Files\\Vantero\\Vantero.exe" --aggiorna-archivio "C:\\smoke\\vuoto.zip" \
+    >"$out/zip.log" 2>&1 || status=$?
+grep -q "non contiene un file di testo" "$out/zip.log" ||
+    fail "Vantero.exe --aggiorna-archivio on an empty zip ($status): $(cat "$out/zip.log")"
+[ "$status" = 1 ] || fail "Vantero.exe --aggiorna-archivio on an empty zip ended with $status"
+echo "the module read the zip: $(head -n 1 "$out/zip.log")"
 
 step "silent uninstall"
 "$wine" "C:\\Program Files\\Vantero\\Uninstall.exe" /S

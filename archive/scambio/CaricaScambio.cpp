@@ -1,0 +1,67 @@
+#include "archive/scambio/CaricaScambio.h"
+
+#include "core/Sistema.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QLibrary>
+#include <QMutex>
+#include <QMutexLocker>
+
+namespace orvalis::scambio {
+
+QString percorsoModulo() {
+    const QString cartella = vb::cartellaProgramma();
+    if (cartella.isEmpty())
+        return QString();
+    return QDir::cleanPath(cartella + QStringLiteral("/" ORVALIS_CARTELLA_MODULI "/") +
+                           QStringLiteral(ORVALIS_MODULO_SCAMBIO));
+}
+
+const Modulo* caricaModulo(const QString& percorso, QString* perche) {
+    const QString nome = QDir::toNativeSeparators(percorso);
+    const auto rifiuta = [perche](const QString& motivo) -> const Modulo* {
+        if (perche)
+            *perche = motivo;
+        return nullptr;
+    };
+    if (percorso.isEmpty() || !QFileInfo(percorso).isAbsolute())
+        return rifiuta(QStringLiteral("la cartella del programma non è nota, e con essa il suo "
+                                      "componente per zip, fogli Excel e scaricamenti. "
+                                      "Reinstallare Vantero"));
+    if (!QFileInfo::exists(percorso))
+        return rifiuta(QStringLiteral("manca un componente del programma (\"%1\"). Reinstallare "
+                                      "Vantero")
+                           .arg(nome));
+    // Never unloaded: its code may still be running on the way back from a call.
+    auto* libreria = new QLibrary(percorso);
+    libreria->setLoadHints(QLibrary::PreventUnloadHint);
+    if (!libreria->load()) {
+        const QString errore = libreria->errorString();
+        delete libreria;
+        return rifiuta(QStringLiteral("il componente del programma \"%1\" non si apre (%2). "
+                                      "Reinstallare Vantero")
+                           .arg(nome, errore));
+    }
+    const auto ingresso = reinterpret_cast<PuntoDiIngresso>(libreria->resolve(kPuntoDiIngresso));
+    const Modulo* m = ingresso ? ingresso() : nullptr;
+    if (!m)
+        return rifiuta(QStringLiteral("\"%1\" non è un componente di Vantero. Reinstallare Vantero")
+                           .arg(nome));
+    if (m->versione != kVersione)
+        return rifiuta(QStringLiteral("il componente \"%1\" è di un'altra versione del programma. "
+                                      "Reinstallare Vantero")
+                           .arg(nome));
+    return m;
+}
+
+const Modulo* modulo(QString* perche) {
+    static QMutex guardia;
+    static const Modulo* caricato = nullptr;
+    QMutexLocker blocco(&guardia);
+    if (!caricato)
+        caricato = caricaModulo(percorsoModulo(), perche);
+    return caricato;
+}
+
+} // namespace orvalis::scambio
