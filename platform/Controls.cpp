@@ -151,7 +151,11 @@ HScrollBar::HScrollBar(QWidget* parent) : QScrollBar(Qt::Horizontal, parent), m_
 
 ComboList::ComboList(QWidget* parent) : QComboBox(parent) {
     setEditable(false);
-    setFont(formFont());
+    // Only when the container's font is another: a font set on a combo box makes at once the
+    // pop-up list it would otherwise make at its first opening, and the window's start pays for
+    // it. Made later, the list takes the combo box's font all the same.
+    if (font() != formFont())
+        setFont(formFont());
     connect(this, &QComboBox::currentIndexChanged, this, [this](int i) {
         if (i >= 0)
             emit Click();
@@ -161,19 +165,38 @@ ComboList::ComboList(QWidget* parent) : QComboBox(parent) {
 ToggleCheck::ToggleCheck(const QString& caption, QWidget* parent) : QPushButton(caption, parent) {
     setCheckable(true);
     setFont(formFont());
-    if (!parent || parent->styleSheet() != foglioStile())
-        setStyleSheet(foglioStile());
     connect(this, &QPushButton::toggled, this, [this] { emit Click(); });
 }
 
-QString ToggleCheck::foglioStile() {
-    // A pressed toggle must read as "chosen" at a glance, whatever the desktop style.
-    return QStringLiteral(
-        "vb--ToggleCheck { border: 1px solid #8a8a8a; border-radius: 2px; background: #f0f0f0; }"
-        "vb--ToggleCheck:checked { background: #7fa7e0; border: 1px solid #2f5fa8; "
-        "font-weight: bold; }"
-        "vb--ToggleCheck:disabled { color: #808080; }"
-        "vb--ToggleCheck:focus { border: 2px solid #e07b00; }");
+QColor ToggleCheck::faccia(bool scelto) {
+    return scelto ? QColor(0x7f, 0xa7, 0xe0) : QColor(0xf0, 0xf0, 0xf0);
+}
+
+QColor ToggleCheck::bordo(bool scelto) {
+    return scelto ? QColor(0x2f, 0x5f, 0xa8) : QColor(0x8a, 0x8a, 0x8a);
+}
+
+QColor ToggleCheck::testoDisattivato() {
+    return QColor(0x80, 0x80, 0x80);
+}
+
+void ToggleCheck::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    const bool scelto = isChecked();
+    // The face inside an edge of 1 pixel with rounded corners; the focus takes a wider edge of
+    // its own colour, over the chosen one.
+    const qreal edge = hasFocus() ? 2 : 1;
+    const QRectF box = QRectF(rect()).adjusted(edge / 2, edge / 2, -edge / 2, -edge / 2);
+    p.setPen(QPen(hasFocus() ? focusColor() : bordo(scelto), edge));
+    p.setBrush(faccia(scelto));
+    p.drawRoundedRect(box, 2, 2);
+    QFont f = font();
+    f.setBold(scelto);
+    p.setFont(f);
+    p.setPen(isEnabled() ? palette().color(QPalette::ButtonText) : testoDisattivato());
+    p.drawText(rect().adjusted(int(edge), int(edge), -int(edge), -int(edge)), Qt::AlignCenter,
+               text());
 }
 
 CheckBox::CheckBox(const QString& caption, QWidget* parent) : QCheckBox(caption, parent) {

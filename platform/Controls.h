@@ -87,18 +87,26 @@ signals:
 };
 
 // A check box drawn as a toggle button; Click is raised whenever its value changes.
+// Its look is its own, whatever the desktop style: a pressed toggle must read as "chosen" at a
+// glance. Drawn directly rather than through a style sheet, which costs the window's start
+// more than all the toggles' painting.
 class ToggleCheck : public QPushButton {
     Q_OBJECT
 public:
     explicit ToggleCheck(const QString& caption, QWidget* parent = nullptr);
-    // The toggles' look. Set on the container of a group, it is read once for all of them; a
-    // toggle in any other container carries it itself.
-    static QString foglioStile();
     int value() const { return isChecked() ? 1 : 0; }
     void setValue(int v) { setChecked(v != 0); }
 
+    // Its colours: the face and the edge, unchosen and chosen, and the text when disabled.
+    static QColor faccia(bool scelto);
+    static QColor bordo(bool scelto);
+    static QColor testoDisattivato();
+
 signals:
     void Click();
+
+protected:
+    void paintEvent(QPaintEvent* e) override;
 };
 
 // A plain check box whose Click is raised whenever its value changes.

@@ -1,5 +1,10 @@
 #include "platform/Controls.h"
 
+#include <QAbstractItemView>
+#include <QApplication>
+#include <QImage>
+#include <QTest>
+
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -49,4 +54,62 @@ TEST(Label, AnAutomaticSizeIsTheMeasuredOneForEveryCaption) {
                           c(f);
                   }));
     }
+}
+
+// The form's font reaches a combo box and its drop-down list, whether the combo box sets it or
+// takes it from a container that has it, and whenever the list is first made.
+TEST(ComboList, ItsListShowsTheFormsFontInAnyContainer) {
+    QWidget conFont;
+    conFont.setFont(vb::formFont());
+    QWidget senzaFont;
+    for (QWidget* contenitore : {&conFont, &senzaFont}) {
+        auto* combo = new vb::ComboList(contenitore);
+        combo->addItems({QStringLiteral("3"), QStringLiteral("4"), QStringLiteral("5")});
+        contenitore->show();
+        EXPECT_EQ(combo->font(), vb::formFont());
+        combo->showPopup();
+        ASSERT_NE(combo->view(), nullptr);
+        EXPECT_TRUE(combo->view()->isVisible());
+        EXPECT_EQ(combo->view()->font(), vb::formFont());
+        combo->hidePopup();
+        contenitore->hide();
+    }
+}
+
+// A toggle reads as chosen at a glance: its face, its edge and its text change with its state,
+// and the focus shows in its own colour, whatever the desktop style.
+TEST(ToggleCheck, ItsLookFollowsItsState) {
+    QWidget contenitore;
+    contenitore.setFont(vb::formFont());
+    auto* t = new vb::ToggleCheck(QStringLiteral("BA"), &contenitore);
+    t->setGeometry(4, 4, 23, 19);
+    auto* altro = new vb::ToggleCheck(QStringLiteral("CA"), &contenitore);
+    altro->setGeometry(40, 4, 23, 19);
+    contenitore.resize(80, 30);
+    contenitore.show();
+    QApplication::setActiveWindow(&contenitore);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&contenitore));
+    altro->setFocus();
+    const auto colore = [&](QPoint at) { return t->grab().toImage().pixelColor(at); };
+    const auto haColore = [&](const QColor& c) {
+        const QImage img = t->grab().toImage();
+        for (int y = 0; y < img.height(); ++y)
+            for (int x = 0; x < img.width(); ++x)
+                if (img.pixelColor(x, y) == c)
+                    return true;
+        return false;
+    };
+    const QPoint faccia(3, t->height() / 2);
+    EXPECT_EQ(colore(faccia), vb::ToggleCheck::faccia(false));
+    EXPECT_TRUE(haColore(vb::ToggleCheck::bordo(false)));
+    t->setValue(1);
+    EXPECT_EQ(colore(faccia), vb::ToggleCheck::faccia(true));
+    EXPECT_TRUE(haColore(vb::ToggleCheck::bordo(true)));
+    EXPECT_FALSE(haColore(vb::focusColor()));
+    t->setFocus();
+    EXPECT_TRUE(haColore(vb::focusColor()));
+    altro->setFocus();
+    EXPECT_FALSE(haColore(vb::focusColor()));
+    t->setEnabled(false);
+    EXPECT_TRUE(haColore(vb::ToggleCheck::testoDisattivato()));
 }

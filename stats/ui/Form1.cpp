@@ -134,7 +134,6 @@ Form1::Form1(QWidget* parent) : QWidget(parent) {
 
     SSPanel2 = new vb::SSPanel(SSPanel1);
     vb::placeTwips(SSPanel2, 90, 420, 9585, 405);
-    SSPanel2->setStyleSheet(vb::ToggleCheck::foglioStile());
     for (int i = 1; i <= 11; ++i) {
         ChkRuota[i] = new vb::ToggleCheck(QString::fromLatin1(toggleWheel(i).sigla), SSPanel2);
         vb::placeTwips(ChkRuota[i], 90 + 360 * (i - 1), 60, 345, 285);

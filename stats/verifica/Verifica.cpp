@@ -15,8 +15,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <condition_variable>
 #include <exception>
-#include <latch>
+#include <mutex>
 #include <random>
 #include <utility>
 
@@ -390,16 +391,29 @@ Risultato Verifica::esegui(int threads) {
     QThreadPool pool;
     pool.setMaxThreadCount(std::max(1, aiutanti));
     // Each helper counts down when its cases are written: the wait below is what makes them
-    // visible here (and to ThreadSanitizer, which cannot see inside Qt's own waits).
-    std::latch finiti(aiutanti);
+    // visible here (and to ThreadSanitizer, which cannot see inside Qt's own waits). A mutex
+    // and a condition variable, not std::latch: with no futex to wait on (Windows), the atomic
+    // wait under std::latch in GCC 12's library can miss its wake-up, and the check then never
+    // ends.
+    std::mutex contaMutex;
+    std::condition_variable contaFine;
+    int restano = aiutanti;
     std::vector<QFuture<void>> futuri;
     for (int i = 0; i < aiutanti; ++i)
         futuri.push_back(QtConcurrent::run(&pool, [&] {
-            const auto conta = qScopeGuard([&] { finiti.count_down(); });
+            const auto conta = qScopeGuard([&] {
+                // Told under the lock: the waiter may leave, and take these with it, at once.
+                const std::lock_guard<std::mutex> blocco(contaMutex);
+                if (--restano == 0)
+                    contaFine.notify_all();
+            });
             lavora();
         }));
     lavora();
-    finiti.wait();
+    {
+        std::unique_lock<std::mutex> blocco(contaMutex);
+        contaFine.wait(blocco, [&] { return restano == 0; });
+    }
     for (auto& f : futuri)
         f.waitForFinished();
 

@@ -127,10 +127,12 @@ TEST(FrmVerifica, RunFillsTheTableAndTheChartAndExports) {
 }
 
 TEST(FrmVerifica, StopKeepsWhatWasComputedAndSaysSo) {
-    const orvalis::DrawArchive archivio = ArchivioProva::casuale(2000, {BA, RM}, 23).archivio();
+    const orvalis::DrawArchive archivio = ArchivioProva::casuale(20000, {BA, RM}, 23).archivio();
     FrmVerifica f(archivio, {{BA, RM}, 10, true, false}); // random search, long cases
     f.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&f));
+    // Every draw: far more cases than any machine ends before the progress first shows.
+    f.TxtDa->setValue(f.TxtDa->minimum());
     f.TxtPasso->setValue(1);
     QTest::mouseClick(f.CmdAvvia, Qt::LeftButton);
     EXPECT_EQ(f.CmdAvvia->text(), "STOP");
@@ -151,11 +153,12 @@ TEST(FrmVerifica, StopKeepsWhatWasComputedAndSaysSo) {
 }
 
 TEST(FrmVerifica, ClosingDuringTheWorkStopsItFirst) {
-    const orvalis::DrawArchive archivio = ArchivioProva::casuale(2000, {BA}, 29).archivio();
+    const orvalis::DrawArchive archivio = ArchivioProva::casuale(20000, {BA}, 29).archivio();
     auto* f = new FrmVerifica(archivio, {{BA}, 10, true, false});
     f->setAttribute(Qt::WA_DeleteOnClose);
     QPointer<FrmVerifica> guardia(f);
     f->show();
+    f->TxtDa->setValue(f->TxtDa->minimum());
     f->TxtPasso->setValue(1);
     QTest::mouseClick(f->CmdAvvia, Qt::LeftButton);
     ASSERT_TRUE(f->inCorso());
