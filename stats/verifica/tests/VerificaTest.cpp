@@ -325,8 +325,9 @@ TEST(Verifica, EveryRunReturnsStoppedOrNot) {
         while (!futuro.isFinished() && std::chrono::steady_clock::now() < limite)
             std::this_thread::sleep_for(std::chrono::microseconds(200));
         ASSERT_TRUE(futuro.isFinished()) << "run " << giro << " never ended";
-        if (!ferma)
+        if (!ferma) {
             EXPECT_FALSE(futuro.result().interrotta);
+        }
     }
 }
 
