@@ -33,17 +33,15 @@ const Modulo* caricaModulo(const QString& percorso, QString* perche) {
         return rifiuta(QStringLiteral("manca un componente del programma (\"%1\"). Reinstallare "
                                       "Vantero")
                            .arg(nome));
-    // Never unloaded: its code may still be running on the way back from a call.
-    auto* libreria = new QLibrary(percorso);
-    libreria->setLoadHints(QLibrary::PreventUnloadHint);
-    if (!libreria->load()) {
-        const QString errore = libreria->errorString();
-        delete libreria;
+    // Never unloaded (the object going does not unload it): its code may still be running on
+    // the way back from a call.
+    QLibrary libreria(percorso);
+    libreria.setLoadHints(QLibrary::PreventUnloadHint);
+    if (!libreria.load())
         return rifiuta(QStringLiteral("il componente del programma \"%1\" non si apre (%2). "
                                       "Reinstallare Vantero")
-                           .arg(nome, errore));
-    }
-    const auto ingresso = reinterpret_cast<PuntoDiIngresso>(libreria->resolve(kPuntoDiIngresso));
+                           .arg(nome, libreria.errorString()));
+    const auto ingresso = reinterpret_cast<PuntoDiIngresso>(libreria.resolve(kPuntoDiIngresso));
     const Modulo* m = ingresso ? ingresso() : nullptr;
     if (!m)
         return rifiuta(QStringLiteral("\"%1\" non è un componente di Vantero. Reinstallare Vantero")
