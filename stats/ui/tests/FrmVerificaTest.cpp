@@ -146,7 +146,7 @@ TEST(FrmVerifica, StopKeepsWhatWasComputedAndSaysSo) {
     EXPECT_EQ(f.CmdAvvia->text(), "AVVIA");
     ASSERT_NE(f.risultato(), nullptr);
     EXPECT_TRUE(f.risultato()->interrotta);
-    EXPECT_TRUE(f.LabStato->text().startsWith("Interrotta: calcolati"))
+    EXPECT_TRUE(f.LabStato->text().startsWith("Interrotta: calcolat")) // 1 caso, or more
         << f.LabStato->text().toStdString();
     EXPECT_LT(f.risultato()->riepilogo.calcolati, f.risultato()->riepilogo.previsti);
     EXPECT_EQ(f.Tabella->rowCount(), 3);

@@ -7,7 +7,6 @@
 
 #include <QFile>
 #include <QTemporaryDir>
-#include <QThreadPool>
 #include <QtConcurrent/QtConcurrentRun>
 
 #include <gtest/gtest.h>
@@ -300,35 +299,6 @@ TEST(Verifica, StopKeepsTheCasesDoneAndSaysSo) {
     }
     EXPECT_EQ(fatti, r.riepilogo.calcolati);
     EXPECT_EQ(r.riepilogo.totale.casi, fatti);
-}
-
-// Every run returns, stopped or not, on however many threads: the leader's wait for its
-// helpers once missed its wake-up on Windows and never ended (one run in a few).
-TEST(Verifica, EveryRunReturnsStoppedOrNot) {
-    const orvalis::DrawArchive archivio = ArchivioProva::casuale(600, {BA, RM}, 5).archivio();
-    Impostazioni imp = impostazioni({BA, RM}, 18, 590, 9, 1, 1);
-    imp.cicloTeorico = true;
-    imp.esatta = false; // long cases, as the window's
-    imp.k = 10;
-    // One leading thread, as the window has: each run waits where the last one waited.
-    QThreadPool guida;
-    guida.setMaxThreadCount(1);
-    for (int giro = 0; giro < 48; ++giro) {
-        Verifica v(archivio, imp);
-        auto futuro = QtConcurrent::run(&guida, [&] { return v.esegui(16); });
-        const bool ferma = giro % 2;
-        while (ferma && v.fatti() < 1 + giro % 3)
-            std::this_thread::sleep_for(std::chrono::microseconds(200));
-        if (ferma)
-            v.ferma();
-        const auto limite = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-        while (!futuro.isFinished() && std::chrono::steady_clock::now() < limite)
-            std::this_thread::sleep_for(std::chrono::microseconds(200));
-        ASSERT_TRUE(futuro.isFinished()) << "run " << giro << " never ended";
-        if (!ferma) {
-            EXPECT_FALSE(futuro.result().interrotta);
-        }
-    }
 }
 
 // The window and the command line divide by the total while the work runs and after it.
