@@ -7,18 +7,15 @@
 #include "stats/verifica/Probabilita.h"
 
 #include <QElapsedTimer>
-#include <QFuture>
 #include <QMutex>
-#include <QScopeGuard>
-#include <QThreadPool>
-#include <QtConcurrent/QtConcurrentRun>
 
 #include <algorithm>
 #include <cmath>
-#include <condition_variable>
 #include <exception>
 #include <mutex>
 #include <random>
+#include <system_error>
+#include <thread>
 #include <utility>
 
 namespace verifica {
@@ -364,7 +361,7 @@ Risultato Verifica::esegui(int threads) {
     }
 
     std::atomic<std::size_t> prossimo{0};
-    QMutex guasto;
+    std::mutex guasto; // one error kept, whichever thread meets it first
     auto lavora = [&] {
         try {
             while (!m_stop.load(std::memory_order_relaxed)) {
@@ -377,7 +374,7 @@ Risultato Verifica::esegui(int threads) {
                     m_fatti.fetch_add(1);
             }
         } catch (const std::exception& e) {
-            QMutexLocker lock(&guasto);
+            const std::lock_guard<std::mutex> lock(guasto);
             if (out.errore.isEmpty())
                 out.errore = QStringLiteral("Errore durante la verifica: %1")
                                  .arg(QString::fromLocal8Bit(e.what()));
@@ -385,37 +382,25 @@ Risultato Verifica::esegui(int threads) {
         }
     };
 
-    // The caller works too; the helpers run on a pool of their own, so a caller that is itself
-    // a pool thread never waits on a slot it holds.
+    // The caller works too, beside helpers on threads of their own, made for this run and
+    // joined at its end: a caller that is itself a pool thread never waits on a slot it holds,
+    // and the join is what makes the helpers' cases visible here (to ThreadSanitizer too, which
+    // cannot see a hand-over inside Qt's thread pool). Neither std::latch, whose wait can miss
+    // its wake-up in GCC 12's library on Windows (no futex there: the check never ended), nor
+    // a pool, whose reused threads take tasks through waits the checker cannot see.
     const int aiutanti = std::max(1, threads) - 1;
-    QThreadPool pool;
-    pool.setMaxThreadCount(std::max(1, aiutanti));
-    // Each helper counts down when its cases are written: the wait below is what makes them
-    // visible here (and to ThreadSanitizer, which cannot see inside Qt's own waits). A mutex
-    // and a condition variable, not std::latch: with no futex to wait on (Windows), the atomic
-    // wait under std::latch in GCC 12's library can miss its wake-up, and the check then never
-    // ends.
-    std::mutex contaMutex;
-    std::condition_variable contaFine;
-    int restano = aiutanti;
-    std::vector<QFuture<void>> futuri;
-    for (int i = 0; i < aiutanti; ++i)
-        futuri.push_back(QtConcurrent::run(&pool, [&] {
-            const auto conta = qScopeGuard([&] {
-                // Told under the lock: the waiter may leave, and take these with it, at once.
-                const std::lock_guard<std::mutex> blocco(contaMutex);
-                if (--restano == 0)
-                    contaFine.notify_all();
-            });
-            lavora();
-        }));
-    lavora();
-    {
-        std::unique_lock<std::mutex> blocco(contaMutex);
-        contaFine.wait(blocco, [&] { return restano == 0; });
+    std::vector<std::thread> squadra;
+    squadra.reserve(static_cast<std::size_t>(aiutanti));
+    for (int i = 0; i < aiutanti; ++i) {
+        try {
+            squadra.emplace_back(lavora);
+        } catch (const std::system_error&) {
+            break; // no more threads to be had: the ones there are do the work
+        }
     }
-    for (auto& f : futuri)
-        f.waitForFinished();
+    lavora();
+    for (std::thread& t : squadra)
+        t.join();
 
     out.interrotta = out.errore.isEmpty() && m_fatti.load() < static_cast<long>(out.casi.size());
     const auto data = [this](int f) {
