@@ -1,4 +1,5 @@
 #include "stats/engine/CercaEsatta.h"
+#include "stats/engine/CercaEsattaVarianti.h"
 
 #include <gtest/gtest.h>
 
@@ -615,5 +616,35 @@ TEST(CercaEsatta, PrefersTheFirstAmongManyTiedCombinations) {
             EXPECT_EQ(r->maxConsNeg, atteso.maxConsNeg);
             EXPECT_EQ(r->numeri, atteso.numeri);
         }
+    }
+}
+
+// The build with the processor's bit count and the generic one give the same answer, to the
+// number, on realistic windows (five numbers a draw) and on lopsided ones full of ties.
+TEST(CercaEsatta, BothBuildsGiveTheSameCombination) {
+    if (!stats::haPopcnt())
+        GTEST_SKIP() << "this processor has no bit-count instruction";
+    std::mt19937 gen(20270104);
+    for (int prova = 0; prova < 400; ++prova) {
+        const int ampiezza = prova % 2 ? 18 : 2 + static_cast<int>(gen() % 17);
+        const int k = 3 + prova % 8;
+        const int quanti = prova % 3 == 0 ? 12 + static_cast<int>(gen() % 20) : 90;
+        MaschereNumeri m{};
+        for (int p = 0; p < ampiezza; ++p)
+            for (int usciti = 0; usciti < 5;) {
+                const int n = 1 + static_cast<int>(gen() % quanti);
+                if (!(m[n] >> p & 1u)) {
+                    m[n] |= 1u << p;
+                    ++usciti;
+                }
+            }
+        SCOPED_TRACE(::testing::Message() << "trial " << prova << " k " << k << " width "
+                                          << ampiezza << " numbers " << quanti);
+        const auto generica = stats::CercaEsattaGenerica(m, ampiezza, k);
+        const auto popcnt = stats::CercaEsattaPopcnt(m, ampiezza, k);
+        ASSERT_TRUE(generica && popcnt);
+        EXPECT_EQ(popcnt->maxConsNeg, generica->maxConsNeg);
+        EXPECT_EQ(popcnt->numeri, generica->numeri);
+        verificaCombinazione(m, ampiezza, k, *popcnt);
     }
 }
