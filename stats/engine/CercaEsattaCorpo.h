@@ -408,20 +408,28 @@ private:
                Stima& s) const {
         s.limite = -1;
         s.copre = false;
-        Numeri riempimento = 0;
         std::uint32_t copRiempimento = coperte;
         std::array<int, kClasseMax + 1> migliori; // sums of the best 0..resto usable numbers
         migliori[0] = 0;
-        Numeri u = utili;
+        // The lowest `resto` places, word by word: far cheaper than steps over the 128 bits.
+        auto basse = static_cast<std::uint64_t>(utili);
+        auto alte = static_cast<std::uint64_t>(utili >> 64);
         for (int r = 0; r < resto; ++r) {
-            if (u == 0)
+            int i;
+            if (basse != 0) {
+                i = std::countr_zero(basse);
+                basse &= basse - 1;
+            } else if (alte != 0) {
+                i = 64 + std::countr_zero(alte);
+                alte &= alte - 1;
+            } else {
                 return;
-            const int i = basso(u);
-            u &= u - 1;
-            riempimento |= uno << i;
+            }
             copRiempimento |= finestre_[i];
             migliori[r + 1] = migliori[r] + el_.colpi[i];
         }
+        // The places taken: those of `utili` the loop cleared.
+        const Numeri riempimento = utili & ~(static_cast<Numeri>(alte) << 64 | basse);
         s.riempimento = riempimento;
         s.massimo = somma + migliori[resto];
         if (copRiempimento == tutte_) {
@@ -604,8 +612,13 @@ private:
         for (std::uint32_t r = scoperte; r != 0; r &= r - 1)
             nuovi |= candidati_[std::countr_zero(r)];
         std::array<int, 19> perQuante{};
-        for (Numeri u = nuovi & utili; u != 0; u &= u - 1)
-            ++perQuante[conta(finestre_[basso(u)] & scoperte)];
+        // Half by half: a 64-bit loop is far cheaper than one over the 128 bits.
+        const Numeri insieme = nuovi & utili;
+        for (int meta = 0; meta < 2; ++meta) {
+            const int base = 64 * meta;
+            for (auto u = static_cast<std::uint64_t>(insieme >> base); u != 0; u &= u - 1)
+                ++perQuante[conta(finestre_[base + std::countr_zero(u)] & scoperte)];
+        }
         int quante = 0;
         for (int q = 18, r = resto; q > 0 && r > 0; --q) {
             quante += std::min(r, perQuante[q]) * q;
