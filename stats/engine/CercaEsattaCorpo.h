@@ -439,6 +439,12 @@ private:
         }
         if (resto == 0)
             return;
+        // Short of the sum to reach even ignoring the windows: the node is out, whatever the
+        // tighter bounds below would say (every caller only compares the bound with that sum).
+        if (s.massimo < miglioreSomma_) {
+            s.limite = s.massimo;
+            return;
+        }
 
         const std::uint32_t scoperte = tutte_ & ~coperte;
         int quanti = 91;
@@ -467,6 +473,10 @@ private:
         if (separate > resto)
             return;
         int limite = std::min(s.massimo, somma + sommaSeparate + migliori[resto - separate]);
+        if (limite < miglioreSomma_) {
+            s.limite = limite;
+            return;
+        }
 
         // The windows the best completion leaves unhit need numbers outside it, each with at
         // most as many hits as its last one: separate such windows take that many places.
