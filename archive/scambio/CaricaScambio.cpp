@@ -5,8 +5,8 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QLibrary>
-#include <QMutex>
-#include <QMutexLocker>
+
+#include <mutex>
 
 namespace orvalis::scambio {
 
@@ -54,9 +54,10 @@ const Modulo* caricaModulo(const QString& percorso, QString* perche) {
 }
 
 const Modulo* modulo(QString* perche) {
-    static QMutex guardia;
+    // Any thread may be the first to ask; a standard mutex, which the thread checker sees.
+    static std::mutex guardia;
     static const Modulo* caricato = nullptr;
-    QMutexLocker blocco(&guardia);
+    const std::lock_guard<std::mutex> blocco(guardia);
     if (!caricato)
         caricato = caricaModulo(percorsoModulo(), perche);
     return caricato;
