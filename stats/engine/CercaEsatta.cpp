@@ -14,16 +14,10 @@ namespace generico {
 #undef ORVALIS_ESATTA_POPCNT
 } // namespace generico
 
-namespace {
-std::uint32_t bassi(int n) {
-    return n >= 32 ? ~0u : (std::uint32_t{1} << n) - 1;
-}
-} // namespace
-
 int longestZeroRun(std::uint32_t mask, int width) {
     if (width <= 0)
         return 0;
-    std::uint32_t zeri = ~mask & bassi(width);
+    std::uint32_t zeri = ~mask & generico::bassi(width);
     int lunghezza = 0;
     // Each step shortens every run of zeros by one.
     while (zeri != 0) {
