@@ -32,9 +32,9 @@ struct TestoZip {
 
 // The limits of one download, as the program's ArchiveDownload sets them.
 struct LimitiScaricamento {
-    int idleMs = 30000;
-    int deadlineMs = 5 * 60 * 1000;
-    qint64 maxBytes = 0;
+    int idleMs;
+    int deadlineMs;
+    qint64 maxBytes;
 };
 
 // What a download reports, always from the event loop of the thread that started it.

@@ -56,7 +56,7 @@ private:
     void finish(const QByteArray& body, const QString& error);
 
     EventiScaricamento m_eventi;
-    LimitiScaricamento m_limiti;
+    LimitiScaricamento m_limiti{}; // set by each start
     QPointer<QTcpSocket> m_socket;
     QTimer m_idle;
     QTimer m_deadline;
