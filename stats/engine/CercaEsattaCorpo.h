@@ -400,12 +400,10 @@ private:
         int massimo;        // the sum with it
         int limite;         // at most the sum of any completion hitting every window; -1: none
         bool copre;         // the best completion hits every window
-        int scelta;         // an unhit window with the fewest usable candidates
         std::array<Numeri, 18> candidati; // per unhit window, its usable candidates
     };
 
-    void stima(Numeri utili, std::uint32_t coperte, int somma, int resto, bool conScelta,
-               Stima& s) const {
+    void stima(Numeri utili, std::uint32_t coperte, int somma, int resto, Stima& s) const {
         s.limite = -1;
         s.copre = false;
         std::uint32_t copRiempimento = coperte;
@@ -447,19 +445,11 @@ private:
         }
 
         const std::uint32_t scoperte = tutte_ & ~coperte;
-        int quanti = 91;
         for (std::uint32_t r = scoperte; r != 0; r &= r - 1) {
             const int e = std::countr_zero(r);
             s.candidati[e] = candidati_[e] & utili;
             if (s.candidati[e] == 0)
                 return;
-            if (conScelta && quanti > 1) {
-                const int q = conta(s.candidati[e]);
-                if (q < quanti) {
-                    quanti = q;
-                    s.scelta = e;
-                }
-            }
         }
         // Windows no single number hits two of need a number each, at best the candidate with
         // most hits (the first place); the other numbers add at most the best of the rest.
@@ -495,6 +485,20 @@ private:
         s.limite = std::min(limite, somma + sommaFuori + migliori[resto - fuori]);
     }
 
+    // An unhit window with the fewest usable candidates (a bound left standing computed them):
+    // only for a node that branches.
+    int scelta(const Stima& s, std::uint32_t coperte) const {
+        int scelta = 0, quanti = 91;
+        for (std::uint32_t r = tutte_ & ~coperte; r != 0 && quanti > 1; r &= r - 1) {
+            const int e = std::countr_zero(r);
+            if (const int q = conta(s.candidati[e]); q < quanti) {
+                quanti = q;
+                scelta = e;
+            }
+        }
+        return scelta;
+    }
+
     // The largest sum, above the one known: depth first, an unhit window with the fewest
     // candidates hit by each of them in turn, the most hits first, the earlier ones left out of
     // the later branches. `bloccati`: the numbers a left-out number dominates.
@@ -502,7 +506,7 @@ private:
                  int resto) {
         const Numeri utili = tutti_ & ~(scelti | esclusi | bloccati);
         Stima s;
-        stima(utili, coperte, somma, resto, true, s);
+        stima(utili, coperte, somma, resto, s);
         if (s.limite <= miglioreSomma_)
             return;
         if (s.copre) {
@@ -510,7 +514,7 @@ private:
             trovata_ = scelti | s.riempimento; // the second search finds the first such
             return;
         }
-        for (Numeri daProvare = s.candidati[s.scelta]; (daProvare &= ~bloccati) != 0;) {
+        for (Numeri daProvare = s.candidati[scelta(s, coperte)]; (daProvare &= ~bloccati) != 0;) {
             const int i = basso(daProvare);
             daProvare &= daProvare - 1;
             massima(scelti | uno << i, esclusi, bloccati, coperte | finestre_[i],
@@ -548,7 +552,7 @@ private:
                 return;
             }
             if (nuova) {
-                stima(daNumero_[n] & ~fuori, coperte, somma, resto, false, s);
+                stima(daNumero_[n] & ~fuori, coperte, somma, resto, s);
                 // The best completion reaches the sum and hits every window: the tied numbers
                 // in it are the lowest ones, so it is the first.
                 if (s.copre) {
@@ -590,13 +594,13 @@ private:
             return false;
         const Numeri iniziali = utili;
         Stima s;
-        stima(utili, coperte, somma, resto, true, s);
+        stima(utili, coperte, somma, resto, s);
         if (s.limite >= miglioreSomma_ && s.copre) {
             testimone_ = scelti | s.riempimento;
             return true;
         }
-        if (s.limite >= miglioreSomma_ && copribili(utili, coperte, resto)) {
-            for (Numeri daProvare = s.candidati[s.scelta]; (daProvare &= utili) != 0;) {
+        if (s.limite >= miglioreSomma_ && copribili(s, coperte, resto)) {
+            for (Numeri daProvare = s.candidati[scelta(s, coperte)]; (daProvare &= utili) != 0;) {
                 const int i = basso(daProvare);
                 daProvare &= daProvare - 1;
                 utili &= ~(uno << i);
@@ -611,30 +615,37 @@ private:
         return false;
     }
 
-    // Whether `resto` of the numbers `utili` can hit every window left unhit, as far as counts
-    // tell: the windows each one hits anew, the largest counts first, must add up to them.
-    bool copribili(Numeri utili, std::uint32_t coperte, int resto) const {
+    // Whether `resto` of the usable numbers (the candidates stima kept) can hit every window left
+    // unhit, as far as counts tell: the windows each one hits anew, the largest counts first,
+    // must add up to them.
+    bool copribili(const Stima& s, std::uint32_t coperte, int resto) const {
         const std::uint32_t scoperte = tutte_ & ~coperte;
         // Each window left has a candidate (stima saw to it): one number each is enough.
-        if (conta(scoperte) <= resto)
+        const int serve = conta(scoperte);
+        if (serve <= resto)
             return true;
-        Numeri nuovi = 0;
+        Numeri insieme = 0;
         for (std::uint32_t r = scoperte; r != 0; r &= r - 1)
-            nuovi |= candidati_[std::countr_zero(r)];
+            insieme |= s.candidati[std::countr_zero(r)];
         std::array<int, 19> perQuante{};
+        int alta = 0;
         // Half by half: a 64-bit loop is far cheaper than one over the 128 bits.
-        const Numeri insieme = nuovi & utili;
         for (int meta = 0; meta < 2; ++meta) {
             const int base = 64 * meta;
-            for (auto u = static_cast<std::uint64_t>(insieme >> base); u != 0; u &= u - 1)
-                ++perQuante[conta(finestre_[base + std::countr_zero(u)] & scoperte)];
+            for (auto u = static_cast<std::uint64_t>(insieme >> base); u != 0; u &= u - 1) {
+                const int q = conta(finestre_[base + std::countr_zero(u)] & scoperte);
+                ++perQuante[q];
+                alta = std::max(alta, q);
+            }
         }
+        if (alta * resto < serve)
+            return false;
         int quante = 0;
-        for (int q = 18, r = resto; q > 0 && r > 0; --q) {
+        for (int q = alta, r = resto; q > 0 && r > 0; --q) {
             quante += std::min(r, perQuante[q]) * q;
             r -= std::min(r, perQuante[q]);
         }
-        return quante >= conta(scoperte);
+        return quante >= serve;
     }
 
     // Computed when first needed: few numbers are ever left out.
