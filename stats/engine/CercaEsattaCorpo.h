@@ -282,9 +282,12 @@ private:
 // Searches for a completion known to fail: with the windows `coperte` hit, `resto` numbers to
 // add and `somma` hits so far, no numbers of `utili` complete the combination, and so none of
 // any part of them. A lossy table, one per thread and reused like Fallimenti: a slot keeps the
-// last failure stored in it, and a miss only costs the search again.
+// last failure stored in it, and a miss only costs the search again. "Complete" means reaching
+// the sum the search holds: for the largest sum, above the best known when stored (still true as
+// the best grows); for the first combination, the largest sum. Between the two it is forgotten.
 class Fallite {
 public:
+    void dimentica() { inizia(); }
     static Fallite& nuova() {
         thread_local Fallite tabella;
         tabella.inizia();
@@ -367,6 +370,30 @@ public:
             candidati_[e] = c;
             vicine_[e] = finestreDi(insieme, corsa, nFinestre);
         }
+        // Windows renumbered, those sharing numbers with fewest others first: the bounds pack
+        // windows needing a number each in that order, and so pack more of them.
+        std::array<std::uint8_t, 18> ordine;
+        for (int e = 0; e < nFinestre; ++e)
+            ordine[e] = static_cast<std::uint8_t>(e);
+        std::stable_sort(ordine.begin(), ordine.begin() + nFinestre,
+                         [this](int a, int b) { return conta(vicine_[a]) < conta(vicine_[b]); });
+        std::array<std::uint8_t, 18> nuovo;
+        for (int e = 0; e < nFinestre; ++e)
+            nuovo[ordine[e]] = static_cast<std::uint8_t>(e);
+        auto rinumera = [&](std::uint32_t f) {
+            std::uint32_t out = 0;
+            for (; f != 0; f &= f - 1)
+                out |= 1u << nuovo[std::countr_zero(f)];
+            return out;
+        };
+        const auto vecchieVicine = vicine_;
+        const auto vecchiCandidati = candidati_;
+        for (int e = 0; e < nFinestre; ++e) {
+            vicine_[nuovo[e]] = rinumera(vecchieVicine[e]);
+            candidati_[nuovo[e]] = vecchiCandidati[e];
+        }
+        for (int i = 0; i < elenco.conColpi; ++i)
+            finestre_[i] = rinumera(finestre_[i]);
     }
 
     // `copertura`: numbers hitting every window, at most k, for a first sum.
@@ -381,6 +408,7 @@ public:
             miglioreSomma_ += el_.colpi[basso(s)];
         trovata_ = scelti;
         massima(0, 0, 0, 0, 0, k_);
+        fallite_.dimentica();
 
         daNumero_[91] = 0;
         for (int n = 90; n >= 1; --n)
@@ -501,10 +529,14 @@ private:
 
     // The largest sum, above the one known: depth first, an unhit window with the fewest
     // candidates hit by each of them in turn, the most hits first, the earlier ones left out of
-    // the later branches. `bloccati`: the numbers a left-out number dominates.
+    // the later branches. `bloccati`: the numbers a left-out number dominates. Many orders reach
+    // the same windows and sum: a node that found nothing above the best is remembered.
     void massima(Numeri scelti, Numeri esclusi, Numeri bloccati, std::uint32_t coperte, int somma,
                  int resto) {
         const Numeri utili = tutti_ & ~(scelti | esclusi | bloccati);
+        const bool memo = resto >= 2;
+        if (memo && fallite_.nota(coperte, resto, somma, utili))
+            return;
         Stima s;
         stima(utili, coperte, somma, resto, s);
         if (s.limite <= miglioreSomma_)
@@ -522,6 +554,8 @@ private:
             esclusi |= uno << i;
             bloccati |= dominati(i);
         }
+        if (memo)
+            fallite_.segna(coperte, resto, somma, utili);
     }
 
     // The first combination in ascending order with the largest sum, number by number: each
