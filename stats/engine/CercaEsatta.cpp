@@ -1,4 +1,5 @@
 #include "stats/engine/CercaEsatta.h"
+#include "core/FineThread.h"
 #include "stats/engine/CercaEsattaVarianti.h"
 
 #include <algorithm>

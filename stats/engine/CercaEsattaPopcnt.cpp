@@ -1,5 +1,6 @@
 // The exact search built with the processor's bit-count instruction (this file alone is
 // compiled with it), called only where the processor has it.
+#include "core/FineThread.h"
 #include "stats/engine/CercaEsatta.h"
 #include "stats/engine/CercaEsattaVarianti.h"
 

@@ -203,9 +203,11 @@ void ValutaCaso(const orvalis::DrawArchive& archivio, const Impostazioni& imp, C
         stats::CalcolaPresCiclo(presenze, w, f, [&](std::int32_t d, std::int32_t pos) {
             return static_cast<std::int16_t>(archivio.number(d, ruota, pos));
         });
-        // A host made once per thread (asking the system for entropy is slow), for its count
-        // of combinations; the generator is seeded per case.
-        thread_local const orvalis::ScriptHost host;
+        // One host for every thread (asking the system for entropy is slow), for its count of
+        // combinations alone, which reads nothing of it; the generator is seeded per case.
+        // Never one per thread: a thread_local object's destructor runs on freed memory on
+        // Windows (see allaFineDelThread).
+        static const orvalis::ScriptHost host;
         Generatore rng;
         rng.gen.seed(SemeCaso(imp.seme, f, ruota));
         Arresto arresto(stop);
