@@ -10,4 +10,14 @@ namespace vb {
 // work on freed memory (and free it again).
 void allaFineDelThread(void (*libera)(void*), void* dato);
 
+// The calling thread's own T, made at its first call and freed at the thread's end.
+template <class T> T& delThread() {
+    thread_local T* proprio = nullptr;
+    if (proprio == nullptr) {
+        proprio = new T;
+        allaFineDelThread([](void* p) { delete static_cast<T*>(p); }, proprio);
+    }
+    return *proprio;
+}
+
 } // namespace vb

@@ -135,8 +135,8 @@ struct Elenco {
 
 // Per coverage, 1 + the largest budget known to fail, 0 when unknown. One table per thread,
 // reused from call to call: a call starts a new generation instead of clearing 2^18 entries.
-// Made at a thread's first search and freed at its end (allaFineDelThread says why never as a
-// thread_local object).
+// Made at a thread's first search and freed at its end (vb::delThread; allaFineDelThread says
+// why never as a thread_local object).
 class Fallimenti {
 public:
     class Voce {
@@ -154,13 +154,9 @@ public:
     };
 
     static Fallimenti& per(int nFinestre) {
-        thread_local Fallimenti* tabella = nullptr;
-        if (tabella == nullptr) {
-            tabella = new Fallimenti;
-            vb::allaFineDelThread([](void* t) { delete static_cast<Fallimenti*>(t); }, tabella);
-        }
-        tabella->inizia(std::size_t{1} << nFinestre);
-        return *tabella;
+        Fallimenti& tabella = vb::delThread<Fallimenti>();
+        tabella.inizia(std::size_t{1} << nFinestre);
+        return tabella;
     }
     Voce voce(std::uint32_t coperte) { return Voce(celle_[coperte], generazione_); }
 
@@ -295,13 +291,9 @@ class Fallite {
 public:
     void dimentica() { inizia(); }
     static Fallite& nuova() {
-        thread_local Fallite* tabella = nullptr;
-        if (tabella == nullptr) {
-            tabella = new Fallite;
-            vb::allaFineDelThread([](void* t) { delete static_cast<Fallite*>(t); }, tabella);
-        }
-        tabella->inizia();
-        return *tabella;
+        Fallite& tabella = vb::delThread<Fallite>();
+        tabella.inizia();
+        return tabella;
     }
 
     bool nota(std::uint32_t coperte, int resto, int somma, Numeri utili) const {
