@@ -2,8 +2,11 @@
 
 #include "platform/Twips.h"
 
+#include <QApplication>
 #include <QKeyEvent>
 #include <QPainter>
+#include <QPointer>
+#include <QProxyStyle>
 #include <QStyle>
 
 #include <algorithm>
@@ -134,7 +137,42 @@ void PictureButton::paintEvent(QPaintEvent* e) {
     drawFocusFrame(this);
 }
 
+namespace {
+// The application's style, with a scroll bar drawn under a clip of the painter's own. A style
+// may draw a bar's edges as lines; clipped only by the widget's region, the raster engine hands
+// each line's pixels to the GUI's thread pool, whose first use starts its threads (about a
+// millisecond of a start). Under a rectangle of its own the painter writes them itself.
+class ScrollBarStyle : public QProxyStyle {
+public:
+    using QProxyStyle::QProxyStyle;
+    void drawComplexControl(ComplexControl control, const QStyleOptionComplex* option,
+                            QPainter* painter, const QWidget* widget) const override {
+        if (control != CC_ScrollBar) {
+            QProxyStyle::drawComplexControl(control, option, painter, widget);
+            return;
+        }
+        painter->save();
+        painter->setClipRect(option->rect, Qt::IntersectClip);
+        QProxyStyle::drawComplexControl(control, option, painter, widget);
+        painter->restore();
+    }
+};
+
+QStyle* scrollBarStyle() {
+    // One for every bar, made from the style the application has when the first bar is made,
+    // and ending with the application.
+    static QPointer<QStyle> style;
+    if (!style && qApp != nullptr) {
+        style = new ScrollBarStyle(QApplication::style()->name());
+        style->setParent(qApp);
+    }
+    return style;
+}
+} // namespace
+
 HScrollBar::HScrollBar(QWidget* parent) : QScrollBar(Qt::Horizontal, parent), m_lastValue(value()) {
+    if (QStyle* s = scrollBarStyle())
+        setStyle(s);
     setPageStep(10);
     auto report = [this] {
         if (value() != m_lastValue) {

@@ -341,7 +341,9 @@ public:
 protected:
     // A section's size from its caption and picture, kept per caption and picture size: a
     // change of a picture (the sort arrow) asks the header for its size again, which shapes
-    // every caption.
+    // every caption. Measured in the font the caption is painted in: Qt's own measure takes
+    // the bold face, for a highlighted section (these headers highlight none), and loading
+    // that face only to measure is a good part of the window's first layout.
     QSize sectionSizeFromContents(int logicalIndex) const override {
         if (!model() || isSortIndicatorShown())
             return QHeaderView::sectionSizeFromContents(logicalIndex);
@@ -363,7 +365,7 @@ protected:
                              icon.isNull() ? QSize(-1, -1) : icon.actualSize(QSize(1024, 1024))};
         auto it = m_sizes.find(key);
         if (it == m_sizes.end())
-            it = m_sizes.insert(key, QHeaderView::sectionSizeFromContents(logicalIndex));
+            it = m_sizes.insert(key, measured(logicalIndex, key.text, icon));
         return it.value();
     }
 
@@ -379,6 +381,16 @@ protected:
     }
 
 private:
+    QSize measured(int logicalIndex, const QString& text, const QIcon& icon) const {
+        // As Qt's, but in the header's own font.
+        ensurePolished();
+        QStyleOptionHeader opt;
+        initStyleOption(&opt);
+        opt.section = logicalIndex;
+        opt.text = text;
+        opt.icon = icon;
+        return style()->sizeFromContents(QStyle::CT_HeaderSection, &opt, QSize(), this);
+    }
     struct SectionKey {
         QString text;
         QSize picture;

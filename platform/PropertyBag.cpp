@@ -5,7 +5,6 @@
 
 #include <QBuffer>
 #include <QLocale>
-#include <QRegularExpression>
 
 #include <cmath>
 
@@ -314,21 +313,57 @@ QString PropertyBag::toText() const {
     return out;
 }
 
+namespace {
+// "Name = value": the name of letters, digits and '_' not starting with a digit, the blanks
+// around '=' and the value's own left out. By hand rather than by a pattern: the window reads
+// its chart's design while it starts, and a pattern's first match compiles it.
+bool splitLine(const QString& l, QString* name, QString* value) {
+    const auto blank = [](QChar c) {
+        const char16_t u = c.unicode();
+        return u == ' ' || (u >= '\t' && u <= '\r');
+    };
+    const auto letter = [](QChar c) {
+        const char16_t u = c.unicode();
+        return (u >= 'A' && u <= 'Z') || (u >= 'a' && u <= 'z') || u == '_';
+    };
+    const qsizetype n = l.size();
+    qsizetype i = 0;
+    while (i < n && blank(l[i]))
+        ++i;
+    const qsizetype start = i;
+    if (i == n || !letter(l[i]))
+        return false;
+    while (i < n && (letter(l[i]) || (l[i] >= QLatin1Char('0') && l[i] <= QLatin1Char('9'))))
+        ++i;
+    *name = l.mid(start, i - start);
+    while (i < n && blank(l[i]))
+        ++i;
+    if (i == n || l[i] != QLatin1Char('='))
+        return false;
+    ++i;
+    qsizetype end = n;
+    while (i < end && blank(l[i]))
+        ++i;
+    while (end > i && blank(l[end - 1]))
+        --end;
+    *value = l.mid(i, end - i);
+    return true;
+}
+} // namespace
+
 PropertyBag PropertyBag::fromText(const QString& text) {
-    static const QRegularExpression line(
-        QStringLiteral("^\\s*([A-Za-z_][A-Za-z0-9_]*)\\s*=\\s*(.*?)\\s*$"));
     PropertyBag bag;
     const QStringList lines = text.split('\n');
     for (const QString& raw : lines) {
         const QString l = raw.trimmed();
         if (l.isEmpty() || l.startsWith(';') || l.startsWith('#'))
             continue;
-        const auto m = line.match(l);
+        QString name, value;
         QVariant v;
-        if (!m.hasMatch() || !parseValue(m.captured(2), &v))
+        if (!splitLine(l, &name, &value) || !parseValue(value, &v))
             throw VbError(ErrInvalidProperty,
                           standardErrorText(ErrInvalidProperty) + ": " + l.toStdString());
-        bag.m_items.append({m.captured(1), v});
+        bag.m_items.append({name, v});
     }
     return bag;
 }

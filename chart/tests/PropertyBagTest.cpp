@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <tuple>
+
 namespace {
 
 TEST(PropertyBag, AKeyEqualToItsDefaultIsLeftOut) {
@@ -68,6 +70,31 @@ TEST(PropertyBag, ConversionsRaiseOverflowAndTypeMismatch) {
     EXPECT_EQ(number([&] { vb::bagFont(bag.ReadProperty("Num")); }), 13);
     EXPECT_EQ(number([&] { vb::PropertyBag::fromText("Bad line\n"); }), 380);
     EXPECT_EQ(number([&] { vb::PropertyBag::fromText("T = \"open\n"); }), 380);
+}
+
+// A line is a name, '=' and a value, with blanks around each; anything else is refused.
+TEST(PropertyBag, LinesAreANameAnEqualsSignAndAValue) {
+    for (const auto& [line, name, value] : {
+             std::tuple("A=1", "A", "1"),
+             std::tuple("  _x9 \t=\t 2  \r", "_x9", "2"),
+             std::tuple("Titolo = \"a = b ; c\"", "Titolo", "a = b ; c"),
+             std::tuple("Vuoto = \"\"", "Vuoto", ""),
+         }) {
+        SCOPED_TRACE(line);
+        const vb::PropertyBag bag = vb::PropertyBag::fromText(QString::fromUtf8(line));
+        EXPECT_EQ(bag.keys(), QStringList{QString::fromUtf8(name)});
+        EXPECT_EQ(vb::bagText(bag.ReadProperty(QString::fromUtf8(name))), QString::fromUtf8(value));
+    }
+    for (const char* line : {"9a = 1", "a b = 1", "= 1", "a 1", "a-b = 1", "a", "\xc3\xa8 = 1"}) {
+        SCOPED_TRACE(line);
+        int number = 0;
+        try {
+            vb::PropertyBag::fromText(QString::fromUtf8(line));
+        } catch (const vb::VbError& e) {
+            number = e.number();
+        }
+        EXPECT_EQ(number, vb::ErrInvalidProperty);
+    }
 }
 
 } // namespace

@@ -9,6 +9,7 @@
 
 #include <functional>
 #include <memory>
+#include <tuple>
 
 namespace {
 
@@ -112,4 +113,34 @@ TEST(ToggleCheck, ItsLookFollowsItsState) {
     EXPECT_FALSE(haColore(vb::focusColor()));
     t->setEnabled(false);
     EXPECT_TRUE(haColore(vb::ToggleCheck::testoDisattivato()));
+}
+
+// The draw selector's bar is drawn by the application's style as a plain bar in the same state.
+TEST(HScrollBar, LooksAsAPlainBar) {
+    QWidget contenitore;
+    auto* nostra = new vb::HScrollBar(&contenitore);
+    auto* semplice = new QScrollBar(Qt::Horizontal, &contenitore);
+    for (QScrollBar* b : {static_cast<QScrollBar*>(nostra), semplice}) {
+        b->resize(121, 21);
+        b->setFocusPolicy(Qt::NoFocus);
+    }
+    // Both away from the pointer, which would light up the one under it.
+    nostra->move(10, 10);
+    semplice->move(10, 40);
+    contenitore.resize(140, 70);
+    contenitore.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&contenitore));
+    for (const auto& [minimo, massimo, valore, attiva] :
+         {std::tuple(0, 0, 0, true), std::tuple(1, 60, 60, true), std::tuple(1, 60, 20, true),
+          std::tuple(1, 60, 1, false)}) {
+        SCOPED_TRACE(valore);
+        for (QScrollBar* b : {static_cast<QScrollBar*>(nostra), semplice}) {
+            b->setRange(minimo, massimo);
+            b->setValue(valore);
+            b->setEnabled(attiva);
+        }
+        const QImage a = nostra->grab().toImage();
+        ASSERT_FALSE(a.isNull());
+        EXPECT_EQ(a, semplice->grab().toImage());
+    }
 }

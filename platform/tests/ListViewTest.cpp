@@ -14,6 +14,7 @@
 #include <QRandomGenerator>
 #include <QScrollBar>
 #include <QSignalSpy>
+#include <QStyleOption>
 #include <QStyledItemDelegate>
 #include <QTest>
 #include <QTreeView>
@@ -414,18 +415,39 @@ TEST_F(ListViewTest, CellsLookAsTheStylePaintsThem) {
     view->setStyle(nullptr);
 }
 
-// The sizes the headers ask for are those of plain headers of the same captions and pictures,
-// as pictures come and go and captions change.
-TEST_F(ListViewTest, HeadersAskForTheSizesOfPlainHeaders) {
+// A plain header that measures each caption, every time, in the font it paints it in.
+class PaintedFontHeader : public QHeaderView {
+public:
+    using QHeaderView::QHeaderView;
+
+protected:
+    QSize sectionSizeFromContents(int logical) const override {
+        QStyleOptionHeader opt;
+        initStyleOption(&opt);
+        opt.section = logical;
+        opt.text = model()->headerData(logical, orientation()).toString();
+        opt.icon = model()->headerData(logical, orientation(), Qt::DecorationRole).value<QIcon>();
+        return style()->sizeFromContents(QStyle::CT_HeaderSection, &opt, QSize(), this);
+    }
+};
+
+// The sizes the headers ask for are those of the captions and pictures they show, in the font
+// they are painted in, as pictures come and go and captions change; the header is as tall as a
+// plain one (which measures its captions bold).
+TEST_F(ListViewTest, HeadersAskForTheSizesOfTheirCaptionsAndPictures) {
     vb::ImageList frecce(16, 16);
     QImage freccia(16, 16, QImage::Format_ARGB32);
     freccia.fill(Qt::black);
     frecce.add(freccia);
     lv.setColumnHeaderIcons(&frecce);
     QHeaderView* ours = lv.view()->header();
+    PaintedFontHeader painted(Qt::Horizontal);
     QHeaderView plain(Qt::Horizontal);
-    plain.setModel(lv.view()->model());
-    plain.setMinimumSectionSize(ours->minimumSectionSize());
+    for (QHeaderView* h : {static_cast<QHeaderView*>(&painted), &plain}) {
+        h->setModel(lv.view()->model());
+        h->setMinimumSectionSize(ours->minimumSectionSize());
+        h->setFont(ours->font());
+    }
     auto sizes = [&](const QHeaderView& h) {
         std::vector<int> out;
         for (int c = 0; c < lv.columnCount(); ++c)
@@ -438,7 +460,8 @@ TEST_F(ListViewTest, HeadersAskForTheSizesOfPlainHeaders) {
           std::tuple(1, 0, "A"), std::tuple(2, 0, "B"), std::tuple(3, 1, "C")}) {
         lv.column(col)->setIcon(icon);
         lv.column(col)->setText(QString::fromUtf8(text));
-        EXPECT_EQ(sizes(*ours), sizes(plain)) << col << " " << icon << " " << text;
+        EXPECT_EQ(sizes(*ours), sizes(painted)) << col << " " << icon << " " << text;
+        EXPECT_EQ(ours->sizeHint().height(), plain.sizeHint().height()) << col << " " << text;
     }
 }
 

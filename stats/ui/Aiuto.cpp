@@ -222,7 +222,9 @@ void creaPulsante(vantero::Form1& f) {
     auto* b = new QToolButton(f.SSPanel1);
     b->setObjectName("PbAiuto");
     b->setText(QStringLiteral("?"));
-    b->setFont(vb::formFont(8.25, true));
+    // The bold face the progress band's label already uses: one more face for one sign would
+    // be loaded at every start.
+    b->setFont(vb::formFont(9.75, true));
     b->setToolTip(QStringLiteral("Guida (F1) e informazioni sul programma"));
     b->setPopupMode(QToolButton::InstantPopup);
     b->setFocusPolicy(Qt::StrongFocus);
