@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QKeyEvent>
 #include <QPainter>
+#include <QPixmapCache>
 #include <QPointer>
 #include <QProxyStyle>
 #include <QStyle>
@@ -220,15 +221,35 @@ QColor ToggleCheck::testoDisattivato() {
 
 void ToggleCheck::paintEvent(QPaintEvent*) {
     QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
     const bool scelto = isChecked();
     // The face inside an edge of 1 pixel with rounded corners; the focus takes a wider edge of
     // its own colour, over the chosen one.
     const qreal edge = hasFocus() ? 2 : 1;
-    const QRectF box = QRectF(rect()).adjusted(edge / 2, edge / 2, -edge / 2, -edge / 2);
-    p.setPen(QPen(hasFocus() ? focusColor() : bordo(scelto), edge));
-    p.setBrush(faccia(scelto));
-    p.drawRoundedRect(box, 2, 2);
+    const QColor linea = hasFocus() ? focusColor() : bordo(scelto);
+    const QColor fondo = faccia(scelto);
+    // A row of toggles shares a few faces: each drawn once, then copied.
+    const qreal dpr = devicePixelRatioF();
+    const QString chiave = QStringLiteral("vb-toggle-%1x%2-%3-%4-%5-%6")
+                               .arg(width())
+                               .arg(height())
+                               .arg(edge)
+                               .arg(dpr)
+                               .arg(linea.rgba())
+                               .arg(fondo.rgba());
+    QPixmap faccia;
+    if (!QPixmapCache::find(chiave, &faccia)) {
+        faccia = QPixmap(size() * dpr);
+        faccia.setDevicePixelRatio(dpr);
+        faccia.fill(Qt::transparent);
+        QPainter f(&faccia);
+        f.setRenderHint(QPainter::Antialiasing);
+        f.setPen(QPen(linea, edge));
+        f.setBrush(fondo);
+        f.drawRoundedRect(QRectF(rect()).adjusted(edge / 2, edge / 2, -edge / 2, -edge / 2), 2, 2);
+        f.end();
+        QPixmapCache::insert(chiave, faccia);
+    }
+    p.drawPixmap(0, 0, faccia);
     QFont f = font();
     f.setBold(scelto);
     p.setFont(f);

@@ -111,6 +111,10 @@ TEST(ToggleCheck, ItsLookFollowsItsState) {
     EXPECT_TRUE(haColore(vb::focusColor()));
     altro->setFocus();
     EXPECT_FALSE(haColore(vb::focusColor()));
+    // Another size, another face: its edge runs along the new sides.
+    t->resize(31, 19);
+    EXPECT_EQ(colore(QPoint(t->width() - 1, t->height() / 2)), vb::ToggleCheck::bordo(true));
+    EXPECT_EQ(colore(QPoint(t->width() - 4, t->height() / 2)), vb::ToggleCheck::faccia(true));
     t->setEnabled(false);
     EXPECT_TRUE(haColore(vb::ToggleCheck::testoDisattivato()));
 }
