@@ -1,7 +1,7 @@
 // From exec to the first window exposed, in processes of their own: Vantero against a bare Qt
 // Widgets window. Each child runs headless (offscreen) with a private home, and quits at the
 // first Expose; its CPU time (user + system, all threads) comes from wait4, the wall time from
-// around fork and wait. Best of 31 interleaved rounds: a start is short, and the host's own
+// around fork and wait. Best of 61 interleaved rounds: a start is short, and the host's own
 // moments move single ones by a tenth or more.
 #include "bench/common/Ratio.h"
 
@@ -47,7 +47,7 @@ Tempi avvia(const char* programma, const std::string& casa) {
 } // namespace
 
 int main(int argc, char** argv) {
-    const int giri = argc > 1 ? std::max(7, std::atoi(argv[1])) : 31;
+    const int giri = argc > 1 ? std::max(7, std::atoi(argv[1])) : 61;
     char modello[] = "/tmp/bench-startup-XXXXXX";
     const char* cartella = mkdtemp(modello);
     if (cartella == nullptr) {
