@@ -236,20 +236,20 @@ void ToggleCheck::paintEvent(QPaintEvent*) {
                                .arg(dpr)
                                .arg(linea.rgba())
                                .arg(fondo.rgba());
-    QPixmap faccia;
-    if (!QPixmapCache::find(chiave, &faccia)) {
-        faccia = QPixmap(size() * dpr);
-        faccia.setDevicePixelRatio(dpr);
-        faccia.fill(Qt::transparent);
-        QPainter f(&faccia);
-        f.setRenderHint(QPainter::Antialiasing);
-        f.setPen(QPen(linea, edge));
-        f.setBrush(fondo);
-        f.drawRoundedRect(QRectF(rect()).adjusted(edge / 2, edge / 2, -edge / 2, -edge / 2), 2, 2);
-        f.end();
-        QPixmapCache::insert(chiave, faccia);
+    QPixmap volto;
+    if (!QPixmapCache::find(chiave, &volto)) {
+        volto = QPixmap(size() * dpr);
+        volto.setDevicePixelRatio(dpr);
+        volto.fill(Qt::transparent);
+        QPainter v(&volto);
+        v.setRenderHint(QPainter::Antialiasing);
+        v.setPen(QPen(linea, edge));
+        v.setBrush(fondo);
+        v.drawRoundedRect(QRectF(rect()).adjusted(edge / 2, edge / 2, -edge / 2, -edge / 2), 2, 2);
+        v.end();
+        QPixmapCache::insert(chiave, volto);
     }
-    p.drawPixmap(0, 0, faccia);
+    p.drawPixmap(0, 0, volto);
     QFont f = font();
     f.setBold(scelto);
     p.setFont(f);

@@ -314,9 +314,9 @@ QString PropertyBag::toText() const {
 }
 
 namespace {
-// "Name = value": the name of letters, digits and '_' not starting with a digit, the blanks
-// around '=' and the value's own left out. By hand rather than by a pattern: the window reads
-// its chart's design while it starts, and a pattern's first match compiles it.
+// "Name = value": a name of letters, digits and '_' not starting with a digit; blanks around
+// the name, the '=' and the value do not count. By hand rather than by a pattern: the window
+// reads its chart's design while it starts, and a pattern's first match compiles it.
 bool splitLine(const QString& l, QString* name, QString* value) {
     const auto blank = [](QChar c) {
         const char16_t u = c.unicode();
