@@ -2,6 +2,8 @@
 // unzip, check, merge with the archive in use (the bundled one less its last ten draws), save
 // with a backup, reload the draw selector and the panel.
 #include "archive/tests/support/LocalHttpServer.h"
+#include "archive/tests/support/ZipMember.h"
+#include "bench/common/Ratio.h"
 #include "archive/update/ArchiveMerge.h"
 #include "archive/update/ArchiveSource.h"
 #include "platform/Events.h"
@@ -109,31 +111,50 @@ int main(int argc, char** argv) {
         form.close();
         ModOrvalisScript::CloseHost();
     }
-    // Where the time goes, step by step, on the same files.
-    {
+    // The CPU from read to save against its floor, unzipping the file and one pass over its
+    // text, in interleaved rounds on the same files; then where the time goes, step by step.
+    bench::Best update, floor;
+    double tRead = 0, tParse = 0, tMerge = 0, tWrite = 0;
+    for (int round = 0; round < 7; ++round) {
+        {
+            const double c0 = bench::processSeconds();
+            const QByteArray text = orvalistest::zipMember(zip, QStringLiteral("storico.txt"));
+            std::size_t righe = 0, campi = 0;
+            for (const char c : text) {
+                righe += c == '\n';
+                campi += c == '\t';
+            }
+            floor.add(bench::processSeconds() - c0);
+            if (righe == 0 || campi == 0) {
+                std::fprintf(stderr, "the zip's text is empty\n");
+                return 1;
+            }
+        }
         write(user, older);
         QFile::remove(user + QStringLiteral(".bak"));
         const auto inUse = orvalis::DrawArchive::load(user);
-        QElapsedTimer t;
-        t.start();
+        const double c0 = bench::processSeconds();
         const auto text = orvalis::readArchiveFile(zip);
-        const double tRead = t.nsecsElapsed() / 1e6;
-        t.restart();
+        const double c1 = bench::processSeconds();
         const auto parsed = orvalis::DrawArchive::parse(text->text, text->source);
-        const double tParse = t.nsecsElapsed() / 1e6;
-        t.restart();
+        const double c2 = bench::processSeconds();
         const auto merged = orvalis::mergeArchives(*inUse, *parsed);
-        const double tMerge = t.nsecsElapsed() / 1e6;
-        t.restart();
-        const QByteArray out = merged->merged->toText();
-        const double tText = t.nsecsElapsed() / 1e6;
-        t.restart();
+        const double c3 = bench::processSeconds();
         (void)orvalis::writeArchiveFile(*merged->merged, user);
-        const double tWrite = t.nsecsElapsed() / 1e6;
-        std::printf("  steps: read+unzip %.1f ms, check %.1f ms, merge %.1f ms, format %.1f ms, "
-                    "format+backup+save %.1f ms\n",
-                    tRead, tParse, tMerge, tText, tWrite);
+        const double c4 = bench::processSeconds();
+        if (c4 - c0 < update.value()) {
+            tRead = c1 - c0;
+            tParse = c2 - c1;
+            tMerge = c3 - c2;
+            tWrite = c4 - c3;
+        }
+        update.add(c4 - c0);
     }
+    std::printf("  steps (CPU, best round): read+unzip %.1f ms, check %.1f ms, merge %.1f ms, "
+                "format+backup+save %.1f ms\n",
+                tRead * 1e3, tParse * 1e3, tMerge * 1e3, tWrite * 1e3);
+    bench::printRatio("archive update from a zip, CPU read to save", update.value(),
+                      "unzip + one pass", floor.value());
     std::sort(ms.begin(), ms.end());
     std::printf("archive update from zip file to reloaded window (%d draws, zip %lld bytes): "
                 "median %.1f ms, best %.1f ms, worst %.1f ms over %d runs (goal < 200 ms)\n",
