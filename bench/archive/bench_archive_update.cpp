@@ -3,9 +3,9 @@
 // with a backup, reload the draw selector and the panel.
 #include "archive/tests/support/LocalHttpServer.h"
 #include "archive/tests/support/ZipMember.h"
-#include "bench/common/Ratio.h"
 #include "archive/update/ArchiveMerge.h"
 #include "archive/update/ArchiveSource.h"
+#include "bench/common/Ratio.h"
 #include "platform/Events.h"
 #include "platform/MsgBox.h"
 #include "stats/ui/DialogoAggiornaArchivio.h"
