@@ -57,8 +57,8 @@ inline bool printRatio(const char* measure, double now, const char* pair, double
 // A row with no goal of its own: a figure watched, not held to a bound.
 inline void printRatio(const char* measure, double now, const char* pair, double reference) {
     const double ratio = reference > 0 ? now / reference : std::numeric_limits<double>::infinity();
-    std::printf("ratio  %-44s %6.2f  (no goal)  %.3f ms vs %s %.3f ms\n", measure, ratio,
-                now * 1e3, pair, reference * 1e3);
+    std::printf("ratio  %-44s %6.2f  (no goal)  %.3f ms vs %s %.3f ms\n", measure, ratio, now * 1e3,
+                pair, reference * 1e3);
     std::fflush(stdout);
 }
 

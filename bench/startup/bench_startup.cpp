@@ -1,6 +1,6 @@
-// From exec to the first window exposed, in processes of their own: Vantero against a bare Qt
-// Widgets window. Each child runs headless (offscreen) with a private home, and quits at the
-// first Expose; its CPU time (user + system, all threads) comes from wait4, the wall time from
+// From exec to the first window exposed, in processes of their own: Vantero and Frelando against
+// a bare Qt Widgets window. Each child runs headless (offscreen) with a private home, and quits at
+// the first Expose; its CPU time (user + system, all threads) comes from wait4, the wall time from
 // around fork and wait. Best of 61 interleaved rounds: a start is short, and the host's own
 // moments move single ones by a tenth or more.
 #include "bench/common/Ratio.h"
@@ -55,8 +55,9 @@ int main(int argc, char** argv) {
         return 1;
     }
     const std::string casa = cartella;
-    const char* programmi[] = {STARTUP_MINIMAL, STARTUP_VANTERO};
-    bench::Best cpu[2], muro[2];
+    const char* programmi[] = {STARTUP_MINIMAL, STARTUP_VANTERO, STARTUP_FRELANDO};
+    constexpr int kProgrammi = 3;
+    bench::Best cpu[kProgrammi], muro[kProgrammi];
     // A first start of each fills the disk cache and Qt's own caches in the private home.
     for (const char* p : programmi)
         if (!avvia(p, casa).ok) {
@@ -64,7 +65,7 @@ int main(int argc, char** argv) {
             return 1;
         }
     for (int giro = 0; giro < giri; ++giro)
-        for (int i = 0; i < 2; ++i) {
+        for (int i = 0; i < kProgrammi; ++i) {
             const Tempi t = avvia(programmi[i], casa);
             if (!t.ok) {
                 std::fprintf(stderr, "%s did not reach its window\n", programmi[i]);
@@ -75,12 +76,14 @@ int main(int argc, char** argv) {
         }
     std::system(("rm -rf '" + casa + "'").c_str());
     std::printf("best of %d rounds: minimal %.1f ms CPU, %.1f ms wall; Vantero %.1f ms CPU, %.1f "
-                "ms wall\n",
+                "ms wall; Frelando %.1f ms CPU, %.1f ms wall\n",
                 giri, cpu[0].value() * 1e3, muro[0].value() * 1e3, cpu[1].value() * 1e3,
-                muro[1].value() * 1e3);
+                muro[1].value() * 1e3, cpu[2].value() * 1e3, muro[2].value() * 1e3);
     bench::printRatio("Vantero, start to first window", cpu[1].value(), "minimal Qt window",
                       cpu[0].value(), 1.5);
     bench::printRatio("Vantero, start to first window (wall)", muro[1].value(), "minimal Qt window",
                       muro[0].value(), 1.5);
+    bench::printRatio("Frelando, start to first window", cpu[2].value(), "minimal Qt window",
+                      cpu[0].value());
     return 0;
 }
