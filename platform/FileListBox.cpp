@@ -7,7 +7,10 @@
 
 namespace vb {
 
-FileListBox::FileListBox(QWidget* parent) : QListWidget(parent) {
+FileListBox::FileListBox(QWidget* parent) : FileListBox(QStringLiteral("*.*"), parent) {}
+
+FileListBox::FileListBox(const QString& pattern, QWidget* parent)
+    : QListWidget(parent), m_pattern(pattern) {
     setSelectionMode(QAbstractItemView::SingleSelection);
     try {
         fill(QDir::currentPath());

@@ -12,6 +12,9 @@ namespace vb {
 class FileListBox : public QListWidget {
 public:
     explicit FileListBox(QWidget* parent = nullptr);
+    // Lists the current folder by `pattern` from the start: the folder is read once, not once
+    // for every name and again for the pattern.
+    FileListBox(const QString& pattern, QWidget* parent);
 
     QString Path() const { return m_path; }
     // Points the list at a folder and re-reads it. A folder that does not exist raises

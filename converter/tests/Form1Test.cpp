@@ -72,6 +72,10 @@ TEST(Form1, ControlsSitWhereTheDesignPutsThem) {
     EXPECT_EQ(f.minimumSize(), f.maximumSize()) << "fixed border";
     EXPECT_FALSE(f.windowFlags() & Qt::WindowMinimizeButtonHint);
     EXPECT_FALSE(f.windowFlags() & Qt::WindowMaximizeButtonHint);
+    // The icon comes as soon as the window has first shown.
+    f.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&f));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !f.windowIcon().isNull(); }));
     EXPECT_EQ(f.windowIcon().pixmap(16, 16).size(), QSize(16, 16));
     EXPECT_TRUE(f.windowIcon().availableSizes().contains(QSize(256, 256)))
         << "the installed program icon";

@@ -75,7 +75,11 @@ Form1::Form1(QWidget* parent) : QWidget(parent), m_io(&defaultFrzIo()) {
     setWindowTitle(QStringLiteral("Frelando statistiche - Versione %1").arg(versione()));
     setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::CustomizeWindowHint |
                    Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
-    setWindowIcon(vb::programIcon(QStringLiteral("io.github.orvalis.Frelando")));
+    // Decoding the icon's pictures, every size up to 256 pixels, need not delay the window: it
+    // takes its icon a moment after it first shows.
+    vb::afterFirstExposure(this, [this] {
+        setWindowIcon(vb::programIcon(QStringLiteral("io.github.orvalis.Frelando")));
+    });
     // The design's measures were made for an 8-point sans serif of Arial's width: a wider
     // default font would cut the labels short.
     QFont f = font();
@@ -89,8 +93,7 @@ Form1::Form1(QWidget* parent) : QWidget(parent), m_io(&defaultFrzIo()) {
     setFont(f);
     setFixedSize(vb::twipsToPixelsX(6975), vb::twipsToPixelsY(7395));
 
-    File1 = new vb::FileListBox(this);
-    File1->setPattern(QStringLiteral("*.frz"));
+    File1 = new vb::FileListBox(QStringLiteral("*.frz"), this);
     vb::placeTwips(File1, 60, 480, 6885, 3600);
 
     Text1 = new QLineEdit(this);
@@ -159,8 +162,7 @@ void Form1::AggiornaFileList() {
     const QString cartella = Text1->text().trimmed();
     const QString prima = m_cartellaLetta ? File1->Path() : QString();
     try {
-        File1->setPath(cartella);
-        File1->Refresh();
+        File1->setPath(cartella); // reads the folder again, also when it is the same one
     } catch (const vb::VbError& err) {
         // The list and the counts of the last folder would read as this one's.
         m_cartellaLetta = false;

@@ -1,8 +1,12 @@
 #include "platform/Controls.h"
+#include "platform/FileListBox.h"
 
 #include <QAbstractItemView>
 #include <QApplication>
+#include <QDir>
+#include <QFile>
 #include <QImage>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -146,5 +150,30 @@ TEST(HScrollBar, LooksAsAPlainBar) {
         const QImage a = nostra->grab().toImage();
         ASSERT_FALSE(a.isNull());
         EXPECT_EQ(a, semplice->grab().toImage());
+    }
+}
+
+// A file list made with its pattern lists the current folder by it, case-blind, in name order,
+// as one whose pattern is set after it is made.
+TEST(FileListBox, MadeWithAPatternListsTheCurrentFolderByIt) {
+    QTemporaryDir cartella;
+    ASSERT_TRUE(cartella.isValid());
+    for (const char* nome : {"b.frz", "A.FRZ", "c.txt", "d.frz.bak"}) {
+        QFile f(cartella.filePath(QString::fromLatin1(nome)));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    }
+    ASSERT_TRUE(QDir(cartella.filePath(QStringLiteral("e.frz"))).mkpath(QStringLiteral(".")));
+    const QString prima = QDir::currentPath();
+    ASSERT_TRUE(QDir::setCurrent(cartella.path()));
+    const QString qui = QDir::cleanPath(QDir::currentPath());
+    const vb::FileListBox subito(QStringLiteral("*.frz"), nullptr);
+    vb::FileListBox dopo;
+    dopo.setPattern(QStringLiteral("*.frz"));
+    QDir::setCurrent(prima);
+    for (const vb::FileListBox* l : {&subito, static_cast<const vb::FileListBox*>(&dopo)}) {
+        ASSERT_EQ(l->ListCount(), 2);
+        EXPECT_EQ(l->List(0), QStringLiteral("A.FRZ"));
+        EXPECT_EQ(l->List(1), QStringLiteral("b.frz"));
+        EXPECT_EQ(l->Path(), qui);
     }
 }
