@@ -39,7 +39,7 @@ private:
     void fill(const QString& folder);
 
     QString m_path;
-    QString m_pattern = QStringLiteral("*.*");
+    QString m_pattern;
 };
 
 } // namespace vb
